@@ -1,0 +1,34 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace zov {
+namespace {
+
+TEST(Cp437, LiteralsBecomeCp437AtCompileTime) {
+  constexpr std::string_view about = "Über ZOV"_cp;
+  static_assert(about.size() == 8);
+  EXPECT_EQ(about, std::string_view("\x9A" "ber ZOV"));
+  EXPECT_EQ("Ändern äöüÄÖÜß"_cp, std::string_view("\x8E" "ndern \x84\x94\x81\x8E\x99\x9A\xE1"));
+  EXPECT_EQ("╔═╗║╚╝┌─┐│└┘"_cp, std::string_view("\xC9\xCD\xBB\xBA\xC8\xBC\xDA\xC4\xBF\xB3\xC0\xD9"));
+}
+
+TEST(Cp437, RoundTripsEveryByteThroughUnicode) {
+  for (int b = 32; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    std::string utf8 = Cp437ToUtf8(one);
+    EXPECT_EQ(Utf8ToCp437(utf8), one) << "byte " << b;
+  }
+  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "╔═╗");
+}
+
+TEST(Cp437, CharactersWithoutCp437FormAreReplaced) {
+  bool lossy = false;
+  EXPECT_EQ(Utf8ToCp437("a€b", '_', &lossy), "a_b");
+  EXPECT_TRUE(lossy);
+  EXPECT_TRUE(IsValidUtf8("Müller"));
+  EXPECT_FALSE(IsValidUtf8("M\x81ller"));
+}
+
+}  // namespace
+}  // namespace zov
