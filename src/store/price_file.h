@@ -1,0 +1,104 @@
+// Price files: PricePath + DosName + ".KRS", 16-byte records without
+// header, daily prices ('T') in date order with weekly ('W') and monthly
+// ('M') averages appended as weeks and months end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/float48.h"
+
+namespace zov {
+
+struct TitleNode;
+
+struct PriceRecord {
+  CountedString<8> Datum;  // DateKey
+  Float48 Kurs;
+  char Kurstyp = 'T';      // 'T' daily, 'W' weekly average, 'M' monthly average
+};
+
+static_assert(sizeof(PriceRecord) == 16 && alignof(PriceRecord) == 1);
+static_assert(offsetof(PriceRecord, Kurs) == 9);
+static_assert(offsetof(PriceRecord, Kurstyp) == 15);
+
+inline constexpr std::size_t kPriceRecordSize = 16;
+inline constexpr std::string_view kPriceFileExtension = ".KRS";
+
+PriceRecord MakePriceRecord(std::string_view datum, const Float48& kurs, char kurstyp);
+
+// An open file of 16-byte records (a price file, or a scratch file of the
+// same format). Closed by ClosePriceFile or when it goes out of scope.
+struct PriceFile {
+  int Fd = -1;
+  std::string OsPathName;
+
+  PriceFile() = default;
+  PriceFile(const PriceFile&) = delete;
+  PriceFile& operator=(const PriceFile&) = delete;
+  PriceFile(PriceFile&& o) noexcept;
+  PriceFile& operator=(PriceFile&& o) noexcept;
+  ~PriceFile();
+  bool IsOpen() const { return Fd >= 0; }
+};
+
+enum class FileOpenMode {
+  Existing,      // open an existing file for reading and writing
+  CreateEmpty,   // create the file anew (an existing one is truncated)
+  OpenOrCreate,  // open it, creating it empty when missing
+};
+
+// True when a DosName from a record may name a file in PricePath: not
+// empty, no '/', '\\', ':', no "..", no NUL or other control character.
+bool DosNameSafe(std::string_view dosName);
+// The CP437 path DirectoryPrefix(Config.PricePath) + dosName + ".KRS".
+// 2 (file not found) when the DosName is not safe, else 0.
+int PriceFilePath(std::string_view dosName, std::string& cp437Path);
+
+// Opens (or creates) the price file of a DosName. Result 0 or a DOS-style
+// error number (2 also for a DosName that is not safe).
+int OpenPriceFile(std::string_view dosName, PriceFile& file,
+                  FileOpenMode mode = FileOpenMode::Existing);
+// The same for any CP437 path (scratch and ".Neu" files).
+int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode);
+void ClosePriceFile(PriceFile& file);
+
+// Whole records in the file (a partial tail record is not counted).
+int PriceRecordCount(const PriceFile& file, std::int32_t& count);
+// Cuts the file to its first `count` records.
+int TruncatePriceFile(PriceFile& file, std::int32_t count);
+// Makes the written records durable (before a file replaces another).
+int SyncPriceFile(PriceFile& file);
+
+// -2 when pos < 0 or pos >= record count (rec unchanged); else reads it.
+int ReadPrice(const PriceFile& file, std::int32_t pos, PriceRecord& rec);
+// Writes rec after the last whole record, in one write.
+int AppendPrice(PriceFile& file, const PriceRecord& rec);
+// -2 when pos < 0 or pos >= record count; else overwrites that record.
+int WritePriceAt(PriceFile& file, std::int32_t pos, const PriceRecord& rec);
+// Searches backwards from pos (a position past the end starts at the last
+// record) for a record of `kind`; on success pos names it and rec holds it.
+// Passing the first record gives -2 with pos = -1; a read error its code.
+int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRecord& rec);
+// Reads up to `count` records from `first` on with one read; `got` is the
+// number of whole records read (fewer at the end of the file).
+int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,
+                   PriceRecord* out, std::int32_t& got);
+
+enum class AppendVariant {
+  Entry,   // a price of the last stored date replaces it
+  Import,  // a price of the last stored date is skipped
+};
+
+// Stores the daily record `rec` (kind 'T'): first the weekly and monthly
+// averages of the periods it ends, then rec itself; then the title's
+// KursMin/KursMax in `title` and in TITEL.DAT. A date before the last
+// stored one stores nothing (result 0). *stored (when given) tells whether
+// rec went into the file. 0, an error number of the failing step, or
+// kFloat48Overflow when an average cannot be stored.
+int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
+                     AppendVariant variant, bool* stored = nullptr);
+
+}  // namespace zov
