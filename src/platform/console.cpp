@@ -1,0 +1,289 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace zov {
+namespace {
+
+std::array<std::uint8_t, kScreenBytes> g_screen{};
+struct TextState {
+  int winX1 = 1, winY1 = 1, winX2 = kScreenCols, winY2 = kScreenRows;
+  int curX = 1, curY = 1;  // absolute
+  std::uint8_t attr = 0x07;
+  std::uint16_t cursorShape = 0x0607;
+} g_text;
+std::uint8_t g_videoMode = 3;
+std::deque<std::uint8_t> g_keys;
+std::function<void()> g_breakHook;
+bool g_pendingBreak = false;
+std::vector<std::function<void()>> g_exitHandlers;
+std::uint64_t g_lastPresent = 0;
+
+class NullBackend final : public Backend {
+ public:
+  void PollInput(int) override {}
+  void Present() override {}
+  void Tone(int) override {}
+  void Bell() override {}
+  std::uint64_t NowMs() override { return now_; }
+  void Sleep(int ms) override { now_ += static_cast<std::uint64_t>(ms < 0 ? 0 : ms); }
+  bool HasMouse() const override { return false; }
+  bool HasColour() const override { return true; }
+  void Shutdown() override {}
+  bool IsHeadless() const override { return true; }
+
+ private:
+  std::uint64_t now_ = 0;
+};
+
+NullBackend g_nullBackend;
+Backend* g_backend = &g_nullBackend;
+
+std::uint8_t* Cell(int x, int y) { return &g_screen[static_cast<std::size_t>((y - 1) * 160 + (x - 1) * 2)]; }
+
+void FillRow(int y, int x1, int x2) {
+  for (int x = x1; x <= x2; ++x) {
+    Cell(x, y)[0] = ' ';
+    Cell(x, y)[1] = g_text.attr;
+  }
+}
+
+void CopyRow(int from, int to) {
+  int w = (g_text.winX2 - g_text.winX1 + 1) * 2;
+  std::copy_n(Cell(g_text.winX1, from), w, Cell(g_text.winX1, to));
+}
+
+void ScrollUp(int top) {
+  for (int y = top; y < g_text.winY2; ++y) CopyRow(y + 1, y);
+  FillRow(g_text.winY2, g_text.winX1, g_text.winX2);
+}
+
+void ScrollDown(int top) {
+  for (int y = g_text.winY2; y > top; --y) CopyRow(y - 1, y);
+  FillRow(top, g_text.winX1, g_text.winX2);
+}
+
+void LineFeed() {
+  if (g_text.curY < g_text.winY2) ++g_text.curY;
+  else ScrollUp(g_text.winY1);
+}
+
+void CheckPendingBreak() {
+  if (!g_pendingBreak) return;
+  g_pendingBreak = false;
+  NoSound();
+  std::fputs("Break\n", stdout);
+  std::fflush(stdout);
+  Halt(1);
+}
+
+}  // namespace
+
+Backend& ActiveBackend() { return *g_backend; }
+void SetBackend(Backend* backend) { g_backend = backend ? backend : &g_nullBackend; }
+
+std::uint8_t* ScreenMemory() { return g_screen.data(); }
+
+void ResetTextScreen() {
+  g_text = TextState{};
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    g_screen[static_cast<std::size_t>(i)] = ' ';
+    g_screen[static_cast<std::size_t>(i) + 1] = 0x07;
+  }
+  g_keys.clear();
+  g_pendingBreak = false;
+  g_breakHook = nullptr;
+  g_exitHandlers.clear();
+  g_videoMode = 3;
+}
+
+void Window(int x1, int y1, int x2, int y2) {
+  if (x1 < 1 || y1 < 1 || x2 > kScreenCols || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
+  g_text.winX1 = x1;
+  g_text.winY1 = y1;
+  g_text.winX2 = x2;
+  g_text.winY2 = y2;
+  g_text.curX = x1;
+  g_text.curY = y1;
+}
+
+void GetWindow(int& x1, int& y1, int& x2, int& y2) {
+  x1 = g_text.winX1;
+  y1 = g_text.winY1;
+  x2 = g_text.winX2;
+  y2 = g_text.winY2;
+}
+
+void GotoXY(int x, int y) {
+  int ax = g_text.winX1 + x - 1, ay = g_text.winY1 + y - 1;
+  if (x < 1 || y < 1 || ax > g_text.winX2 || ay > g_text.winY2) return;
+  g_text.curX = ax;
+  g_text.curY = ay;
+}
+
+int WhereX() { return g_text.curX - g_text.winX1 + 1; }
+int WhereY() { return g_text.curY - g_text.winY1 + 1; }
+int CursorScreenX() { return g_text.curX; }
+int CursorScreenY() { return g_text.curY; }
+
+void TextColor(int colour) {
+  g_text.attr = static_cast<std::uint8_t>((g_text.attr & 0x70) | (colour & 0x8F));
+}
+void TextBackground(int colour) {
+  g_text.attr = static_cast<std::uint8_t>((g_text.attr & 0x8F) | ((colour & 0x07) << 4));
+}
+std::uint8_t TextAttr() { return g_text.attr; }
+void SetTextAttr(std::uint8_t attr) { g_text.attr = attr; }
+
+void ClrScr() {
+  for (int y = g_text.winY1; y <= g_text.winY2; ++y) FillRow(y, g_text.winX1, g_text.winX2);
+  g_text.curX = g_text.winX1;
+  g_text.curY = g_text.winY1;
+  MaybePresent();
+}
+
+void ClrEol() { FillRow(g_text.curY, g_text.curX, g_text.winX2); }
+void InsLine() { ScrollDown(g_text.curY); }
+void DelLine() { ScrollUp(g_text.curY); }
+
+void WriteChar(char ch) {
+  auto c = static_cast<std::uint8_t>(ch);
+  switch (c) {
+    case 7: ActiveBackend().Bell(); return;
+    case 8: if (g_text.curX > g_text.winX1) --g_text.curX; return;
+    case 10: LineFeed(); return;
+    case 13: g_text.curX = g_text.winX1; return;
+    default: break;
+  }
+  std::uint8_t* cell = Cell(g_text.curX, g_text.curY);
+  cell[0] = c;
+  cell[1] = g_text.attr;
+  if (++g_text.curX > g_text.winX2) {
+    g_text.curX = g_text.winX1;
+    LineFeed();
+  }
+}
+
+void Write(std::string_view s) {
+  for (char c : s) WriteChar(c);
+  MaybePresent();
+}
+
+void WriteAt(int x, int y, std::string_view s) {
+  GotoXY(x, y);
+  Write(s);
+}
+
+void SetCursorScanLines(std::uint16_t shape) { g_text.cursorShape = shape; }
+std::uint16_t CursorScanLines() { return g_text.cursorShape; }
+std::uint8_t& BiosVideoMode() { return g_videoMode; }
+
+bool KeyPressed() {
+  CheckPendingBreak();
+  if (!g_keys.empty()) return true;
+  PresentNow();
+  ActiveBackend().PollInput(10);
+  CheckPendingBreak();
+  return !g_keys.empty();
+}
+
+char ReadKey() {
+  while (g_keys.empty()) {
+    CheckPendingBreak();
+    PresentNow();
+    ActiveBackend().PollInput(50);
+  }
+  CheckPendingBreak();
+  std::uint8_t b = g_keys.front();
+  g_keys.pop_front();
+  return static_cast<char>(b);
+}
+
+void PushKeyByte(std::uint8_t b) { g_keys.push_back(b); }
+void PushExtendedKey(std::uint8_t s) {
+  g_keys.push_back(0);
+  g_keys.push_back(s);
+}
+void ClearKeyBuffer() { g_keys.clear(); }
+
+namespace scan {
+std::uint8_t AltLetter(char letter) {
+  static constexpr char kRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  if (letter < 'A' || letter > 'Z') return 0;
+  for (int i = 0; i < static_cast<int>(sizeof(kRows)); ++i)
+    if (kRows[i] == letter) return static_cast<std::uint8_t>(16 + i);
+  return 0;
+}
+}  // namespace scan
+
+void Delay(int ms) {
+  PresentNow();
+  ActiveBackend().Sleep(ms);
+}
+void Sound(int hz) { ActiveBackend().Tone(hz); }
+void NoSound() { ActiveBackend().Tone(0); }
+std::uint64_t MillisecondsNow() { return ActiveBackend().NowMs(); }
+
+void SetBreakHook(std::function<void()> hook) { g_breakHook = std::move(hook); }
+
+void SignalBreak() {
+  if (g_breakHook) {
+    // The hook gives way to the default handling once it has run.
+    auto hook = std::move(g_breakHook);
+    g_breakHook = nullptr;
+    hook();
+  }
+  g_pendingBreak = true;
+}
+
+long long FreeMemoryBytes() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  long long value = 0;
+  std::string unit;
+  while (in >> key >> value >> unit) {
+    if (key == "MemAvailable:") {
+      long long bytes = value * 1024;
+      // The about box and the memory checks show at most nine digits.
+      return bytes > 999999999LL ? 999999999LL : bytes;
+    }
+  }
+  return 999999999LL;
+}
+
+void AddExitHandler(std::function<void()> handler) { g_exitHandlers.push_back(std::move(handler)); }
+
+void Halt(int code) {
+  auto handlers = std::move(g_exitHandlers);
+  g_exitHandlers.clear();
+  for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)();
+  if (ActiveBackend().IsHeadless()) throw ProgramHalt{code};
+  ActiveBackend().Shutdown();
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+void MaybePresent() {
+  std::uint64_t now = ActiveBackend().NowMs();
+  if (now - g_lastPresent >= 33) {
+    g_lastPresent = now;
+    ActiveBackend().Present();
+  }
+}
+
+void PresentNow() {
+  g_lastPresent = ActiveBackend().NowMs();
+  ActiveBackend().Present();
+}
+
+}  // namespace zov

@@ -1,0 +1,64 @@
+// The scripted back end for tests: keys and mouse events go in, the text
+// screen, the tones and the bell come out; time is virtual.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zov::headless {
+
+struct Options {
+  bool mouse = true;
+  bool colour = true;
+};
+
+struct ToneRecord {
+  int hz;
+  std::uint64_t startMs;
+};
+
+// Thrown when the program waits for input the script no longer has;
+// the message shows the screen.
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Installs a fresh headless back end: screen, key buffer, mouse driver,
+// clock and script are reset.
+void Start(Options options = {});
+// Removes the headless back end (back to a silent one).
+void Stop();
+
+// Script: events are taken in order, one per input poll of the program.
+void Keys(std::string_view utf8);  // typed characters (converted to CP437)
+void Key(char cp437);              // one typed byte
+void Extended(std::uint8_t scan);  // 0 + scan code
+void Enter();
+void Esc();
+void MouseTo(int x, int y);
+void MouseButtons(int buttons);  // 1 left, 2 right, 3 both, 0 none
+void Click(int x, int y, int button = 0);  // move, press, release
+// Click on a text cell (column, row, 1-based): pixel (8*(col-1), 8*(row-1)).
+void ClickCell(int col, int row, int button = 0);
+void Break();  // Ctrl-Break
+bool ScriptEmpty();
+std::size_t ScriptLeft();
+
+// Screen read-back.
+std::string Row(int y);       // the 80 CP437 characters of row y
+std::string RowUtf8(int y);   // the same as UTF-8, trailing blanks removed
+std::string ScreenUtf8();     // all rows as UTF-8, one line each
+char CharAt(int x, int y);
+std::uint8_t AttrAt(int x, int y);
+// True when the UTF-8 text appears anywhere on the screen.
+bool ScreenContains(std::string_view utf8);
+
+const std::vector<ToneRecord>& Tones();
+int BellCount();
+std::uint64_t Now();
+void SetTodayForTests(int year, int month, int day);
+
+}  // namespace zov::headless

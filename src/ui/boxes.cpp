@@ -1,0 +1,256 @@
+#include "ui/boxes.h"
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+
+std::array<std::string, 5> MessageLines;
+
+namespace {
+
+// Remembers colours, window and pointer visibility and puts them back.
+class ScreenStateGuard {
+ public:
+  ScreenStateGuard() : attr_(TextAttr()), shown_(MouseShown()) {
+    GetWindow(x1_, y1_, x2_, y2_);
+    HideMouse();
+  }
+  void RestoreWindow() { Window(x1_, y1_, x2_, y2_); }
+  ~ScreenStateGuard() {
+    SetTextAttr(attr_);
+    if (shown_) ShowMouse();
+  }
+
+ private:
+  std::uint8_t attr_;
+  bool shown_;
+  int x1_, y1_, x2_, y2_;
+};
+
+void ClearRect(int x1, int y1, int x2, int y2, int background) {
+  Window(x1, y1, x2, y2);
+  TextBackground(background);
+  ClrScr();
+  Window(1, 1, 80, 25);
+}
+
+void ReleaseConfinement() {
+  if (!MousePresent) return;
+  MouseXRange(0, 632);
+  MouseYRange(0, 192);
+}
+
+bool LeftReleaseInside(int x1, int y1, int x2, int y2) {
+  if (!MouseEvent) return false;
+  int count, x, y;
+  MouseReleaseInfo(kLeftButton, count, x, y);
+  if (count == 0) return false;  // the press came first; wait for its release
+  MouseEvent = false;
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+
+}  // namespace
+
+void ScreenHeader(std::string_view title) {
+  ScreenStateGuard guard;
+  Window(1, 1, 80, 25);
+  const auto& p = ScreenPalette;
+  ClearRect(1, 1, 80, 24, p.DeskBack);
+  TextColor(p.DeskFrame);
+  TextBackground(p.DeskBack);
+  DrawFrame(1, 2, 79, 24, 1);
+  int n = static_cast<int>(title.size());
+  int c = (80 - n) / 2;
+  DrawFrame(c - 1, 1, c + n + 1, 3, 0);
+  ClearRect(c, 2, c + n, 2, p.DeskBack);
+  TextColor(p.DeskFrame);
+  TextBackground(p.DeskBack);
+  WriteAt(c - 1, 2, "\xB5");
+  WriteAt(c + n + 1, 2, "\xC6");
+  WriteAt(c, 2, title);
+  PaintAttr(c, 2, c + n, 2, p.SelectBack, p.SelectText);
+  guard.RestoreWindow();
+}
+
+void StatusLine(std::string_view text, std::string_view highlights) {
+  ScreenStateGuard guard;
+  Window(1, 1, 80, 25);
+  const auto& p = ScreenPalette;
+  std::uint8_t* mem = ScreenMemory();
+  std::uint8_t base = static_cast<std::uint8_t>(p.MenuBack * 16 + p.MenuText);
+  std::uint8_t hot = static_cast<std::uint8_t>(p.MenuBack * 16 + p.MenuHotKey);
+  for (int x = 1; x <= 80; ++x) {
+    std::uint8_t* cell = mem + 24 * 160 + (x - 1) * 2;
+    cell[0] = x <= static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[x - 1]) : ' ';
+    cell[1] = base;
+  }
+  for (int i = 0; i < static_cast<int>(highlights.size()) && i < 80; ++i) {
+    if (highlights[i] == ' ') continue;
+    std::uint8_t* cell = mem + 24 * 160 + i * 2;
+    cell[0] = static_cast<std::uint8_t>(highlights[i]);
+    cell[1] = hot;
+  }
+  MaybePresent();
+  guard.RestoreWindow();
+}
+
+void ShowMessage() {
+  ScreenStateGuard guard;
+  const auto& p = ScreenPalette;
+  int empty = 0;
+  for (int i = 1; i <= 4; ++i)
+    if (MessageLines[i].empty()) ++empty;
+  int top = 14 + empty;
+  ScreenCopy saved;
+  SaveScreen(saved);
+  Window(1, 1, 80, 25);
+  PaintAttr(16, top + 1, 67, 24, p.ShadowBack, p.SelectText);
+  ClearRect(15, top, 66, 23, p.MenuBack);
+  TextColor(p.MenuText);
+  TextBackground(p.MenuBack);
+  DrawFrame(15, top, 66, 23, 1);
+  if (!MessageLines[0].empty()) {
+    MessageLines[0] = (" " + MessageLines[0] + " ").substr(0, 50);
+    TextColor(p.SelectHotKey);
+    WriteAt((50 - static_cast<int>(MessageLines[0].size())) / 2 + 16, top, MessageLines[0]);
+  }
+  TextColor(p.DeskText);
+  for (int i = 1; i <= 4; ++i)
+    if (!MessageLines[i].empty()) WriteAt(16, top + i, MessageLines[i]);
+  TextColor(p.MenuText);
+  DrawFrame(37, 20, 42, 22, 0);
+  TextColor(p.SelectHotKey);
+  WriteAt(39, 21, "O");
+  TextColor(p.MenuText);
+  Write("k");
+  if (MousePresent) {
+    MouseXRange(288, 328);
+    MouseYRange(152, 168);
+    MouseSetPos(312, 160);
+  }
+  ShowMouse();
+  while (KeyPressed()) ReadKey();
+  MouseEvent = false;
+  for (;;) {
+    if (LeftReleaseInside(288, 152, 335, 175)) break;
+    if (KeyPressed()) {
+      char k = ReadKey();
+      if (k == 13 || k == 27 || k == 'O' || k == 'o') break;
+    }
+  }
+  guard.RestoreWindow();
+  ReleaseConfinement();
+  HideMouse();
+  RestoreScreen(saved);
+  FreeScreen(saved);
+}
+
+namespace {
+
+struct YesNoButtons {
+  std::string_view text[2];
+  int pos[2];
+};
+
+int HotPos(std::string_view t) {
+  for (int i = 0; i < static_cast<int>(t.size()); ++i)
+    if (t[i] != ' ') return i + 1;
+  return 1;
+}
+
+void DrawButton(const YesNoButtons& b, int which, bool selected) {
+  const auto& p = ScreenPalette;
+  int left = which == 0 ? 17 : 54;
+  TextColor(p.MenuText);
+  TextBackground(p.MenuBack);
+  DrawFrame(left, 20, left + 9, 22, 0);
+  ClearRect(left + 1, 21, left + 8, 21, selected ? p.SelectBack : p.MenuBack);
+  std::string_view t = b.text[which];
+  int pp = b.pos[which];
+  TextBackground(selected ? p.SelectBack : p.MenuBack);
+  TextColor(p.SelectHotKey);
+  if (pp <= static_cast<int>(t.size())) WriteAt(left + pp, 21, t.substr(static_cast<std::size_t>(pp - 1), 1));
+  TextColor(selected ? p.SelectText : p.MenuText);
+  if (pp < static_cast<int>(t.size())) Write(t.substr(static_cast<std::size_t>(pp)));
+}
+
+}  // namespace
+
+void AskYesNo(std::string_view question, std::string_view first, std::string_view second, bool& answer) {
+  ScreenStateGuard guard;
+  const auto& p = ScreenPalette;
+  ScreenCopy saved;
+  SaveScreen(saved);
+  Window(1, 1, 80, 25);
+  PaintAttr(16, 19, 66, 24, p.ShadowBack, p.MenuBack);
+  ClearRect(15, 18, 65, 23, p.MenuBack);
+  TextColor(p.MenuText);
+  TextBackground(p.MenuBack);
+  DrawFrame(15, 18, 65, 23, 1);
+  YesNoButtons b{{first, second}, {HotPos(first), HotPos(second)}};
+  TextColor(p.MenuText);
+  TextBackground(p.MenuBack);
+  WriteAt((80 - static_cast<int>(question.size())) / 2, 19, question);
+  DrawButton(b, 0, answer);
+  DrawButton(b, 1, !answer);
+  if (MousePresent) {
+    MouseXRange(112, 512);
+    MouseYRange(136, 176);
+    MouseSetPos(320, 168);
+  }
+  ShowMouse();
+  SetCursorShape(kCursorHidden);
+  char hot[2] = {UpCaseChar(first.empty() ? ' ' : first[b.pos[0] - 1]),
+                 UpCaseChar(second.empty() ? ' ' : second[b.pos[1] - 1])};
+  auto select = [&](bool firstSelected) {
+    HideMouse();
+    answer = firstSelected;
+    DrawButton(b, 0, answer);
+    DrawButton(b, 1, !answer);
+    ShowMouse();
+  };
+  for (;;) {
+    if (MouseEvent) {
+      int count, x, y;
+      MouseReleaseInfo(kLeftButton, count, x, y);
+      if (count > 0) {
+        MouseEvent = false;
+        if (x >= 128 && x <= 207 && y >= 152 && y <= 175) { answer = true; break; }
+        if (x >= 424 && x <= 503 && y >= 152 && y <= 175) { answer = false; break; }
+      }
+    }
+    if (!KeyPressed()) continue;
+    char k = ReadKey();
+    if (k == 0) k = ReadKey();
+    if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 32);
+    if (k == 9) select(!answer);
+    else if (k == '6' || k == 'M') select(false);
+    else if (k == '4' || k == 'K') select(true);
+    else if (k == 13) break;
+    else if (UpCaseChar(k) == hot[0]) { answer = true; break; }
+    else if (UpCaseChar(k) == hot[1]) { answer = false; break; }
+  }
+  guard.RestoreWindow();
+  ReleaseConfinement();
+  HideMouse();
+  RestoreScreen(saved);
+  FreeScreen(saved);
+}
+
+void ShowMessageLines(std::string_view title, std::string_view l1, std::string_view l2, std::string_view l3,
+                      std::string_view l4) {
+  MessageLines = {std::string(title), std::string(l1), std::string(l2), std::string(l3), std::string(l4)};
+  ShowMessage();
+}
+
+bool AskJaNein(std::string_view question, bool preselectJa) {
+  bool answer = preselectJa;
+  AskYesNo(question, "   Ja", "  Nein", answer);
+  return answer;
+}
+
+}  // namespace zov
+

@@ -1,0 +1,26 @@
+// Screen header, status line, message box and yes/no question.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace zov {
+
+// Line 0 is the box title, lines 1 to 4 the text (CP437, up to 50 chars).
+extern std::array<std::string, 5> MessageLines;
+
+void ScreenHeader(std::string_view title);
+void StatusLine(std::string_view text, std::string_view highlights);
+void ShowMessage();
+// answer in: the preselected button (true = first); out: the choice.
+void AskYesNo(std::string_view question, std::string_view firstButton, std::string_view secondButton,
+              bool& answer);
+
+// Fills MessageLines and shows them (a convenience for the dialogs).
+void ShowMessageLines(std::string_view title, std::string_view l1, std::string_view l2 = {},
+                      std::string_view l3 = {}, std::string_view l4 = {});
+// "   Ja" / "  Nein" question; returns the choice.
+bool AskJaNein(std::string_view question, bool preselectJa);
+
+}  // namespace zov

@@ -1,0 +1,18 @@
+// Masked field input: the one routine through which every dialog reads
+// a typed value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zov {
+
+// Program-wide insert mode (false = overwrite at start); Ins and Ctrl-V
+// toggle it inside any field.
+extern bool InsertMode;
+
+// Edits value (CP437) in place at screen column x, row y under the
+// template; key receives the ending key: 13, 27, 59, 72, 73, 80 or 81.
+void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key);
+
+}  // namespace zov

@@ -1,0 +1,82 @@
+// Direct text-screen access, colour roles, the mouse and Ctrl-Break:
+// the lowest layer every dialog uses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/mouse_driver.h"
+
+namespace zov {
+
+// ---- Colour roles.
+struct ScreenPaletteRecord {
+  std::uint8_t MenuBack, SelectBack, MenuText, SelectText, MenuHotKey, SelectHotKey, MenuFrame,
+      DeskFrame, DeskBack, ShadowBack, FieldText, DeskText, FieldBack, PanelBack;
+};
+extern ScreenPaletteRecord ScreenPalette;
+inline constexpr ScreenPaletteRecord kColourSet = {7, 0, 0, 15, 4, 12, 0, 15, 9, 0, 0, 14, 11, 11};
+inline constexpr ScreenPaletteRecord kMonochromeSet = {0, 7, 7, 0, 15, 15, 7, 7, 0, 0, 0, 7, 15, 0};
+// The colour set for adapter kinds 3 and 9, the monochrome set otherwise.
+void ChooseScreenPalette(int adapterKind);
+
+// ---- Screen.
+void DrawFrame(int x1, int y1, int x2, int y2, int style);
+void PaintAttr(int x1, int y1, int x2, int y2, int background, int foreground);
+void SetAttr(int x, int y, int foreground, int background);
+
+// A copy of the whole screen memory; null when it could not be allocated
+// (restoring a null copy leaves the screen as it is).
+using ScreenCopy = std::unique_ptr<std::uint8_t[]>;
+void SaveScreen(ScreenCopy& out);
+void RestoreScreen(const ScreenCopy& buffer);
+void FreeScreen(ScreenCopy& buffer);
+void SetCursorShape(std::uint16_t scanLines);
+inline constexpr std::uint16_t kCursorHidden = 0x1000;
+inline constexpr std::uint16_t kCursorUnderline = 0x0607;
+inline constexpr std::uint16_t kCursorHalfBlock = 0x0307;
+
+// ---- Mouse.
+using MouseShape = PointerShape;
+extern const MouseShape kArrowShape;
+extern const MouseShape kCheckShape;
+extern const MouseShape kHandShape;
+extern const MouseShape kHourglassShape;
+extern MouseShape CurrentMouseShape;
+
+extern bool MousePresent;
+extern volatile bool MouseEvent;
+extern volatile bool BreakFlag;
+extern bool MouseModeChanged;  // set by the chart engine after a mode switch
+extern int LargestX;           // graphics screen size chosen by the shell
+extern int LargestY;
+extern bool HerculesFlag;      // the shell's adapter is Hercules
+
+inline constexpr int kLeftButton = 0;
+inline constexpr int kRightButton = 1;
+
+void MouseReset();
+void MouseShowPointer();
+void MouseHidePointer();
+void MousePosition(int& x, int& y);
+bool MouseLeftDown();
+bool MouseRightDown();
+void MouseSetPos(int x, int y);
+bool MousePressInfo(int button, int& count, int& x, int& y);
+bool MouseReleaseInfo(int button, int& count, int& x, int& y);
+void MouseXRange(int minX, int maxX);
+void MouseYRange(int minY, int maxY);
+void MouseSetShape(const MouseShape& shape);
+void MouseSetHandler(int mask, MouseEventRoutine routine);
+bool MouseInRect(int x1, int y1, int x2, int y2);
+void ShowMouse();
+void HideMouse();
+bool MouseShown();
+// Clicks beep and raise MouseEvent.
+void MouseHandler(int eventMask, int buttons, int x, int y);
+
+// Start-up of the toolkit: mouse reset, program-end handler and the
+// Ctrl-Break hook when a mouse is present.
+void StartToolkit();
+
+}  // namespace zov
