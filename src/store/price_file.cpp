@@ -1,0 +1,311 @@
+#include "store/price_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+#include "store/config.h"
+#include "store/dates.h"
+#include "store/lists.h"
+#include "store/title_file.h"
+
+namespace zov {
+namespace {
+
+constexpr int kNotOpen = 6;
+constexpr int kDiskFull = 101;
+constexpr std::int32_t kFindBlock = 256;  // records per backward read
+
+int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
+  for (;;) {
+    ssize_t n = pwrite(fd, &rec, sizeof rec, static_cast<off_t>(pos) * kPriceRecordSize);
+    if (n == static_cast<ssize_t>(sizeof rec)) return 0;
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? DosErrorFromErrno(errno) : kDiskFull;
+  }
+}
+
+// Average of the daily records after `after` up to `last` (positions), in
+// Float48 arithmetic; count 0 when there are none.
+int AverageOfDaily(const PriceFile& file, std::int32_t after, std::int32_t last, double& avg,
+                   int& count) {
+  double sum = 0.0;
+  count = 0;
+  PriceRecord buf[kFindBlock];
+  for (std::int32_t p = after + 1; p <= last;) {
+    std::int32_t want = std::min<std::int32_t>(kFindBlock, last - p + 1);
+    std::int32_t got = 0;
+    int rc = ReadPriceBlock(file, p, want, buf, got);
+    if (rc != 0) return rc;
+    if (got < want) return 100;
+    for (std::int32_t i = 0; i < got; ++i) {
+      if (buf[i].Kurstyp == 'T') {
+        sum = Float48Add(sum, buf[i].Kurs.ToDouble());
+        ++count;
+      }
+    }
+    p += got;
+  }
+  if (count > 0) avg = Float48Div(sum, static_cast<double>(count));
+  return 0;
+}
+
+// Appends the average of the daily records after the last record of
+// `kind` (up to the current last record), dated `datum`.
+int AppendAverage(PriceFile& file, char kind, std::string_view datum) {
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  if (rc != 0) return rc;
+  std::int32_t pos = n - 1;
+  PriceRecord found;
+  rc = FindLastOfKind(file, kind, pos, found);
+  if (rc == kNoSuchRecord) pos = -1;
+  else if (rc != 0) return rc;
+  double avg = 0.0;
+  int count = 0;
+  rc = AverageOfDaily(file, pos, n - 1, avg, count);
+  if (rc != 0 || count == 0) return rc;
+  Float48 value;
+  rc = EncodeFloat48(avg, value);
+  if (rc != 0) return rc;
+  return AppendPrice(file, MakePriceRecord(datum, value, kind));
+}
+
+int UpdateTitleExtreme(TitleNode& title, const Float48& value, bool isMin) {
+  TitleRecord rec;
+  int rc = ReadTitle(title.RecordNumber, rec);
+  if (rc != 0) return rc;
+  (isMin ? rec.KursMin : rec.KursMax) = value;
+  return RewriteTitle(rec);
+}
+
+}  // namespace
+
+PriceRecord MakePriceRecord(std::string_view datum, const Float48& kurs, char kurstyp) {
+  PriceRecord r;
+  r.Datum.Set(datum);
+  r.Kurs = kurs;
+  r.Kurstyp = kurstyp;
+  return r;
+}
+
+PriceFile::PriceFile(PriceFile&& o) noexcept : Fd(o.Fd), OsPathName(std::move(o.OsPathName)) {
+  o.Fd = -1;
+}
+
+PriceFile& PriceFile::operator=(PriceFile&& o) noexcept {
+  if (this != &o) {
+    ClosePriceFile(*this);
+    Fd = o.Fd;
+    OsPathName = std::move(o.OsPathName);
+    o.Fd = -1;
+  }
+  return *this;
+}
+
+PriceFile::~PriceFile() { ClosePriceFile(*this); }
+
+bool DosNameSafe(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127 || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+int PriceFilePath(std::string_view dosName, std::string& cp437Path) {
+  if (!DosNameSafe(dosName)) return 2;
+  cp437Path = DirectoryPrefix(Config.PricePath.View());
+  cp437Path += dosName;
+  cp437Path += kPriceFileExtension;
+  return 0;
+}
+
+int OpenPriceFile(std::string_view dosName, PriceFile& file, FileOpenMode mode) {
+  ClosePriceFile(file);
+  std::string path;
+  int rc = PriceFilePath(dosName, path);
+  if (rc != 0) return rc;
+  return OpenRecordFile(path, file, mode);
+}
+
+int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode) {
+  ClosePriceFile(file);
+  std::string os = OsPath(cp437Path);
+  if (os.empty()) return 2;
+  int flags = O_RDWR | O_CLOEXEC;
+  if (mode == FileOpenMode::CreateEmpty) flags |= O_CREAT | O_TRUNC;
+  if (mode == FileOpenMode::OpenOrCreate) flags |= O_CREAT;
+  bool existed = access(os.c_str(), F_OK) == 0;
+  int fd = open(os.c_str(), flags, 0644);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 5;
+  }
+  if (!existed) SyncDirectoryOf(os);
+  file.Fd = fd;
+  file.OsPathName = os;
+  return 0;
+}
+
+void ClosePriceFile(PriceFile& file) {
+  if (file.Fd >= 0) close(file.Fd);
+  file.Fd = -1;
+  file.OsPathName.clear();
+}
+
+int PriceRecordCount(const PriceFile& file, std::int32_t& count) {
+  if (file.Fd < 0) return kNotOpen;
+  struct stat st;
+  if (fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
+  count = static_cast<std::int32_t>(st.st_size / static_cast<off_t>(kPriceRecordSize));
+  return 0;
+}
+
+int TruncatePriceFile(PriceFile& file, std::int32_t count) {
+  if (file.Fd < 0) return kNotOpen;
+  if (count < 0) return kNoSuchRecord;
+  if (ftruncate(file.Fd, static_cast<off_t>(count) * kPriceRecordSize) != 0)
+    return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int SyncPriceFile(PriceFile& file) {
+  if (file.Fd < 0) return kNotOpen;
+  return fsync(file.Fd) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,
+                   PriceRecord* out, std::int32_t& got) {
+  got = 0;
+  if (file.Fd < 0) return kNotOpen;
+  if (first < 0 || count <= 0) return 0;
+  std::size_t want = static_cast<std::size_t>(count) * kPriceRecordSize;
+  std::size_t have = 0;
+  auto* p = reinterpret_cast<char*>(out);
+  while (have < want) {
+    ssize_t n = pread(file.Fd, p + have, want - have,
+                      static_cast<off_t>(first) * kPriceRecordSize + static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  got = static_cast<std::int32_t>(have / kPriceRecordSize);
+  return 0;
+}
+
+int ReadPrice(const PriceFile& file, std::int32_t pos, PriceRecord& rec) {
+  if (file.Fd < 0) return kNotOpen;
+  if (pos < 0) return kNoSuchRecord;
+  PriceRecord tmp;
+  std::int32_t got = 0;
+  int rc = ReadPriceBlock(file, pos, 1, &tmp, got);
+  if (rc != 0) return rc;
+  if (got != 1) return kNoSuchRecord;
+  rec = tmp;
+  return 0;
+}
+
+int AppendPrice(PriceFile& file, const PriceRecord& rec) {
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  if (rc != 0) return rc;
+  // A partial tail record (interrupted write) is overwritten.
+  return WriteRecord(file.Fd, rec, n);
+}
+
+int WritePriceAt(PriceFile& file, std::int32_t pos, const PriceRecord& rec) {
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  if (rc != 0) return rc;
+  if (pos < 0 || pos >= n) return kNoSuchRecord;
+  return WriteRecord(file.Fd, rec, pos);
+}
+
+int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRecord& rec) {
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  if (rc != 0) return rc;
+  if (pos >= n) pos = n - 1;
+  PriceRecord buf[kFindBlock];
+  while (pos >= 0) {
+    std::int32_t first = std::max<std::int32_t>(0, pos - kFindBlock + 1);
+    std::int32_t want = pos - first + 1;
+    std::int32_t got = 0;
+    rc = ReadPriceBlock(file, first, want, buf, got);
+    if (rc != 0) return rc;
+    if (got < want) return kNoSuchRecord;  // the file shrank under us
+    for (std::int32_t i = want - 1; i >= 0; --i, --pos) {
+      if (buf[i].Kurstyp == kind) {
+        rec = buf[i];
+        return 0;
+      }
+    }
+  }
+  pos = -1;
+  return kNoSuchRecord;
+}
+
+int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
+                     AppendVariant variant, bool* stored) {
+  if (stored) *stored = false;
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  if (rc != 0) return rc;
+  if (n == 0) {
+    rc = AppendPrice(file, rec);
+    if (rc != 0) return rc;
+  } else {
+    PriceRecord last;
+    rc = ReadPrice(file, n - 1, last);
+    if (rc != 0) return rc;
+    std::string_view newDate = rec.Datum.View();
+    std::string_view lastDate = last.Datum.View();
+    if (newDate < lastDate) return 0;
+    if (newDate == lastDate) {
+      if (variant == AppendVariant::Import) return 0;
+      rc = WritePriceAt(file, n - 1, rec);
+      if (rc != 0) return rc;
+    } else {
+      if (IsNewWeek(newDate, lastDate) == 1) {
+        rc = AppendAverage(file, 'W', lastDate);
+        if (rc != 0) return rc;
+      }
+      std::string_view newMonth = newDate.size() >= 6 ? newDate.substr(4, 2) : std::string_view();
+      std::string_view lastMonth = lastDate.size() >= 6 ? lastDate.substr(4, 2) : std::string_view();
+      if (newMonth != lastMonth) {
+        rc = AppendAverage(file, 'M', lastDate);
+        if (rc != 0) return rc;
+      }
+      rc = AppendPrice(file, rec);
+      if (rc != 0) return rc;
+    }
+  }
+  if (stored) *stored = true;
+
+  double price = rec.Kurs.ToDouble();
+  int result = 0;
+  if (price < title.KursMin.ToDouble()) {
+    title.KursMin = rec.Kurs;
+    rc = UpdateTitleExtreme(title, rec.Kurs, true);
+    if (result == 0) result = rc;
+  }
+  if (price > title.KursMax.ToDouble()) {
+    title.KursMax = rec.Kurs;
+    rc = UpdateTitleExtreme(title, rec.Kurs, false);
+    if (result == 0) result = rc;
+  }
+  return result;
+}
+
+}  // namespace zov

@@ -1,0 +1,150 @@
+#include "store/title_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+#include "store/config.h"
+
+namespace zov {
+namespace {
+
+struct TitleFileState {
+  int Fd = -1;
+  std::int32_t Pos = 0;
+  std::string OsPathName;
+  ~TitleFileState() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+TitleFileState g_title;
+
+constexpr int kNotOpen = 6;     // invalid handle
+constexpr int kReadPastEnd = 100;
+constexpr int kDiskFull = 101;
+
+// Writes one record with a single write call at byte offset `off`.
+int WriteRecordAt(const TitleRecord& rec, off_t off) {
+  for (;;) {
+    ssize_t n = pwrite(g_title.Fd, &rec, sizeof rec, off);
+    if (n == static_cast<ssize_t>(sizeof rec)) return 0;
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? DosErrorFromErrno(errno) : kDiskFull;
+  }
+}
+
+}  // namespace
+
+TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dosName) {
+  TitleRecord r;
+  r.Aktienname.Set(aktienname);
+  r.DosName.Set(dosName);
+  r.DeletionMark = ' ';
+  EncodeFloat48(kNoKursMin, r.KursMin);
+  EncodeFloat48(0.0, r.KursMax);
+  return r;
+}
+
+int OpenTitleFile() {
+  CloseTitleFile();
+  std::string os = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName));
+  bool existed = access(os.c_str(), F_OK) == 0;
+  int fd = open(os.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 5;
+  }
+  if (!existed) SyncDirectoryOf(os);
+  g_title.Fd = fd;
+  g_title.Pos = 0;
+  g_title.OsPathName = os;
+  return 0;
+}
+
+void CloseTitleFile() {
+  if (g_title.Fd >= 0) close(g_title.Fd);
+  g_title.Fd = -1;
+  g_title.Pos = 0;
+  g_title.OsPathName.clear();
+}
+
+bool TitleFileIsOpen() { return g_title.Fd >= 0; }
+const std::string& TitleFileOsPath() { return g_title.OsPathName; }
+std::int32_t TitleFilePosition() { return g_title.Pos; }
+
+int TitleRecordCount(std::int32_t& count) {
+  if (g_title.Fd < 0) return kNotOpen;
+  struct stat st;
+  if (fstat(g_title.Fd, &st) != 0) return DosErrorFromErrno(errno);
+  count = static_cast<std::int32_t>(st.st_size / static_cast<off_t>(kTitleRecordSize));
+  return 0;
+}
+
+int ReadTitle(std::int32_t n, TitleRecord& rec) {
+  if (g_title.Fd < 0) return kNotOpen;
+  if (n < 0) return kReadPastEnd;
+  TitleRecord tmp;
+  for (;;) {
+    ssize_t got = pread(g_title.Fd, &tmp, sizeof tmp, static_cast<off_t>(n) * kTitleRecordSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return DosErrorFromErrno(errno);
+    if (got != static_cast<ssize_t>(sizeof tmp)) return kReadPastEnd;
+    break;
+  }
+  rec = tmp;
+  g_title.Pos = n;
+  return 0;
+}
+
+int ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got) {
+  got = 0;
+  if (g_title.Fd < 0) return kNotOpen;
+  if (first < 0 || count <= 0) return 0;
+  std::size_t want = static_cast<std::size_t>(count) * kTitleRecordSize;
+  std::size_t have = 0;
+  auto* p = reinterpret_cast<char*>(out);
+  while (have < want) {
+    ssize_t n = pread(g_title.Fd, p + have, want - have,
+                      static_cast<off_t>(first) * kTitleRecordSize + static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  got = static_cast<std::int32_t>(have / kTitleRecordSize);
+  return 0;
+}
+
+int AppendTitle(const TitleRecord& rec) {
+  std::int32_t count = 0;
+  int rc = TitleRecordCount(count);
+  if (rc != 0) return rc;
+  // A partial tail record (interrupted write) is overwritten.
+  rc = WriteRecordAt(rec, static_cast<off_t>(count) * kTitleRecordSize);
+  if (rc != 0) return rc;
+  g_title.Pos = count;
+  return 0;
+}
+
+int RewriteTitle(const TitleRecord& rec) {
+  if (g_title.Fd < 0) return kNotOpen;
+  return WriteRecordAt(rec, static_cast<off_t>(g_title.Pos) * kTitleRecordSize);
+}
+
+int MarkTitleDeleted(const TitleRecord& rec) {
+  if (g_title.Fd < 0) return kNotOpen;
+  TitleRecord copy = rec;
+  copy.DeletionMark = '*';
+  int rc = WriteRecordAt(copy, static_cast<off_t>(g_title.Pos) * kTitleRecordSize);
+  if (rc != 0) return rc;
+  ++g_title.Pos;
+  return 0;
+}
+
+}  // namespace zov
