@@ -173,7 +173,7 @@ int GetBkColor();
 
 // ---- Screen, viewport, position ----------------------------------------
 
-void ClearDevice();  // whole screen to colour 0, viewport reset, position (0, 0)
+void ClearDevice();  // whole screen to colour 0, position (0, 0); the viewport stays
 // Viewport in screen coordinates, corners included; later coordinates are
 // relative to (x1, y1). clip limits drawing to it. Bad corners: grError.
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
