@@ -81,9 +81,7 @@ void CheckPendingBreak() {
   if (!g_pendingBreak) return;
   g_pendingBreak = false;
   NoSound();
-  std::fputs("Break\n", stdout);
-  std::fflush(stdout);
-  Halt(1);
+  HaltWithMessage(1, "Break");
 }
 
 }  // namespace
@@ -263,12 +261,15 @@ long long FreeMemoryBytes() {
 
 void AddExitHandler(std::function<void()> handler) { g_exitHandlers.push_back(std::move(handler)); }
 
-void Halt(int code) {
+void Halt(int code) { HaltWithMessage(code, nullptr); }
+
+void HaltWithMessage(int code, const char* line) {
   auto handlers = std::move(g_exitHandlers);
   g_exitHandlers.clear();
   for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)();
   if (ActiveBackend().IsHeadless()) throw ProgramHalt{code};
   ActiveBackend().Shutdown();
+  if (line) std::printf("%s\n", line);
   std::fflush(stdout);
   std::exit(code);
 }

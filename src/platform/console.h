@@ -91,6 +91,9 @@ void AddExitHandler(std::function<void()> handler);
 // Ends the program: runs the exit handlers, gives the terminal back and
 // exits with code (headless: unwinds to the test with ProgramHalt).
 [[noreturn]] void Halt(int code);
+// Halt that writes a line on the standard output once the terminal is
+// given back ("Break").
+[[noreturn]] void HaltWithMessage(int code, const char* line);
 
 struct ProgramHalt {
   int code;

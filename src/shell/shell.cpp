@@ -1,7 +1,413 @@
 #include "shell/shell.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "shell/commands.h"
+#include "store/config.h"
+#include "store/lists.h"
+#include "ui/boxes.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
 namespace zov {
 
-int RunProgram(int, char**) { return 0; }
+std::array<Menu, 5> MenuTable;
+MenuStateRecord MenuState;
+int AdapterKind = 0;
+std::function<bool(int)> CommandOverride;
+
+namespace {
+
+ScreenCopy g_baseScreen;
+
+void ClearRect(int x1, int y1, int x2, int y2, int background) {
+  Window(x1, y1, x2, y2);
+  TextBackground(background);
+  ClrScr();
+  Window(1, 1, 80, 25);
+}
+
+int TitleColumn(int m) { return 20 * (m - 1) + 3; }
+
+void DropDownGeometry(int m) {
+  auto& s = MenuState;
+  s.Left = 20 * (m - 1) + 1;
+  s.Right = s.Left + MenuTable[m].Width + 2;
+  if (s.Right > 79) {
+    s.Left -= s.Right - 79;
+    s.Right = 79;
+  }
+  s.Top = 2;
+  s.Bottom = s.Top + MenuTable[m].ItemCount + 1;
+}
+
+void HighlightItem(int m, int i, bool on) {
+  const auto& p = ScreenPalette;
+  bool shown = MouseShown();
+  HideMouse();
+  int row = MenuState.Top + i;
+  PaintAttr(MenuState.Left + 1, row, MenuState.Left + MenuTable[m].Width + 1, row, on ? p.SelectBack : p.MenuBack,
+            on ? p.SelectText : p.MenuText);
+  int hot = MenuState.Left + MenuTable[m].Items[i].HotKeyPos;
+  PaintAttr(hot, row, hot, row, on ? p.SelectBack : p.MenuBack, on ? p.SelectHotKey : p.MenuHotKey);
+  if (shown) ShowMouse();
+}
+
+void HighlightTitle(int m, bool on) {
+  const auto& p = ScreenPalette;
+  bool shown = MouseShown();
+  HideMouse();
+  int c = TitleColumn(m);
+  int len = static_cast<int>(MenuTable[m].Title.Text.size());
+  PaintAttr(c, 1, c + len, 1, on ? p.SelectBack : p.MenuBack, on ? p.SelectText : p.MenuText);
+  int hot = 20 * (m - 1) + 2 + MenuTable[m].Title.HotKeyPos;
+  PaintAttr(hot, 1, hot, 1, on ? p.SelectBack : p.MenuBack, on ? p.SelectHotKey : p.MenuHotKey);
+  if (shown) ShowMouse();
+}
+
+void DrawDropDown(int m, int s) {
+  const auto& p = ScreenPalette;
+  bool shown = MouseShown();
+  HideMouse();
+  DropDownGeometry(m);
+  auto& st = MenuState;
+  ClearRect(st.Left + 1, st.Top + 1, st.Right + 1, st.Bottom + 1, p.ShadowBack);
+  ClearRect(st.Left, st.Top, st.Right, st.Bottom, p.MenuBack);
+  TextColor(p.MenuFrame);
+  TextBackground(p.MenuBack);
+  DrawFrame(st.Left, st.Top, st.Right, st.Bottom, 0);
+  for (int i = 1; i <= MenuTable[m].ItemCount; ++i) {
+    const auto& item = MenuTable[m].Items[i];
+    TextColor(p.MenuText);
+    WriteAt(st.Left + 1, st.Top + i, item.Text);
+    TextColor(p.MenuHotKey);
+    WriteAt(st.Left + item.HotKeyPos, st.Top + i, item.Text.substr(static_cast<std::size_t>(item.HotKeyPos - 1), 1));
+  }
+  HighlightItem(m, s, true);
+  HighlightTitle(m, true);
+  if (shown) ShowMouse();
+}
+
+void RestoreBase() { RestoreScreen(g_baseScreen); }
+
+void OpenMenu(int m) {
+  auto& s = MenuState;
+  s.BarActive = s.DropDownOpen = true;
+  s.CurrentMenu = m;
+  RestoreBase();
+  DrawDropDown(m, s.SelectedItem[m]);
+}
+
+void MoveMenu(int m) {
+  auto& s = MenuState;
+  RestoreBase();
+  s.CurrentMenu = m;
+  if (!s.BarActive) return;
+  if (s.DropDownOpen) DrawDropDown(m, s.SelectedItem[m]);
+  else HighlightTitle(m, true);
+}
+
+void SelectItem(int m, int item) {
+  HighlightItem(m, MenuState.SelectedItem[m], false);
+  MenuState.SelectedItem[m] = item;
+  HighlightItem(m, item, true);
+}
+
+void HandleKey() {
+  auto& s = MenuState;
+  int m = s.CurrentMenu;
+  int code = s.KeyCode;
+  bool open = s.BarActive && s.DropDownOpen;
+  int items = m >= 1 ? MenuTable[m].ItemCount : 0;
+  switch (code) {
+    case 245: ExitProgram(true); return;
+    case 277: case '6': MoveMenu(m % 4 + 1); return;
+    case 275: case '4': MoveMenu(m - 1 == 0 || m == 0 ? 4 : m - 1); return;
+    case 232: OpenMenu(1); return;
+    case 234: case 218: OpenMenu(2); return;
+    case 230: OpenMenu(3); return;
+    case 224: OpenMenu(4); return;
+    case 267: MouseShowPointer(); return;
+    default: break;
+  }
+  if (m < 1) return;
+  if (code == 280 || code == '2') {
+    if (open) SelectItem(m, s.SelectedItem[m] % items + 1);
+    else if (s.BarActive) {
+      s.DropDownOpen = true;
+      s.SelectedItem[m] = 1;
+      DrawDropDown(m, 1);
+    }
+    return;
+  }
+  if (code == 13 && s.BarActive && !s.DropDownOpen) {
+    s.DropDownOpen = true;
+    RestoreBase();
+    s.SelectedItem[m] = 1;
+    DrawDropDown(m, 1);
+    return;
+  }
+  if (!open) return;
+  switch (code) {
+    case 272: case '8': SelectItem(m, s.SelectedItem[m] - 1 == 0 ? items : s.SelectedItem[m] - 1); return;
+    case 271: case '7': SelectItem(m, 1); return;
+    case 279: case '1': SelectItem(m, items); return;
+    case 13: RunCommand(100 * m + s.SelectedItem[m]); return;
+    case 27:
+      RestoreBase();
+      HighlightTitle(m, true);
+      s.DropDownOpen = false;
+      return;
+    default: break;
+  }
+  s.LastKey = UpCaseChar(s.LastKey);
+  for (int i = 1; i <= items; ++i) {
+    const auto& item = MenuTable[m].Items[i];
+    if (UpCaseChar(item.Text[static_cast<std::size_t>(item.HotKeyPos - 1)]) == s.LastKey) {
+      SelectItem(m, i);
+      RunCommand(100 * m + i);
+      return;
+    }
+  }
+}
+
+// One pass of the menu loop's event step; false when there was nothing.
+bool ReadEvent() {
+  auto& s = MenuState;
+  if (MouseEvent) {
+    int count, x, y;
+    MousePressInfo(kLeftButton, count, x, y);
+    s.LastKey = 0;
+    s.KeyCode = 0;
+    if (count > 0) {
+      if (y < 9) {
+        s.LastKey = 1;  // not a letter
+        s.KeyCode = x <= 160 ? 232 : x <= 320 ? 234 : x <= 480 ? 230 : 224;
+      } else if (s.DropDownOpen && s.Left <= x / 8 && x / 8 < s.Right) {
+        int item = y / 8 - 1;
+        int m = s.CurrentMenu;
+        if (m >= 1 && item >= 1 && item <= MenuTable[m].ItemCount) {
+          const auto& e = MenuTable[m].Items[item];
+          s.LastKey = e.Text[static_cast<std::size_t>(e.HotKeyPos - 1)];
+          s.KeyCode = static_cast<unsigned char>(s.LastKey);
+        }
+      }
+    }
+    MouseEvent = false;
+    return s.KeyCode != 0;
+  }
+  if (KeyPressed()) {
+    char c = ReadKey();
+    s.LastKey = c;
+    if (c == 0) s.KeyCode = 200 + static_cast<unsigned char>(ReadKey());
+    else s.KeyCode = static_cast<unsigned char>(c);
+    return true;
+  }
+  s.LastKey = 0;
+  s.KeyCode = 0;
+  return false;
+}
+
+void SetEntry(MenuEntry& e, std::string_view text, int hot) {
+  e.Text = std::string(text);
+  e.HotKeyPos = hot;
+}
+
+}  // namespace
+
+void FillMenuTable() {
+  MenuTable = {};
+  auto& d = MenuTable[1];
+  SetEntry(d.Title, "Datei"_cp, 1);
+  d.ItemCount = 9;
+  d.Width = 18;
+  SetEntry(d.Items[1], "Über ZOV"_cp, 1);
+  SetEntry(d.Items[2], "Anlegen Titel"_cp, 1);
+  SetEntry(d.Items[3], "Ändern  Titel"_cp, 1);
+  SetEntry(d.Items[4], "Löschen Titel"_cp, 1);
+  SetEntry(d.Items[5], "Drucken Titel"_cp, 1);
+  SetEntry(d.Items[6], "BTX/ASCII einlesen"_cp, 1);
+  SetEntry(d.Items[7], "Eingeben Kurs"_cp, 1);
+  SetEntry(d.Items[8], "Korrigieren Kurs"_cp, 1);
+  SetEntry(d.Items[9], "EXit ZOV     Alt-X"_cp, 2);
+  auto& g = MenuTable[2];
+  SetEntry(g.Title, "Grafik"_cp, 1);
+  g.ItemCount = 2;
+  g.Width = 12;
+  SetEntry(g.Items[1], "Liniengrafik"_cp, 1);
+  SetEntry(g.Items[2], "P & F-Grafik"_cp, 1);
+  auto& a = MenuTable[3];
+  SetEntry(a.Title, "Analyse"_cp, 1);
+  a.ItemCount = 1;
+  a.Width = 18;
+  SetEntry(a.Items[1], "Technische Analyse"_cp, 1);
+  auto& o = MenuTable[4];
+  SetEntry(o.Title, "Optionen"_cp, 1);
+  o.ItemCount = 7;
+  o.Width = 25;
+  SetEntry(o.Items[1], "Sichern Dateien"_cp, 1);
+  SetEntry(o.Items[2], "Einlagern Dateien"_cp, 1);
+  SetEntry(o.Items[3], "Ändern Parameter"_cp, 1);
+  SetEntry(o.Items[4], "Reorganisation"_cp, 1);
+  SetEntry(o.Items[5], "Anlegen BTX/ASCII-Konfig."_cp, 1);
+  SetEntry(o.Items[6], "Ändern BTX/ASCII-Konfig."_cp, 2);
+  SetEntry(o.Items[7], "Löschen BTX/ASCII-Konfig."_cp, 1);
+}
+
+int ChooseAdapter(const std::string& adapterArg) {
+  std::string arg = UpCaseStr(adapterArg);
+  int kind = 0;
+  if (!adapterArg.empty()) {
+    if (arg == "HERC") kind = 7;
+    else if (arg == "CGA") kind = 1;
+    else if (arg == "EGA") kind = 3;
+    else if (arg == "VGA") kind = 9;
+  } else {
+    int driver = 0, mode = 0;
+    DetectGraph(driver, mode);
+    if (driver == kHercMono) kind = 7;
+    else if (driver == kCga && mode == kCgaHi) kind = 1;
+    else if (driver == kEga && mode == kEgaHi) kind = 3;
+    else if (driver == kVga && mode == kVgaHi) kind = 9;
+    // A back end without colours shows the monochrome set.
+    if (!ActiveBackend().HasColour()) kind = 0;
+  }
+  switch (kind) {
+    case 1: LargestX = 639; LargestY = 199; break;
+    case 3: LargestX = 639; LargestY = 349; break;
+    case 7: LargestX = 719; LargestY = 347; break;
+    case 9: LargestX = 639; LargestY = 479; break;
+    default: LargestX = 639; LargestY = 199; break;
+  }
+  HerculesFlag = kind == 7;
+  ChooseScreenPalette(kind);
+  return kind;
+}
+
+int StartUp(const std::string& adapterArg) {
+  StartToolkit();
+  MouseEvent = false;
+  Window(1, 1, 80, 25);
+  MouseSetHandler(10, MouseHandler);
+  MenuState = MenuStateRecord{};
+  AdapterKind = ChooseAdapter(adapterArg);
+  if (AdapterKind == 7) BiosVideoMode() = 7;
+  FillMenuTable();
+  LoadConfig();
+  if (!FileExists("Config.BTX")) {
+    int fd = open(OsPath("Config.BTX").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    close(fd);
+  }
+  LoadTitleList();
+  CurrentTitle.Clear();
+  SetCursorShape(kCursorHidden);
+  MouseSetShape(kArrowShape);
+  CurrentMouseShape = kArrowShape;
+  return 0;
+}
+
+void DrawDesktop() {
+  const auto& p = ScreenPalette;
+  Window(1, 1, 80, 25);
+  ClearRect(1, 1, 80, 1, p.MenuBack);
+  for (int i = 1; i <= 4; ++i) {
+    const auto& t = MenuTable[i].Title;
+    TextColor(p.MenuText);
+    TextBackground(p.MenuBack);
+    WriteAt(TitleColumn(i), 1, t.Text);
+    TextColor(p.MenuHotKey);
+    WriteAt(TitleColumn(i) + t.HotKeyPos - 1, 1, t.Text.substr(static_cast<std::size_t>(t.HotKeyPos - 1), 1));
+  }
+  ClearRect(1, 2, 80, 25, p.DeskBack);
+  TextColor(p.DeskFrame);
+  TextBackground(p.DeskBack);
+  DrawFrame(1, 2, 79, 24, 1);
+  StatusLine("        , das Programm zur Technischen Chartanalyse",
+             "     ZOV                                            V1.0");
+  SaveScreen(g_baseScreen);
+}
+
+void MenuLoop() {
+  auto& s = MenuState;
+  ShowMouse();
+  while (s.LastKey != 'q') {
+    if (!ReadEvent()) continue;
+    HideMouse();
+    HandleKey();
+    ShowMouse();
+  }
+}
+
+void RunCommand(int code) {
+  HideMouse();
+  std::uint8_t attr = TextAttr();
+  ScreenCopy saved;
+  SaveScreen(saved);
+  ShowMouse();
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.DeskBack);
+  bool ran = true;
+  if (CommandOverride) ran = CommandOverride(code);
+  else if (code == 101) ShowAbout();
+  else if (code == 109) ExitProgram(false);
+  else ran = RunDialog(code);
+  if (!ran) {
+    DrawFrame(5, 15, 75, 19, 1);
+    int m = MenuState.CurrentMenu;
+    const std::string& item = MenuTable[m].Items[MenuState.SelectedItem[m]].Text;
+    WriteAt(7, 17, std::string("Ausgeführt wird : "_cp) + item);
+    if (ReadKey() == 0) ReadKey();
+  }
+  HideMouse();
+  RestoreScreen(saved);
+  ShowMouse();
+  FreeScreen(saved);
+  SetTextAttr(attr);
+}
+
+void ShowAbout() {
+  bool shown = MouseShown();
+  HideMouse();
+  char number[32];
+  std::snprintf(number, sizeof number, "%7lld", FreeMemoryBytes());
+  MessageLines[0] = " ZOV";
+  MessageLines[1] = "";
+  MessageLines[2] = std::string(" Version 1.0,   freier Speicher: ") + number + " Bytes.";
+  MessageLines[3] = "";
+  MessageLines[4] = "";
+  ShowMessage();
+  if (shown) ShowMouse();
+  else HideMouse();
+}
+
+void ExitProgram(bool skipConfirm) {
+  StatusLine("        Beenden von    , dem Programm zur Technischen Chartanalyse",
+             "                    ZOV                                            V1.0");
+  if (!skipConfirm) {
+    bool answer = true;
+    AskYesNo("ZOV wirklich beenden ?", "   Ja", "  Nein", answer);
+    if (!answer) return;
+  }
+  HideMouse();
+  TextColor(15);
+  TextBackground(0);
+  Window(1, 1, 80, 25);
+  ClrScr();
+  std::string scratch = ResolveExistingPath("TempZov.~~~");
+  if (!scratch.empty()) unlink(scratch.c_str());
+  GotoXY(1, 1);
+  SetCursorShape(kCursorUnderline);
+  Halt(0);
+}
 
 }  // namespace zov

@@ -121,9 +121,7 @@ void BreakCheck() {
   if (!BreakFlag) return;
   if (GraphActive()) CloseGraph();
   NoSound();
-  std::fputs("Break\n", stdout);
-  std::fflush(stdout);
-  Halt(1);
+  HaltWithMessage(1, "Break");
 }
 
 void HerculesAdjustment() {

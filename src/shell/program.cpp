@@ -1,0 +1,95 @@
+// The program entry on this system: options, data folder and back end.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/terminal_backend.h"
+#include "shell/shell.h"
+
+namespace zov {
+
+namespace {
+const char kUsage[] =
+    "Aufruf: zov [HERC|CGA|EGA|VGA] [Optionen]\n"
+    "  --data DIR        Datenordner (Standard: aktueller Ordner)\n"
+    "  --terminal        im Terminal laufen (Standard)\n"
+    "  --window          in einem Fenster laufen\n"
+    "  --no-mouse        ohne Maus\n"
+    "  --drive X=DIR     Laufwerk X: auf den Ordner DIR legen (z. B. A=/media/usb)\n"
+    "  --printer ZIEL    Drucker LPT1: file:PFAD, device:/dev/usb/lp0 oder command:BEFEHL\n";
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message) {
+  bool haveAdapter = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        message = "zov: " + a + " braucht einen Wert\n" + kUsage;
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      message = kUsage;
+      return false;
+    } else if (a == "--terminal") {
+      o.backend = "terminal";
+    } else if (a == "--window") {
+      o.backend = "window";
+    } else if (a == "--no-mouse") {
+      o.mouse = false;
+    } else if (a == "--data") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--drive") {
+      std::string v;
+      if (!value(v)) return false;
+      if (v.size() < 3 || v[1] != '=') {
+        message = "zov: --drive erwartet X=ORDNER\n";
+        return false;
+      }
+      o.driveMaps.push_back(v);
+    } else if (a == "--printer") {
+      if (!value(o.printer)) return false;
+    } else if (a.rfind("--", 0) == 0) {
+      message = "zov: unbekannte Option " + a + "\n" + kUsage;
+      return false;
+    } else if (!haveAdapter) {
+      o.adapterArg = a;  // only the first argument chooses the adapter
+      haveAdapter = true;
+    }
+  }
+  return true;
+}
+
+int RunProgram(int argc, char** argv) {
+  ProgramOptions options;
+  std::string message;
+  if (!ParseOptions(argc, argv, options, message)) {
+    std::fputs(message.c_str(), stderr);
+    return message == kUsage ? 0 : 2;
+  }
+  if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
+    std::fprintf(stderr, "zov: Datenordner %s nicht gefunden\n", options.dataDir.c_str());
+    return 2;
+  }
+  char cwd[4096];
+  ResetDrives(getcwd(cwd, sizeof cwd) ? cwd : ".");
+  ApplyProgramSettings(options);
+  std::string err = StartBackend(options);
+  if (!err.empty()) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 2;
+  }
+  int rc = StartUp(options.adapterArg);
+  if (rc != 0) Halt(rc);
+  DrawDesktop();
+  MenuLoop();
+  Halt(0);
+}
+
+}  // namespace zov

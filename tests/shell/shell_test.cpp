@@ -1,0 +1,310 @@
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "support/data_dir.h"
+#include "ui/screen.h"
+
+namespace zov {
+namespace {
+
+using testing_support::TempDataDir;
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void StartProgram(const std::string& adapter = "", headless::Options options = {}) {
+    headless::Start(options);
+    ASSERT_EQ(StartUp(adapter), 0);
+    DrawDesktop();
+    ran_.clear();
+    CommandOverride = [this](int code) {
+      ran_.push_back(code);
+      return true;
+    };
+  }
+  // Runs the menu loop until "q" ends it; returns the exit code of a Halt,
+  // or -1 when the loop ended by itself.
+  int RunLoop() {
+    try {
+      MenuLoop();
+    } catch (const ProgramHalt& h) {
+      return h.code;
+    }
+    return -1;
+  }
+  // Runs the loop until the script is used up, to look at the screen.
+  void RunUntilIdle() {
+    try {
+      MenuLoop();
+      FAIL() << "the loop ended";
+    } catch (const headless::ScriptExhausted&) {
+    }
+  }
+  void TearDown() override {
+    CommandOverride = nullptr;
+    headless::Stop();
+  }
+  std::uint8_t Attr(int bg, int fg) { return static_cast<std::uint8_t>(bg * 16 + fg); }
+
+  TempDataDir dir_;
+  std::vector<int> ran_;
+};
+
+TEST_F(ShellTest, StartUpCreatesFilesAndDrawsTheDesktop) {
+  StartProgram();
+  EXPECT_TRUE(std::filesystem::exists("Config.BTX"));
+  EXPECT_EQ(std::filesystem::file_size("Config.BTX"), 0u);
+  EXPECT_EQ(std::filesystem::file_size("CONFIG.ZOV"), 476u);
+  EXPECT_EQ(AdapterKind, 9);
+  const auto& p = ScreenPalette;
+  std::string row1 = headless::Row(1);
+  EXPECT_EQ(row1.substr(2, 5), "Datei");
+  EXPECT_EQ(row1.substr(22, 6), "Grafik");
+  EXPECT_EQ(row1.substr(42, 7), "Analyse");
+  EXPECT_EQ(row1.substr(62, 8), "Optionen");
+  EXPECT_EQ(headless::AttrAt(3, 1), Attr(p.MenuBack, p.MenuHotKey));
+  EXPECT_EQ(headless::AttrAt(4, 1), Attr(p.MenuBack, p.MenuText));
+  EXPECT_EQ(headless::CharAt(1, 2), '\xC9');
+  EXPECT_EQ(headless::CharAt(79, 24), '\xBC');
+  // The text library keeps the low three bits of a background.
+  EXPECT_EQ(headless::AttrAt(40, 10) >> 4, p.DeskBack & 7);
+  EXPECT_EQ(headless::RowUtf8(25), "     ZOV, das Programm zur Technischen Chartanalyse V1.0");
+  EXPECT_EQ(headless::AttrAt(6, 25), Attr(p.MenuBack, p.MenuHotKey));
+  EXPECT_EQ(headless::AttrAt(53, 25), Attr(p.MenuBack, p.MenuHotKey));
+  EXPECT_EQ(headless::AttrAt(9, 25), Attr(p.MenuBack, p.MenuText));
+}
+
+TEST_F(ShellTest, AdapterArgumentChoosesColourSetAndSize) {
+  struct Case {
+    const char* arg;
+    int kind, maxX, maxY;
+    bool colour;
+  } cases[] = {{"cga", 1, 639, 199, false}, {"Herc", 7, 719, 347, false}, {"EGA", 3, 639, 349, true},
+               {"vga", 9, 639, 479, true},  {"xyz", 0, 639, 199, false}};
+  for (const auto& c : cases) {
+    StartProgram(c.arg);
+    EXPECT_EQ(AdapterKind, c.kind) << c.arg;
+    EXPECT_EQ(LargestX, c.maxX) << c.arg;
+    EXPECT_EQ(LargestY, c.maxY) << c.arg;
+    EXPECT_EQ(ScreenPalette.DeskBack, c.colour ? 9 : 0) << c.arg;
+  }
+}
+
+TEST_F(ShellTest, AltKeyOpensDropDownWithGeometryAndRemembersItem) {
+  StartProgram();
+  headless::Extended(scan::AltLetter('D'));
+  headless::Extended(scan::kDown);
+  headless::Extended(scan::kDown);
+  headless::Esc();
+  headless::Extended(scan::AltLetter('O'));
+  headless::Extended(scan::AltLetter('D'));
+  headless::Key('q');  // a hot letter while open: no item has it
+  RunUntilIdle();
+  EXPECT_TRUE(ran_.empty());
+  // Menu 1 is open again with item 3 remembered: columns 1-21, rows 2-12.
+  const auto& p = ScreenPalette;
+  EXPECT_EQ(headless::CharAt(1, 2), '\xDA');
+  EXPECT_EQ(headless::CharAt(21, 12), '\xD9');
+  EXPECT_EQ(headless::RowUtf8(5).substr(0, 17), "│Ändern  Titel");
+  EXPECT_EQ(headless::AttrAt(2, 5), Attr(p.SelectBack, p.SelectHotKey));
+  EXPECT_EQ(headless::AttrAt(3, 5), Attr(p.SelectBack, p.SelectText));
+  EXPECT_EQ(headless::AttrAt(20, 5), Attr(p.SelectBack, p.SelectText));
+  EXPECT_EQ(headless::AttrAt(3, 4), Attr(p.MenuBack, p.MenuText));
+  // Shadow one cell right and below.
+  EXPECT_EQ(headless::AttrAt(22, 13) >> 4, p.ShadowBack);
+  EXPECT_EQ(headless::AttrAt(3, 1), Attr(p.SelectBack, p.SelectHotKey));
+  EXPECT_EQ(headless::AttrAt(4, 1), Attr(p.SelectBack, p.SelectText));
+  // Esc leaves the bar with the title highlighted.
+  headless::Esc();
+  RunUntilIdle();
+  EXPECT_EQ(headless::AttrAt(4, 1), Attr(p.SelectBack, p.SelectText));
+  EXPECT_EQ(headless::CharAt(1, 3), '\xBA');
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+}
+
+TEST_F(ShellTest, InactiveBarIgnoresLettersAndArrowsOnlyMoveTheMenu) {
+  StartProgram();
+  headless::Extended(scan::kRight);
+  headless::Key('D');
+  headless::Extended(scan::kDown);
+  headless::Enter();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_TRUE(ran_.empty());
+  EXPECT_EQ(MenuState.CurrentMenu, 1);
+  EXPECT_FALSE(MenuState.BarActive);
+  EXPECT_EQ(headless::CharAt(1, 3), '\xBA');
+}
+
+TEST_F(ShellTest, NavigationWrapsAndEnterRunsTheSelectedCommand) {
+  StartProgram();
+  headless::Extended(scan::AltLetter('G'));
+  headless::Extended(scan::kUp);  // item 1 -> last
+  headless::Enter();
+  headless::Extended(scan::kDown);  // last -> item 1
+  headless::Enter();
+  headless::Extended(scan::kRight);
+  headless::Enter();
+  headless::Key('4');  // back to menu 2
+  headless::Key('1');  // End
+  headless::Enter();
+  headless::Esc();
+  headless::Extended(scan::kLeft);
+  headless::Extended(scan::kDown);  // opens with item 1
+  headless::Enter();
+  headless::Esc();
+  headless::Key('q');
+  int rc = RunLoop();
+  EXPECT_EQ(ran_, (std::vector<int>{202, 201, 301, 202, 101}));
+  EXPECT_EQ(rc, -1);
+}
+
+TEST_F(ShellTest, HotLettersWithUmlautsChooseTheirItems) {
+  StartProgram();
+  headless::Extended(scan::AltLetter('O'));
+  headless::Keys("n");
+  headless::Keys("N");
+  headless::Keys("ä");
+  headless::Keys("Ä");
+  headless::Keys("r");
+  headless::Extended(scan::AltLetter('D'));
+  headless::Keys("ü");
+  headless::Keys("k");
+  headless::Esc();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_EQ(ran_, (std::vector<int>{406, 406, 403, 403, 404, 101, 108}));
+}
+
+TEST_F(ShellTest, ClicksOnBarAndDropDown) {
+  StartProgram();
+  headless::Click(170, 3);             // bar: Grafik
+  headless::ClickCell(25, 4);          // item 2 of menu 2
+  headless::ClickCell(25, 2);          // top frame row: nothing
+  headless::ClickCell(25, 5);          // below the last item: nothing
+  headless::Click(485, 0);             // bar: Optionen
+  headless::ClickCell(60, 3);          // item 1 of menu 4
+  headless::Esc();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_EQ(ran_, (std::vector<int>{202, 401}));
+  EXPECT_EQ(MenuState.CurrentMenu, 4);
+  // Every press gave its click tone.
+  ASSERT_FALSE(headless::Tones().empty());
+  EXPECT_EQ(headless::Tones().front().hz, 440);
+}
+
+TEST_F(ShellTest, CommandWithoutDialogShowsBoxAndRestoresScreen) {
+  StartProgram();
+  CommandOverride = [](int) { return false; };
+  headless::Extended(scan::AltLetter('A'));
+  headless::Enter();
+  headless::Key('x');  // the key the box waits for
+  headless::Esc();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_FALSE(headless::ScreenContains("Ausgeführt wird"));
+  EXPECT_EQ(headless::CharAt(5, 15), ' ');
+}
+
+TEST_F(ShellTest, CommandWithoutDialogNamesTheItem) {
+  StartProgram();
+  CommandOverride = [](int) { return false; };
+  headless::Extended(scan::AltLetter('A'));
+  headless::Enter();
+  try {
+    MenuLoop();
+    FAIL() << "the box should wait for a key";
+  } catch (const headless::ScriptExhausted&) {
+  }
+  EXPECT_TRUE(headless::ScreenContains("Ausgeführt wird : Technische Analyse"));
+  EXPECT_EQ(headless::CharAt(5, 15), '\xC9');
+  EXPECT_EQ(headless::CharAt(75, 19), '\xBC');
+}
+
+TEST_F(ShellTest, ExitsAndTheirCodes) {
+  // Alt-X: no question, screen cleared, code 0.
+  StartProgram();
+  std::filesystem::path scratch = "TempZov.~~~";
+  { FILE* f = std::fopen(scratch.c_str(), "w"); std::fclose(f); }
+  headless::Extended(scan::AltLetter('X'));
+  EXPECT_EQ(RunLoop(), 0);
+  EXPECT_FALSE(std::filesystem::exists(scratch));
+  EXPECT_EQ(headless::RowUtf8(1), "");
+  EXPECT_EQ(headless::AttrAt(1, 1), 0x0F);
+
+  // The menu item asks; "Nein" returns to the open drop-down, "Ja" ends.
+  StartProgram();
+  CommandOverride = nullptr;
+  headless::Extended(scan::AltLetter('D'));
+  headless::Keys("x");
+  headless::Keys("n");
+  headless::Keys("x");
+  headless::Keys("j");
+  EXPECT_EQ(RunLoop(), 0);
+
+  // "q" with no drop-down open ends at once, without clearing.
+  StartProgram();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_EQ(headless::Row(1).substr(2, 5), "Datei");
+
+  // Ctrl-Break: "Break" and code 1.
+  StartProgram();
+  headless::Break();
+  EXPECT_EQ(RunLoop(), 1);
+}
+
+TEST_F(ShellTest, ExitQuestionNeinRestoresTheOpenDropDown) {
+  StartProgram();
+  CommandOverride = nullptr;
+  headless::Extended(scan::AltLetter('D'));
+  headless::Keys("x");
+  headless::Keys("n");
+  headless::Key('q');  // hot letter: nothing
+  headless::Esc();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_EQ(headless::RowUtf8(25), "     ZOV, das Programm zur Technischen Chartanalyse V1.0");
+}
+
+TEST_F(ShellTest, AboutBoxShowsFreeMemoryInItsLine) {
+  StartProgram();
+  CommandOverride = nullptr;
+  headless::Extended(scan::AltLetter('D'));
+  headless::Enter();
+  try {
+    MenuLoop();
+  } catch (const headless::ScriptExhausted&) {
+  }
+  // Four lines, three of them empty: the box starts at row 17.
+  EXPECT_EQ(headless::CharAt(15, 17), '\xC9');
+  std::string line = headless::RowUtf8(19);
+  EXPECT_NE(line.find(" Version 1.0,   freier Speicher: "), std::string::npos) << line;
+  EXPECT_NE(line.find(" Bytes."), std::string::npos);
+  EXPECT_NE(headless::RowUtf8(17).find(" ZOV "), std::string::npos);
+}
+
+TEST_F(ShellTest, WithoutMouseEveryCommandIsReachableByKeyboard) {
+  StartProgram("", {.mouse = false});
+  EXPECT_FALSE(MousePresent);
+  headless::Extended(scan::kF9);
+  headless::Extended(scan::AltLetter('E'));  // Alt-E opens Grafik too
+  headless::Keys("p");
+  headless::Extended(scan::kRight);
+  headless::Keys("t");
+  headless::Esc();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_EQ(ran_, (std::vector<int>{202, 301}));
+}
+
+}  // namespace
+}  // namespace zov
