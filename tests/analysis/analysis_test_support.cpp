@@ -1,0 +1,93 @@
+#include "analysis_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/cp437.h"
+#include "store/config.h"
+#include "store/dates.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
+
+namespace zov::testing_support {
+
+std::vector<std::string> TradingDays(const std::string& newest, int count) {
+  std::vector<std::string> days;
+  std::int32_t n = DayNumber(newest);
+  while (static_cast<int>(days.size()) < count) {
+    std::string key = DateOfDayNumber(n--);
+    int wd = Weekday(key);
+    if (wd != 0 && wd != 6) days.push_back(key);
+  }
+  return days;
+}
+
+PriceSeries MakeSeries(const std::vector<double>& newestFirst, const std::string& newest) {
+  PriceSeries s;
+  auto days = TradingDays(newest, static_cast<int>(newestFirst.size()));
+  for (std::size_t i = 0; i < newestFirst.size(); ++i) {
+    Float48 f;
+    EXPECT_EQ(EncodeFloat48(newestFirst[i], f), 0);
+    EXPECT_EQ(AddPriceNode(days[i], f, s), 0);
+  }
+  return s;
+}
+
+std::vector<double> Values(const PriceSeries& s) {
+  std::vector<double> v;
+  for (const PriceNode* p = s.Head; p; p = p->Next) v.push_back(p->Kurs.ToDouble());
+  return v;
+}
+
+std::vector<std::string> Utf8Lines(const TextList& list) {
+  std::vector<std::string> out;
+  for (const TextLineNode* n = list.Head; n; n = n->Next) out.push_back(Cp437ToUtf8(n->Text.View()));
+  return out;
+}
+
+TempDataDir::TempDataDir() {
+  old_ = std::filesystem::current_path();
+  std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "zov_analysis_XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  EXPECT_NE(made, nullptr);
+  dir_ = tmpl;
+  std::filesystem::current_path(dir_);
+  SetConfigDefaults(Config);
+  Config.TitlePath.Set("");
+  Config.PricePath.Set("");
+  FreeTitleList(Titles);
+  CurrentTitle.Clear();
+  EXPECT_EQ(OpenTitleFile(), 0);
+}
+
+TempDataDir::~TempDataDir() {
+  CloseTitleFile();
+  FreeTitleList(Titles);
+  CurrentTitle.Clear();
+  std::filesystem::current_path(old_);
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void AddTitleWithPrices(const std::string& name, const std::string& dosName,
+                        const std::string& exchange, char indexKz,
+                        const std::vector<double>& newestFirst, const std::string& newest) {
+  TitleRecord rec = MakeNewTitleRecord(Utf8ToCp437(name), dosName);
+  rec.Boersenplatz.Set(Utf8ToCp437(exchange));
+  rec.IndexKz.Set(std::string(1, indexKz));
+  ASSERT_EQ(AppendTitle(rec), 0);
+  auto days = TradingDays(newest, static_cast<int>(newestFirst.size()));
+  std::ofstream out(dosName + ".KRS", std::ios::binary);
+  for (std::size_t i = newestFirst.size(); i-- > 0;) {
+    Float48 f;
+    ASSERT_EQ(EncodeFloat48(newestFirst[i], f), 0);
+    PriceRecord pr = MakePriceRecord(days[i], f, 'T');
+    out.write(reinterpret_cast<const char*>(&pr), sizeof pr);
+  }
+  out.close();
+  ASSERT_EQ(LoadTitleList(Titles), 0);
+}
+
+}  // namespace zov::testing_support
