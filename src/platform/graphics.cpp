@@ -212,7 +212,8 @@ void FillSpan(int y, int xa, int xb, const ClipRect& clip) {
 
 int CharSize() { return std::clamp(g.text.charSize, 1, 10); }
 
-double TriplexScale() { return 1.25 * CharSize() / 4.0; }
+// 21 font units from the capital top to the base line: 7 pixels per size step.
+double TriplexScale() { return CharSize() / 3.0; }
 
 int TriplexAdvanceUnits(std::string_view text) {
   int units = 0;

@@ -219,7 +219,7 @@ int GetPixel(int x, int y);  // 0 outside the screen
 
 // font kDefaultFont or kTriplexFont; charSize 1..10 (0 counts as 1). The
 // 8 x 8 font at size n draws each dot as n x n pixels; the triplex font at
-// size 4 has capitals 26 pixels high and scales linearly with the size.
+// size n has capitals 7 x n pixels high (28 at size 4).
 void SetTextStyle(int font, int direction, int charSize);
 void SetTextJustify(int horiz, int vert);
 void GetTextSettings(TextSettingsType& settings);
