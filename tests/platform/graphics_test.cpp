@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/font8x16.h"
 #include "platform/png_writer.h"
 #include "support/data_dir.h"
 
@@ -327,6 +328,16 @@ TEST_F(GraphicsTest, ExclusiveOrPutBlanksAndRestoresTheExactImage) {
   PutImage(0, 0, strip.data(), kXorPut);
   EXPECT_EQ(std::vector<std::uint8_t>(GraphPixels(), GraphPixels() + 640 * 480), before);
 
+  // Lines in exclusive-or mode vanish when drawn twice.
+  SetWriteMode(kXorPut);
+  SetColor(5);
+  SetLineStyle(kUserBitLn, 0x5AD6, kThickWidth);
+  Line(10, 2, 300, 25);
+  EXPECT_NE(std::vector<std::uint8_t>(GraphPixels(), GraphPixels() + 640 * 480), before);
+  Line(10, 2, 300, 25);
+  EXPECT_EQ(std::vector<std::uint8_t>(GraphPixels(), GraphPixels() + 640 * 480), before);
+  SetWriteMode(kCopyPut);
+
   // A copy elsewhere, clipped at the screen edge.
   std::vector<std::uint8_t> box(ImageSize(20, 20, 99, 29));
   GetImage(20, 20, 99, 29, box.data());
@@ -377,6 +388,25 @@ TEST_F(GraphicsTest, BitmapTextExtentsAndJustification) {
   OutTextXY(0, 0, "\xC4\xC4\xCD\xCD");
   for (int x = 0; x < 16; ++x) EXPECT_EQ(GetPixel(x, 3), 15) << x;
   for (int x = 16; x < 32; ++x) EXPECT_TRUE(GetPixel(x, 2) == 15 && GetPixel(x, 4) == 15) << x;
+}
+
+TEST(TextFont8x16, CoversEveryCodeAndBoxLinesJoin) {
+  for (int code = 1; code < 255; ++code) {
+    if (code == 32) continue;
+    bool ink = false;
+    for (int r = 0; r < 16; ++r) ink |= kFont8x16[code][r] != 0;
+    EXPECT_TRUE(ink) << "code " << code;
+  }
+  // "─" and "┼" fill a whole row; "│" and "┼" reach the top and bottom rows.
+  auto fullRow = [](int code) {
+    for (int r = 0; r < 16; ++r)
+      if (kFont8x16[code][r] == 0xFF) return true;
+    return false;
+  };
+  EXPECT_TRUE(fullRow(0xC4));
+  EXPECT_TRUE(fullRow(0xC5));
+  EXPECT_NE(kFont8x16[0xB3][0] & kFont8x16[0xB3][15], 0);
+  EXPECT_EQ(kFont8x16[0xDB][0] & kFont8x16[0xDB][15], 0xFF);
 }
 
 TEST_F(GraphicsTest, TriplexTextFitsItsExtents) {
