@@ -90,4 +90,28 @@ void AddTitleWithPrices(const std::string& name, const std::string& dosName,
   ASSERT_EQ(LoadTitleList(Titles), 0);
 }
 
+std::vector<std::string> FixtureLines(const std::string& fixture) {
+  std::ifstream in(std::string(ZOV_TEST_DATA_DIR) + "/analysis/" + fixture);
+  EXPECT_TRUE(in.good()) << fixture;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<double> WriteFixturePriceFile(const std::string& fixture, const std::string& dosName) {
+  std::vector<double> newestFirst;
+  std::ofstream out(dosName + ".KRS", std::ios::binary);
+  for (const std::string& line : FixtureLines(fixture)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::string key = line.substr(0, 8);
+    double v = std::stod(line.substr(9));
+    Float48 f;
+    EXPECT_EQ(EncodeFloat48(v, f), 0);
+    PriceRecord pr = MakePriceRecord(key, f, 'T');
+    out.write(reinterpret_cast<const char*>(&pr), sizeof pr);
+    newestFirst.insert(newestFirst.begin(), v);
+  }
+  return newestFirst;
+}
+
 }  // namespace zov::testing_support

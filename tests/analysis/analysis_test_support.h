@@ -45,4 +45,12 @@ void AddTitleWithPrices(const std::string& name, const std::string& dosName,
                         const std::vector<double>& newestFirst,
                         const std::string& newest = "19940630");
 
+// Reads a fixture of "DateKey price" lines (oldest first, '#' comments)
+// from tests/data/analysis and writes it as the price file <dosName>.KRS in
+// the current directory; the prices newest first.
+std::vector<double> WriteFixturePriceFile(const std::string& fixture, const std::string& dosName);
+
+// The lines of a UTF-8 text fixture from tests/data/analysis.
+std::vector<std::string> FixtureLines(const std::string& fixture);
+
 }  // namespace zov::testing_support
