@@ -213,6 +213,11 @@ void PushExtendedKey(std::uint8_t s) {
 }
 void ClearKeyBuffer() { g_keys.clear(); }
 
+void DiscardTypeAhead() {
+  ActiveBackend().PollInput(0);
+  g_keys.clear();
+}
+
 namespace scan {
 std::uint8_t AltLetter(char letter) {
   static constexpr char kRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";

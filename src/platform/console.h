@@ -58,6 +58,8 @@ char ReadKey();
 void PushKeyByte(std::uint8_t b);
 void PushExtendedKey(std::uint8_t scan);
 void ClearKeyBuffer();
+// Throws away the keys typed so far (not those still to come).
+void DiscardTypeAhead();
 
 // Scan codes of extended keys.
 namespace scan {

@@ -132,7 +132,7 @@ void ShowMessage() {
     MouseSetPos(312, 160);
   }
   ShowMouse();
-  while (KeyPressed()) ReadKey();
+  DiscardTypeAhead();
   MouseEvent = false;
   for (;;) {
     if (LeftReleaseInside(288, 152, 335, 175)) break;

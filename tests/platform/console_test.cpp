@@ -1,0 +1,119 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+#include "platform/mouse_driver.h"
+
+namespace zov {
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::Start(); }
+  void TearDown() override { headless::Stop(); }
+};
+
+TEST_F(ConsoleTest, WriteWrapsAndScrollsInsideTheWindow) {
+  Window(11, 5, 15, 6);
+  TextColor(14);
+  TextBackground(9);  // only the low three bits stay
+  EXPECT_EQ(TextAttr(), 0x1E);
+  ClrScr();
+  Write("abcdefgh");  // wraps after five characters
+  EXPECT_EQ(headless::Row(5).substr(10, 5), "abcde");
+  EXPECT_EQ(headless::Row(6).substr(10, 5), "fgh  ");
+  Write("ijXY");  // wrapping on the last row scrolls the window
+  EXPECT_EQ(headless::Row(5).substr(10, 5), "fghij");
+  EXPECT_EQ(headless::Row(6).substr(10, 5), "XY   ");
+  EXPECT_EQ(headless::Row(5).substr(9, 1), " ");  // outside untouched
+  EXPECT_EQ(headless::AttrAt(11, 6), 0x1E);
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 2);
+  GotoXY(2, 1);
+  ClrEol();
+  EXPECT_EQ(headless::Row(5).substr(10, 5), "f    ");
+  Write("\a");
+  EXPECT_EQ(headless::BellCount(), 1);
+}
+
+TEST_F(ConsoleTest, InsertAndDeleteLineShiftTheWindowRows) {
+  Window(1, 1, 80, 3);
+  WriteAt(1, 1, "one");
+  WriteAt(1, 2, "two");
+  WriteAt(1, 3, "three");
+  GotoXY(1, 2);
+  InsLine();
+  EXPECT_EQ(headless::RowUtf8(2), "");
+  EXPECT_EQ(headless::RowUtf8(3), "two");
+  EXPECT_EQ(headless::RowUtf8(4), "");  // below the window nothing moves
+  GotoXY(1, 1);
+  DelLine();
+  EXPECT_EQ(headless::RowUtf8(1), "");
+  EXPECT_EQ(headless::RowUtf8(2), "two");
+}
+
+TEST_F(ConsoleTest, ExtendedKeysArriveAsZeroThenScanCode) {
+  headless::Extended(scan::kF1);
+  headless::Keys("ä");
+  ASSERT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 59);
+  EXPECT_EQ(static_cast<unsigned char>(ReadKey()), 0x84);
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_THROW(ReadKey(), headless::ScriptExhausted);
+  EXPECT_EQ(scan::AltLetter('x'), 45);
+  EXPECT_EQ(scan::AltLetter('D'), 32);
+  EXPECT_EQ(scan::AltLetter('Q'), 16);
+  EXPECT_EQ(scan::AltLetter('M'), 50);
+  EXPECT_EQ(scan::AltLetter('1'), 0);
+}
+
+TEST_F(ConsoleTest, MouseDriverCountsPressesAndReleasesWithinRanges) {
+  ASSERT_TRUE(MouseDrvReset());
+  MouseDrvXRange(100, 200);
+  MouseDrvYRange(50, 60);
+  std::vector<int> masks;
+  MouseDrvSetHandler(10, [&](int mask, int, int, int) { masks.push_back(mask); });
+  MouseDrvInput(500, 0, 1);  // press, clamped into the range
+  MouseDrvInput(150, 55, 0);
+  MouseDrvInput(150, 55, 2);
+  int count, x, y;
+  MouseDrvPressInfo(0, count, x, y);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 50);
+  MouseDrvPressInfo(0, count, x, y);
+  EXPECT_EQ(count, 0);  // the query cleared the count
+  MouseDrvReleaseInfo(0, count, x, y);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(x, 150);
+  EXPECT_EQ(masks, (std::vector<int>{2, 8}));  // releases are not in the mask
+  EXPECT_FALSE(MouseDrvPointerVisible());
+  MouseDrvShow();
+  EXPECT_TRUE(MouseDrvPointerVisible());
+  MouseDrvHide();
+  MouseDrvHide();
+  MouseDrvShow();
+  EXPECT_FALSE(MouseDrvPointerVisible());  // hides nest like the driver's counter
+}
+
+TEST(ConsoleHeadless, ScriptedMouseEventsComeOneAtATimeInOrder) {
+  headless::Start();
+  MouseDrvReset();
+  headless::Keys("a");
+  headless::Click(16, 24);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'a');
+  int count, x, y;
+  MouseDrvPressInfo(0, count, x, y);  // each poll takes one event: the move
+  EXPECT_EQ(count, 0);
+  MouseDrvPressInfo(0, count, x, y);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(x, 16);
+  EXPECT_EQ(y, 24);
+  headless::Stop();
+}
+
+}  // namespace
+}  // namespace zov
