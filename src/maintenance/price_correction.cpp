@@ -1,0 +1,209 @@
+#include "maintenance/price_correction.h"
+
+#include <string>
+
+#include "maintenance/price_entry.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "store/dates.h"
+#include "store/float48.h"
+#include "store/lists.h"
+#include "ui/boxes.h"
+#include "ui/edit_field.h"
+#include "ui/pickers.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+namespace {
+
+constexpr std::string_view kPriceTemplate = "9999999.99";
+constexpr int kKeyReturn = 13, kKeyEsc = 27, kKeyUp = 72, kKeyDown = 80;
+constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;
+
+void TableWindow() {
+  Window(kTableX1, kTableY1, kTableX2, kTableY2);
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.PanelBack);
+}
+
+// Rewrites the average record of `kind` at pos from the daily records
+// between the previous record of that kind and pos.
+int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_view datum) {
+  std::int32_t from = pos - 1;
+  PriceRecord found;
+  int rc = from >= 0 ? FindLastOfKind(file, kind, from, found) : kNoSuchRecord;
+  if (rc == kNoSuchRecord) from = -1;
+  else if (rc != 0) return rc;
+  double sum = 0.0;
+  int count = 0;
+  for (std::int32_t p = from + 1; p < pos; ++p) {
+    PriceRecord r;
+    rc = ReadPrice(file, p, r);
+    if (rc != 0) return rc;
+    if (r.Kurstyp == 'T') {
+      sum = Float48Add(sum, r.Kurs.ToDouble());
+      ++count;
+    }
+  }
+  if (count == 0) return 0;
+  Float48 avg;
+  rc = EncodeFloat48(Float48Div(sum, static_cast<double>(count)), avg);
+  if (rc != 0) return rc;
+  return WritePriceAt(file, pos, MakePriceRecord(datum, avg, kind));
+}
+
+void ShowRows(const CorrectionRows& rows) {
+  for (int r = 1; r <= rows.Count; ++r) {
+    TextColor(ScreenPalette.DeskText);
+    TextBackground(ScreenPalette.PanelBack);
+    WriteAt(3, r, KeyToScreenDate(rows.Row[static_cast<std::size_t>(r)].Datum.View()));
+    TextColor(ScreenPalette.FieldText);
+    TextBackground(ScreenPalette.FieldBack);
+    WriteAt(20, r, PriceText(rows.Row[static_cast<std::size_t>(r)].Kurs));
+  }
+  TableWindow();
+}
+
+// Lets the user edit the rows; true when they are to be written back.
+bool EditRows(CorrectionRows& rows) {
+  int row = 1;
+  bool esc = false;
+  while (row >= 1 && row <= rows.Count) {
+    PriceRecord& rec = rows.Row[static_cast<std::size_t>(row)];
+    std::string text = PriceText(rec.Kurs);
+    int key = 0;
+    Window(1, 1, 80, 25);
+    EditField(kTableX1 + 20 - 1, kTableY1 + row - 1, text, kPriceTemplate, key);
+    TableWindow();
+    rec.Kurs = PriceFromText(text);
+    if (key == kKeyUp) {
+      --row;
+    } else if (key == kKeyDown || key == kKeyReturn) {
+      ++row;
+    } else if (key == kKeyEsc) {
+      esc = true;
+      break;
+    } else {
+      WriteChar('\a');
+    }
+  }
+  Window(1, 1, 80, 25);
+  return !esc || AskJaNein(" Kurskorrekturen speichern ?", false);
+}
+
+void CorrectTitle(TitleNode& title, PriceFile& file) {
+  TableWindow();
+  ClrScr();
+  CorrectionRows rows;
+  FillCorrectionRows(file, rows);
+  if (rows.Count == 0) {
+    Window(1, 1, 80, 25);
+    ShowMessageLines("", "      Keine zu korrigierenden Sätze in der"_cp, "             Kursdatei vorhanden ! ");
+    return;
+  }
+  ShowRows(rows);
+  if (!EditRows(rows)) return;
+  int rc = WriteBackCorrection(file, rows);
+  // A corrected price may lie outside the title's old extremes (or have
+  // been one of them).
+  if (rc == 0) rc = RecomputeTitleExtremes(file, title);
+  if (rc != 0)
+    ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
+                     "             " + title.DosName.Str() + std::string(kPriceFileExtension));
+}
+
+}  // namespace
+
+int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
+  rows.Count = 0;
+  rows.OldestPosition = 0;
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  if (rc != 0) return rc;
+  int row = 1;
+  for (std::int32_t pos = n - 1; row <= kCorrectionRows && pos >= 0; --pos) {
+    rows.OldestPosition = pos;
+    PriceRecord rec;
+    if (ReadPrice(file, pos, rec) == 0 && rec.Kurstyp == 'T') {
+      rows.Row[static_cast<std::size_t>(row)] = rec;
+      ++row;
+    }
+  }
+  rows.Count = row - 1;
+  return 0;
+}
+
+int WriteBackCorrection(PriceFile& file, const CorrectionRows& rows) {
+  int r = rows.Count;
+  for (std::int32_t pos = rows.OldestPosition; r > 0; ++pos) {
+    PriceRecord rec;
+    int rc = ReadPrice(file, pos, rec);
+    if (rc != 0) return rc;
+    if (rec.Kurstyp == 'T') {
+      const PriceRecord& row = rows.Row[static_cast<std::size_t>(r)];
+      // Each row goes back to the record it came from; a file changed
+      // meanwhile is not written over.
+      if (row.Datum.View() != rec.Datum.View()) return kNoSuchRecord;
+      rc = WritePriceAt(file, pos, row);
+      --r;
+    } else if (rec.Kurstyp == 'W') {
+      rc = RewriteAverage(file, pos, 'W', rec.Datum.View());
+    } else if (rec.Kurstyp == 'M') {
+      // Dated like the month's last daily price, the record before it.
+      PriceRecord before;
+      std::string datum = rec.Datum.Str();
+      if (pos > 0 && ReadPrice(file, pos - 1, before) == 0) datum = before.Datum.Str();
+      rc = RewriteAverage(file, pos, 'M', datum);
+    }
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+void CorrectPrices() {
+  std::uint8_t attr = TextAttr();
+  bool pointerWasShown = MouseShown();
+  HideMouse();
+  StatusLine("                     von           zu einem Aktientitel",
+             "         Korrigieren     Kursdaten                     ");
+  ScreenHeader("Kursdaten korrigieren");
+  ScreenCopy saved;
+  SaveScreen(saved);
+  ShowMouse();
+  for (;;) {
+    TextColor(ScreenPalette.DeskText);
+    TextBackground(ScreenPalette.DeskBack);
+    WriteAt(3, 6, "Aktienname : ");
+    TitleNode* title = CurrentTitle.Node;
+    std::string name;
+    int key = 0;
+    SelectTitle(18, 6, ' ', title, name, key);
+    if (title) {
+      TextColor(ScreenPalette.DeskText);
+      TextBackground(ScreenPalette.DeskBack);
+      WriteAt(18, 6, title->Aktienname.View());
+      PriceFile file;
+      if (OpenPriceFile(title->DosName.View(), file) != 0) {
+        ShowMessageLines("", "        Kursdatei ist nicht vorhanden ! ", "          Korrektur nicht möglich..."_cp);
+      } else {
+        CorrectTitle(*title, file);
+        ClosePriceFile(file);
+      }
+      Window(1, 1, 80, 25);
+      CurrentTitle.Set(title);
+    }
+    bool end = AskJaNein("Kurskorrekturen beenden ? ", true);
+    SetTextAttr(attr);
+    Window(1, 1, 80, 25);
+    if (end) break;
+    RestoreScreen(saved);
+  }
+  FreeScreen(saved);
+  if (pointerWasShown)
+    ShowMouse();
+  else
+    HideMouse();
+}
+
+}  // namespace zov
