@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <new>
 #include <vector>
@@ -28,12 +29,23 @@ Node* NewNode() {
   return new (std::nothrow) Node();
 }
 
+// UpCaseChar of every byte, looked up while sorting.
+const std::array<unsigned char, 256>& UpperTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(UpCaseChar(static_cast<char>(i)));
+    return t;
+  }();
+  return table;
+}
+
 // Compares two names in upper case as byte strings, without allocating.
 int CompareUpper(std::string_view a, std::string_view b) {
+  const auto& up = UpperTable();
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(UpCaseChar(a[i]));
-    auto y = static_cast<unsigned char>(UpCaseChar(b[i]));
+    unsigned char x = up[static_cast<unsigned char>(a[i])];
+    unsigned char y = up[static_cast<unsigned char>(b[i])];
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
