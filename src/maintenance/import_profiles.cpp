@@ -1,0 +1,564 @@
+#include "maintenance/import_profiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "ui/boxes.h"
+#include "ui/edit_field.h"
+#include "ui/pickers.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+
+ProfileFile ProfileConfig;
+
+namespace {
+
+constexpr int kNotOpen = 6;
+constexpr int kReadPastEnd = 100;
+constexpr int kDiskFull = 101;
+constexpr int kLargestColumn = 255;
+
+constexpr std::string_view kCritical = "Kritischer Disketten/Plattenfehler";
+constexpr std::string_view kErrorAt = "       Es ist ein Fehler aufgetreten beim ";
+
+int WriteAtOffset(int fd, const void* data, std::size_t size, off_t offset) {
+  for (;;) {
+    ssize_t n = pwrite(fd, data, size, offset);
+    if (n == static_cast<ssize_t>(size)) return 0;
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? DosErrorFromErrno(errno) : kDiskFull;
+  }
+}
+
+std::string RightAligned(long v, int width) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%*ld", width, v);
+  return buf;
+}
+
+std::string Fit(std::string_view s, std::size_t width) {
+  std::string out(s.substr(0, std::min(s.size(), width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+// The name as profiles are compared: cut to 25, trimmed, upper case.
+std::string ProfileKey(std::string_view name) {
+  return UpCaseStr(Trim(name.substr(0, std::min<std::size_t>(name.size(), 25))));
+}
+
+void WriteDesk(int x, int y, std::string_view text) {
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.DeskBack);
+  WriteAt(x, y, text);
+}
+
+}  // namespace
+
+ProfileFile::~ProfileFile() { CloseProfileFile(*this); }
+
+ImportProfile MakeNewProfile() {
+  ImportProfile p;
+  p.ProviderName.Set(std::string(25, ' '));
+  p.DateFormat.Set(std::string(10, ' '));
+  p.StartLine.Set(1);
+  return p;
+}
+
+int CreateEmptyProfileFileIfMissing() {
+  if (!ResolveExistingPath(kProfileFileName).empty()) return 0;
+  std::string os = OsPath(kProfileFileName);
+  int fd = open(os.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST ? 0 : DosErrorFromErrno(errno);
+  int rc = fsync(fd) == 0 ? 0 : DosErrorFromErrno(errno);
+  close(fd);
+  SyncDirectoryOf(os);
+  return rc;
+}
+
+int OpenProfileFile(ProfileFile& file) {
+  CloseProfileFile(file);
+  std::string os = ResolveExistingPath(kProfileFileName);
+  if (os.empty()) return 2;
+  int fd = open(os.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 5;
+  }
+  file.Fd = fd;
+  file.OsPathName = os;
+  return 0;
+}
+
+void CloseProfileFile(ProfileFile& file) {
+  if (file.Fd >= 0) close(file.Fd);
+  file.Fd = -1;
+  file.OsPathName.clear();
+}
+
+int ProfileCount(std::int32_t& count, const ProfileFile& file) {
+  count = 0;
+  if (file.Fd < 0) return kNotOpen;
+  struct stat st;
+  if (fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
+  count = static_cast<std::int32_t>(st.st_size / static_cast<off_t>(kImportProfileSize));
+  return 0;
+}
+
+int ReadProfile(std::int32_t n, ImportProfile& profile, const ProfileFile& file) {
+  std::int32_t count = 0;
+  int rc = ProfileCount(count, file);
+  if (rc != 0) return rc;
+  if (n < 0 || n >= count) return kReadPastEnd;
+  ImportProfile tmp;
+  std::size_t have = 0;
+  auto* p = reinterpret_cast<char*>(&tmp);
+  while (have < kImportProfileSize) {
+    ssize_t got = pread(file.Fd, p + have, kImportProfileSize - have,
+                        static_cast<off_t>(n) * kImportProfileSize + static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return DosErrorFromErrno(errno);
+    if (got == 0) return kReadPastEnd;
+    have += static_cast<std::size_t>(got);
+  }
+  profile = tmp;
+  return 0;
+}
+
+int AppendProfile(const ImportProfile& profile, ProfileFile& file) {
+  std::int32_t count = 0;
+  int rc = ProfileCount(count, file);
+  if (rc != 0) return rc;
+  return WriteAtOffset(file.Fd, &profile, kImportProfileSize,
+                       static_cast<off_t>(count) * kImportProfileSize);
+}
+
+int WriteProfileAt(std::int32_t n, const ImportProfile& profile, ProfileFile& file) {
+  if (file.Fd < 0) return kNotOpen;
+  if (n < 0) return kReadPastEnd;
+  return WriteAtOffset(file.Fd, &profile, kImportProfileSize, static_cast<off_t>(n) * kImportProfileSize);
+}
+
+std::int32_t FindProfile(std::string_view name, const ProfileFile& file) {
+  std::string key = ProfileKey(name);
+  ImportProfile p;
+  for (std::int32_t n = 0;; ++n) {
+    int rc = ReadProfile(n, p, file);
+    if (rc == kReadPastEnd) return -1;
+    if (rc != 0) {
+      ShowMessageLines(kCritical, kErrorAt, "           lesen der Datei CONFIG.BTX ",
+                       "               Bitte überprüfen."_cp);
+      return -1;
+    }
+    if (ProfileKey(p.ProviderName.View()) == key) return n;
+  }
+}
+
+int RemoveProfileRecord(std::int32_t skip, ProfileFile& file) {
+  if (file.Fd < 0) return kNotOpen;
+  std::string target = file.OsPathName;
+  std::string scratch = OsPath(kScratchFileName);
+  int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  std::int32_t out = 0;
+  int rc = 0;
+  ImportProfile p;
+  for (std::int32_t n = 0;; ++n) {
+    int r = ReadProfile(n, p, file);
+    if (r != 0) {
+      // The old file stays when it cannot be read to its end.
+      if (r != kReadPastEnd) rc = r;
+      break;
+    }
+    if (n == skip) continue;
+    rc = WriteAtOffset(fd, &p, kImportProfileSize, static_cast<off_t>(out) * kImportProfileSize);
+    if (rc != 0) break;
+    ++out;
+  }
+  if (close(fd) != 0 && rc == 0) rc = DosErrorFromErrno(errno);
+  if (rc != 0) {
+    unlink(scratch.c_str());
+    return rc;
+  }
+  CloseProfileFile(file);
+  int err = ReplaceFile(scratch, target);
+  if (err != 0) {
+    unlink(scratch.c_str());
+    OpenProfileFile(file);
+    return DosErrorFromErrno(err);
+  }
+  return OpenProfileFile(file);
+}
+
+bool DateFormatValid(std::string_view format) {
+  for (char c : format)
+    if (c != ' ' && c != '/' && c != 'J' && c != 'M' && c != 'T') return false;
+  return true;
+}
+
+long ReadFieldNumber(std::string_view text) {
+  std::string t = Trim(text);
+  if (t.empty() || t.size() > 9) return 0;
+  long v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+void WriteProfileLabels() {
+  static constexpr std::string_view kLabels[7] = {
+      "BTX/ASCII-Anbieter : ", "Datum von Spalte   : ", "Datumsformat       : ",
+      "WPK (6-stellig) ab : ", "Kurse von Spalte   : ", "Kurse bis Spalte   : ",
+      "Start ab Zeile     : "};
+  for (int i = 0; i < 7; ++i) WriteDesk(3, 6 + i, kLabels[i]);
+}
+
+void EditProfile(int column, int row, int f, ImportProfile& profile, int& key) {
+  std::uint8_t attr = TextAttr();
+  bool shown = MouseShown();
+  static constexpr std::string_view kTemplates[8] = {
+      "", "XXXXXXXXXXXXXXXXXXXXXXXXX", "999", "XXXXXXXXXX", "999", "999", "999", "999999"};
+  static constexpr std::string_view kHelp[8][2] = {
+      {"", ""},
+      {"        Name des                     zur eindeutigen Identifizierung",
+       "                 Kursdaten-Anbieters "},
+      {"        Spalte ab der das       steht,       keine Datumsspalte",
+       "                          Datum        <0> =           "},
+      {"                  Tag,     Monat,     Jahr,     Trennzeichen, Bsp:",
+       "Datumsformat :<T>=     <M>=       <J>=      </>=                  TT/MM/JJJJ"},
+      {"Spalte ab der die 6-stellige                     steht,       keine WPK",
+       "                             Wertpapierkennummer        <0> =   "},
+      {"                    Spalte ab der ein          steht.",
+       "                                      Kurswert  "},
+      {"                    Spalte bis wohin ein          steht.",
+       "                                         Kurswert  "},
+      {"                 , ab der die Verarbeitung beginnen soll.    = Dateianfang",
+       "            Zeile                                         <1> "},
+  };
+  std::string text[8];
+  text[1] = profile.ProviderName.Str();
+  text[2] = RightAligned(profile.DateColumn, 3);
+  text[3] = profile.DateFormat.Str();
+  text[4] = RightAligned(profile.WpkColumn, 3);
+  text[5] = RightAligned(profile.PriceFromColumn, 3);
+  text[6] = RightAligned(profile.PriceToColumn, 3);
+  text[7] = RightAligned(profile.StartLine.Get(), 6);
+
+  HideMouse();
+  TextColor(ScreenPalette.FieldText);
+  TextBackground(ScreenPalette.FieldBack);
+  for (int i = 1; i <= 7; ++i) {
+    WriteAt(column, row + i - 1, std::string(kTemplates[i].size(), ' '));
+    WriteAt(column, row + i - 1, text[i].substr(0, std::min(text[i].size(), kTemplates[i].size())));
+  }
+  if (f < 1 || f > 7) f = 1;
+  for (;;) {
+    StatusLine(kHelp[f][0], kHelp[f][1]);
+    for (;;) {
+      EditField(column, row + f - 1, text[f], kTemplates[f], key);
+      if (f == 3) {
+        text[3] = UpCaseStr(text[3]);
+        if (!DateFormatValid(text[3])) {
+          ShowMessageLines("Eingabe-Fehler", "           Das Datumsformat enthält "_cp,
+                           "     ungültige Zeichen, Bitte korrigieren "_cp, "               Sie den Eintrag.");
+          continue;
+        }
+      }
+      // The columns are single bytes, and no line is longer than 255
+      // characters: a larger number would name a column that never exists.
+      if ((f == 2 || f >= 4) && f != 7 && ReadFieldNumber(text[f]) > kLargestColumn) {
+        ShowMessageLines("Eingabe-Fehler", "         Die Spaltenangabe darf nicht ",
+                         "             größer als 255 sein. "_cp, "           Bitte korrigieren Sie den ",
+                         "                    Eintrag.");
+        continue;
+      }
+      break;
+    }
+    if (f == 2) text[2] = UpCaseStr(text[2]);
+    if (key == 27) break;
+    if (key == 13 || key == 80) ++f;
+    else if (key == 72) --f;
+    if (f == 3 && Trim(text[2]) == "0") f = key == 72 ? 2 : 4;
+    if (f == 0) f = 7;
+    if (f == 8) break;
+  }
+
+  profile.ProviderName.Set(Fit(text[1], 25));
+  profile.DateColumn = static_cast<std::uint8_t>(ReadFieldNumber(text[2]));
+  profile.DateFormat.Set(Trim(text[3]));
+  profile.WpkColumn = static_cast<std::uint8_t>(ReadFieldNumber(text[4]));
+  profile.PriceFromColumn = static_cast<std::uint8_t>(ReadFieldNumber(text[5]));
+  profile.PriceToColumn = static_cast<std::uint8_t>(ReadFieldNumber(text[6]));
+  profile.StartLine.Set(static_cast<std::int32_t>(ReadFieldNumber(text[7])));
+  SetTextAttr(attr);
+  if (shown) ShowMouse();
+}
+
+void PickProfile(std::string& name, int& key, std::int32_t& record) {
+  ScreenCopy saved;
+  SaveScreen(saved);
+  name.clear();
+  record = -1;
+  key = 27;
+  std::int32_t n = 0;
+  if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
+    ShowMessageLines(kCritical, kErrorAt, "           öffnen der Datei CONFIG.BTX "_cp,
+                     "                Bitte überprüfen."_cp);
+  } else if (n == 0) {
+    ShowMessageLines("CONFIG.BTX", "          Die Datei CONFIG.BTX enthält "_cp, "                keine Einträge"_cp);
+    CloseProfileFile();
+  } else {
+    std::int32_t p = 0;
+    bool fill = true;
+    for (;;) {
+      if (fill) {
+        fill = false;
+        bool failed = false;
+        ListPage[0] = "┤ Kurs-Anbieter ├"_cp;
+        for (int i = 1; i <= 15; ++i) {
+          ImportProfile prof;
+          int rc = p + i - 1 < n ? ReadProfile(p + i - 1, prof) : kReadPastEnd;
+          if (rc == 0) {
+            ListPage[i] = prof.ProviderName.Str();
+          } else {
+            ListPage[i] = " ";
+            if (rc != kReadPastEnd) failed = true;
+          }
+        }
+        if (failed) {
+          ShowMessageLines(kCritical, kErrorAt, "           lesen der Datei CONFIG.BTX ",
+                           "                Bitte überprüfen."_cp);
+          key = 27;
+          break;
+        }
+      }
+      int line = 1;
+      ListWindow(51, 6, key, line);
+      if (key == 13) {
+        name = ListPage[static_cast<std::size_t>(line)];
+        record = p + line - 1;
+        break;
+      }
+      if (key == 27) {
+        name.clear();
+        break;
+      }
+      if ((key == 72 || key == 73) && p > 0) {
+        p = key == 72 ? p - 1 : std::max<std::int32_t>(0, p - 15);
+        fill = true;
+      } else if ((key == 80 || key == 81) && p + 15 < n) {
+        p += key == 80 ? 1 : 15;
+        fill = true;
+      }
+    }
+  }
+  RestoreScreen(saved);
+  FreeScreen(saved);
+}
+
+void ChooseProfile(int column, std::int32_t& record, int& key) {
+  record = -1;
+  for (;;) {
+    if (MousePresent)
+      StatusLine("                                                  Menüauswahl"_cp,
+                 "                        F1 oder rechte Maustaste=    ");
+    else
+      StatusLine("                                           Menüauswahl"_cp,
+                 "                                      F1 =    ");
+    std::string name(25, ' ');
+    EditField(column, 6, name, "XXXXXXXXXXXXXXXXXXXXXXXXX", key);
+    if (key == 59) {
+      std::int32_t picked = -1;
+      PickProfile(name, key, picked);
+      if (key == 13 && picked != -1) {
+        record = picked;
+        return;
+      }
+      continue;
+    }
+    if (key == 27) return;
+    if (key == 13) {
+      record = FindProfile(name);
+      if (record != -1) return;
+    }
+  }
+}
+
+namespace {
+
+// The common frame of the three dialogs.
+struct ProfileDialog {
+  bool shown = MouseShown();
+  std::uint8_t attr = TextAttr();
+  ScreenCopy saved;
+
+  ProfileDialog(std::string_view header, std::string_view status) {
+    HideMouse();
+    if (!status.empty()) WriteStatus(status);
+    ScreenHeader(header);
+    SaveScreen(saved);
+  }
+  static void WriteStatus(std::string_view verb) {
+    StatusLine(verb, "                     BTX/ASCII-Konfigurations-Daten    ");
+  }
+  ~ProfileDialog() {
+    CloseProfileFile();
+    FreeScreen(saved);
+    SetTextAttr(attr);
+    if (shown) ShowMouse();
+  }
+};
+
+constexpr std::string_view kCreateVerb = "                                                    eingeben";
+constexpr std::string_view kSaveFailed[2] = {
+    "       Es ist ein Fehler aufgetreten beim ", "     speichern der BTX/ASCII-Konfiguration. "};
+
+// Opens the file for ChangeProfile/DeleteProfile; false (after the
+// message) when it cannot be opened or holds no profile.
+bool OpenForChoosing(std::string_view openLine, std::string_view checkLine) {
+  std::int32_t n = 0;
+  if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
+    ShowMessageLines(kCritical, kErrorAt, openLine, checkLine);
+    return false;
+  }
+  if (n == 0) {
+    ShowMessageLines("CONFIG.BTX", "          Die Datei CONFIG.BTX enthält "_cp, "                 keine Einträge"_cp);
+    CloseProfileFile();
+    return false;
+  }
+  return true;
+}
+
+bool SameProfile(const ImportProfile& a, const ImportProfile& b) {
+  return a.ProviderName.View() == b.ProviderName.View() && a.DateColumn == b.DateColumn &&
+         a.DateFormat.View() == b.DateFormat.View() && a.WpkColumn == b.WpkColumn &&
+         a.PriceFromColumn == b.PriceFromColumn && a.PriceToColumn == b.PriceToColumn &&
+         a.StartLine.Get() == b.StartLine.Get();
+}
+
+}  // namespace
+
+void CreateProfile() {
+  ProfileDialog dlg("Anlegen BTX/ASCII-Konfig", kCreateVerb);
+  if (OpenProfileFile() != 0) {
+    ShowMessageLines(kCritical, kErrorAt, "          öffnen der Datei CONFIG.BTX "_cp,
+                     "               Bitte überprüfen."_cp);
+    return;
+  }
+  for (;;) {
+    WriteProfileLabels();
+    ImportProfile profile = MakeNewProfile();
+    int key = 0;
+    for (;;) {
+      EditProfile(23, 6, 1, profile, key);
+      ProfileDialog::WriteStatus(kCreateVerb);
+      if (key == 27) break;
+      if (FindProfile(profile.ProviderName.View()) == -1) break;
+      ShowMessageLines("BTX/ASCII-Kursdaten-Anbieter", "        Es existiert bereits ein Eintrag ",
+                       "     für diesen Namen. Bitte ändern Sie den "_cp, "              Namen des Anbieters.");
+    }
+    if (key != 27 && AskJaNein("Satz speichern ?", true) && AppendProfile(profile) != 0)
+      ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
+    if (AskJaNein("BTX/ASCII-Eingabe beenden ?", true)) break;
+    RestoreScreen(dlg.saved);
+  }
+}
+
+void ChangeProfile() {
+  constexpr std::string_view kVerb = "                                                    ändern"_cp;
+  ProfileDialog dlg("Ändern BTX/ASCII-Konfig."_cp, {});
+  if (!OpenForChoosing("           öffnen der Datei CONFIG.BTX "_cp, "                Bitte überprüfen."_cp))
+    return;
+  for (;;) {
+    bool fileError = false;
+    WriteDesk(3, 6, "BTX/ASCII-Anbieter : ");
+    std::int32_t record = -1;
+    int key = 0;
+    ChooseProfile(24, record, key);
+    ImportProfile profile;
+    bool read = false;
+    if (record != -1) {
+      if (ReadProfile(record, profile) != 0) {
+        ShowMessageLines(kCritical, kErrorAt, "           lesen der Datei CONFIG.BTX ",
+                         "                Bitte überprüfen."_cp);
+        fileError = true;
+      } else {
+        read = true;
+      }
+    }
+    if (read) {
+      ProfileDialog::WriteStatus(kVerb);
+      WriteProfileLabels();
+      ImportProfile before = profile;
+      EditProfile(23, 6, 1, profile, key);
+      ProfileDialog::WriteStatus(kVerb);
+      if (!SameProfile(before, profile) && AskJaNein("geänderten Satz speichern ?"_cp, true) &&
+          WriteProfileAt(record, profile) != 0) {
+        ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1],
+                         "       Datei CONFIG.BTX bitte überprüfen."_cp);
+        fileError = true;
+      }
+    }
+    if (AskJaNein("BTX/ASCII-Änderung beenden ?"_cp, true) || fileError) break;
+    RestoreScreen(dlg.saved);
+  }
+}
+
+void DeleteProfile() {
+  constexpr std::string_view kVerb = "                                                    löschen"_cp;
+  ProfileDialog dlg("Löschen BTX/ASCII-Konfig."_cp, {});
+  if (!OpenForChoosing("            öffnen der Datei CONFIG.BTX "_cp, "                 Bitte überprüfen."_cp))
+    return;
+  for (;;) {
+    bool fileError = false;
+    WriteDesk(3, 6, "BTX/ASCII-Anbieter : ");
+    std::int32_t record = -1;
+    int key = 0;
+    ChooseProfile(24, record, key);
+    ImportProfile profile;
+    bool read = false;
+    if (record != -1) {
+      if (ReadProfile(record, profile) != 0) {
+        ShowMessageLines(kCritical, kErrorAt, "            lesen der Datei CONFIG.BTX ",
+                         "                 Bitte überprüfen."_cp);
+        fileError = true;
+      } else {
+        read = true;
+      }
+    }
+    if (read) {
+      ProfileDialog::WriteStatus(kVerb);
+      WriteProfileLabels();
+      WriteDesk(24, 6, profile.ProviderName.View());
+      WriteDesk(24, 7, RightAligned(profile.DateColumn, 3));
+      WriteDesk(24, 8, profile.DateFormat.View());
+      WriteDesk(24, 9, RightAligned(profile.WpkColumn, 3));
+      WriteDesk(24, 10, RightAligned(profile.PriceFromColumn, 3));
+      WriteDesk(24, 11, RightAligned(profile.PriceToColumn, 3));
+      WriteDesk(24, 12, RightAligned(profile.StartLine.Get(), 6));
+      if (AskJaNein("Satz löschen ?"_cp, true) && RemoveProfileRecord(record) != 0) {
+        ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
+                         "        Datei CONFIG.BTX bitte überprüfen."_cp);
+        fileError = true;
+      }
+    }
+    if (AskJaNein("BTX/ASCII-Löschung beenden ?"_cp, true) || fileError) break;
+    RestoreScreen(dlg.saved);
+  }
+}
+
+}  // namespace zov

@@ -1,0 +1,864 @@
+#include "maintenance/price_import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "store/config.h"
+#include "store/dates.h"
+#include "store/lists.h"
+#include "store/price_file.h"
+#include "ui/boxes.h"
+#include "ui/edit_field.h"
+#include "ui/pickers.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+namespace {
+
+constexpr std::string_view kDiskError = "Diskette/Plattenfehler";
+constexpr std::string_view kAbortHint = "Abbruch mit <ESC> !";
+constexpr std::size_t kLogBlock = 4096;
+constexpr std::int32_t kSearchBlock = 256;
+
+std::string RightAligned(long v, int width) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%*ld", width, v);
+  return buf;
+}
+
+// Characters 1-based from `from` to `to` (both included), fewer when the
+// line is shorter.
+std::string Columns(std::string_view line, int from, int to) {
+  if (from < 1) from = 1;
+  if (to < from || static_cast<std::size_t>(from) > line.size()) return {};
+  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(to - from + 1), line.size() - (from - 1));
+  return std::string(line.substr(static_cast<std::size_t>(from - 1), n));
+}
+
+bool Blank(std::string_view s) {
+  for (char c : s)
+    if (c != ' ') return false;
+  return true;
+}
+
+// Text from a listing as it may go through the text output: the codes
+// that would act as bell, backspace or line ends are shown as blanks.
+std::string Shown(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c == 7 || c == 8 || c == 10 || c == 13) c = ' ';
+  return out;
+}
+
+void DeskColours() {
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.DeskBack);
+}
+
+void WriteDesk(int x, int y, std::string_view text) {
+  DeskColours();
+  WriteAt(x, y, text);
+}
+
+void ClearPromptRows() {
+  WriteDesk(3, 22, std::string(64, ' '));
+  WriteDesk(3, 23, std::string(62, ' '));
+  WriteDesk(29, 23, kAbortHint);
+}
+
+// ---- line log
+
+int LogFlush(ImportLogFile& log) {
+  if (log.Fd < 0 || log.Pending.empty()) return 0;
+  const char* p = log.Pending.data();
+  std::size_t left = log.Pending.size();
+  while (left > 0) {
+    ssize_t n = write(log.Fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      log.Pending.clear();
+      return n < 0 ? DosErrorFromErrno(errno) : 101;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  log.Pending.clear();
+  return 0;
+}
+
+void LogClose(ImportLogFile& log) {
+  LogFlush(log);
+  if (log.Fd >= 0) close(log.Fd);
+  log.Fd = -1;
+}
+
+void LogPut(ImportLogFile& log, char mark) {
+  if (log.Fd < 0) return;
+  log.Pending.push_back(1);  // a counted string of one character
+  log.Pending.push_back(mark);
+  ++log.Written;
+  if (log.Pending.size() >= kLogBlock) LogFlush(log);
+}
+
+std::string LogPath() { return DirectoryPrefix(Config.TitlePath.View()) + std::string(kScratchFileName); }
+
+int LogCreate(ImportLogFile& log) {
+  LogClose(log);
+  log.Pending.clear();
+  log.Pending.reserve(kLogBlock + 2);
+  log.Written = 0;
+  log.OsPathName = OsPath(LogPath());
+  int fd = open(log.OsPathName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  log.Fd = fd;
+  return 0;
+}
+
+// Sequential reading of the log during the deletion.
+struct LogReader {
+  int Fd = -1;
+  char Buf[kLogBlock];
+  std::size_t Pos = 0, End = 0;
+  ~LogReader() {
+    if (Fd >= 0) close(Fd);
+  }
+  // The mark of the next record; ' ' at the end of the log.
+  char Next() {
+    if (Pos + 2 > End) {
+      std::size_t keep = End - Pos;
+      if (keep > 0) Buf[0] = Buf[Pos];
+      ssize_t n = Fd < 0 ? 0 : read(Fd, Buf + keep, sizeof Buf - keep);
+      End = keep + (n > 0 ? static_cast<std::size_t>(n) : 0);
+      Pos = 0;
+      if (End < 2) return ' ';
+    }
+    char mark = Buf[Pos + 1];
+    Pos += 2;
+    return mark;
+  }
+};
+
+// ---- price files of the run
+
+int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
+  if (run.OpenPricesOf == &title && run.OpenPrices.IsOpen()) return 0;
+  ClosePriceFile(run.OpenPrices);
+  run.OpenPricesOf = nullptr;
+  auto it = run.PricePathOf.find(&title);
+  if (it == run.PricePathOf.end()) {
+    std::string path;
+    int rc = PriceFilePath(title.DosName.View(), path);
+    if (rc != 0) return rc;
+    it = run.PricePathOf.emplace(&title, OsPath(path)).first;
+  }
+  int fd = open(it->second.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  run.OpenPrices.Fd = fd;
+  run.OpenPrices.OsPathName = it->second;
+  run.OpenPricesOf = &title;
+  return 0;
+}
+
+void CloseTitlePrices(ImportRun& run) {
+  ClosePriceFile(run.OpenPrices);
+  run.OpenPricesOf = nullptr;
+}
+
+std::string PricePathAndName(const TitleNode& title) {
+  return Trim(Config.PricePath.View()) + std::string(title.DosName.View());
+}
+
+void PriceFileMessage(std::string_view line2, std::string_view line3, std::string_view line4) {
+  ShowMessageLines(kDiskError, "", line2, line3, line4);
+}
+
+// "BTX/ASCII-Einlesen abbrechen ?": 0 go on, 1 stop and keep, 2 stop and
+// take the prices out again.
+int AskAbort() {
+  if (!AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) return 0;
+  if (AskJaNein("Eingelesene Kurse löschen ?"_cp, true) && AskJaNein("Wollen Sie wirklich löschen ?"_cp, true))
+    return 2;
+  return 1;
+}
+
+bool IsDateDigitsValid(std::string& text) {
+  for (char& c : text)
+    if (c == ' ') c = '0';
+  return DateValid(ScreenDateToKey(text));
+}
+
+// Reads a line's date again on row 23; returns the accepted text or "".
+std::string AskLineDate(std::string dateText, bool weekend) {
+  if (weekend)
+    WriteDesk(3, 22, "Datum war Wochenende, Neueingabe, oder <RETURN> für gültig !"_cp);
+  else
+    WriteDesk(3, 22, "Datum fehlerhaft, Neueingabe, oder <RETURN> für überlesen !"_cp);
+  WriteDesk(3, 23, "Datum im Format TT.MM.JJJJ : ");
+  for (;;) {
+    std::string copy = dateText;
+    if (!weekend) dateText = "  .  .    ";
+    int key = 0;
+    EditField(32, 23, dateText, "99.99.9999", key);
+    std::string t = Trim(dateText);
+    // A field holding nothing but its two points counts as emptied.
+    std::string digits;
+    for (char c : t)
+      if (c != ' ') digits += c;
+    if (digits.empty() || digits == "..") return {};
+    if (IsDateDigitsValid(t)) return t;
+    if (weekend) dateText = copy;
+  }
+}
+
+}  // namespace
+
+ImportLogFile::~ImportLogFile() { LogClose(*this); }
+
+void BeginImportRun(ImportRun& run) {
+  run.LineNumber = 0;
+  run.ErrorCount = 0;
+  run.ResultRow = 1;
+  run.Stop = false;
+  run.CurrentYear = GetSystemDate().year;
+  run.CountBeforeRun.clear();
+  run.PricePathOf.clear();
+  run.TitleByWpk.clear();
+  run.TitleIndexBuilt = false;
+  CloseTitlePrices(run);
+}
+
+bool ReadNumberText(std::string_view text, double& value) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  std::size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t exp = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  if (i != t.size()) return false;
+  value = std::strtod(t.c_str(), nullptr);
+  return true;
+}
+
+bool ReadCaptureDate(int column, int row, std::string& dateText, int& key) {
+  EditField(column, row, dateText, "99.99.9999", key);
+  if (key == 27) return false;
+  int wd = Weekday(ScreenDateToKey(dateText));
+  if (wd == kInvalidWeekday) {
+    ShowMessageLines("", "         Ungültiges Datum eingegeben !"_cp);
+    return false;
+  }
+  if (wd == 0 || wd == 6) {
+    ShowMessageLines("Ungültiges Datum"_cp, "", "       Angegebenes Datum war ein Samstag",
+                     "               oder ein Sonntag !");
+    return false;
+  }
+  return true;
+}
+
+int ParseLineDate(const ImportProfile& profile, std::string_view line, int currentYear,
+                  std::string& dateText) {
+  std::string_view format = profile.DateFormat.View();
+  std::string d = Columns(line, profile.DateColumn, profile.DateColumn + static_cast<int>(format.size()) - 1);
+  std::string day, month, year;
+  for (std::size_t i = 0; i < format.size() && i < d.size(); ++i) {
+    if (format[i] == 'T') day += d[i];
+    else if (format[i] == 'M') month += d[i];
+    else if (format[i] == 'J') year += d[i];
+  }
+  if (day.size() == 1) day = "0" + day;
+  if (month.size() == 1) month = "0" + month;
+  if (year.size() == 2) year = RightAligned(currentYear, 4).substr(0, 2) + year;
+  dateText = day + "." + month + "." + year;
+  if (dateText.size() > 10) dateText.resize(10);
+  std::string key = ScreenDateToKey(dateText);
+  if (!DateValid(key)) {
+    dateText.clear();
+    return 7;
+  }
+  return Weekday(key);
+}
+
+TitleNode* FindImportTitle(ImportRun& run, std::string_view wpk) {
+  if (!run.TitleIndexBuilt) {
+    run.TitleByWpk.clear();
+    for (TitleNode* n = Titles.Head; n; n = n->Next) run.TitleByWpk.emplace(Trim(n->WPK.View()), n);
+    run.TitleIndexBuilt = true;
+  }
+  auto it = run.TitleByWpk.find(UpCaseStr(Trim(wpk)));
+  return it == run.TitleByWpk.end() ? nullptr : it->second;
+}
+
+void ParseImportLine(ImportRun& run, bool log) {
+  run.Result = kLineTaken;
+  std::string_view line = run.Line;
+  StatusLine(line.substr(0, std::min<std::size_t>(line.size(), 79)), "");
+  auto notTaken = [&](int result) {
+    run.Result = result;
+    if (log) LogPut(run.Log, 'S');
+  };
+
+  if (run.Profile.WpkColumn > 0) {
+    run.WpkText = Columns(line, run.Profile.WpkColumn, run.Profile.WpkColumn + 5);
+    if (!Blank(run.WpkText)) run.Title = FindImportTitle(run, run.WpkText);
+  }
+  if (run.Title == nullptr || Blank(run.WpkText) || Blank(line)) {
+    notTaken(kLineNoTitle);
+    return;
+  }
+
+  if (run.Profile.DateColumn > 0) {
+    int wd = ParseLineDate(run.Profile, line, run.CurrentYear, run.DateText);
+    bool weekend = wd == 0 || wd == 6;
+    if (weekend || run.DateText.empty()) {
+      run.DateText = AskLineDate(run.DateText, weekend);
+      ClearPromptRows();
+    }
+    if (run.DateText.empty()) {
+      ShowMessageLines("Datumfehler", "         In der Kursdatei wurde ein ",
+                       std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.LineNumber, 6) + " entdeckt.",
+                       "         Der Satz wird überlesen !"_cp, "              Bitte prüfen ! "_cp);
+      ++run.ErrorCount;
+      notTaken(kLineSkipped);
+      return;
+    }
+  } else {
+    run.DateText = run.CaptureDate;
+  }
+  run.DateKey = ScreenDateToKey(run.DateText);
+
+  run.PriceText = Columns(line, run.Profile.PriceFromColumn, run.Profile.PriceToColumn);
+  double value = 0;
+  if (ReadNumberText(run.PriceText, value) && EncodeFloat48(value, run.Price) == 0) return;
+
+  WriteDesk(3, 22, "Kurswert fehlerhaft, Neueingabe, oder <0> für überlesen !"_cp);
+  WriteDesk(3, 23, "Kurswert : ");
+  std::string text = Shown(run.PriceText);
+  for (;;) {
+    int key = 0;
+    EditField(14, 23, text, "9999999.99", key);
+    if (!ReadNumberText(text, value) || EncodeFloat48(value, run.Price) != 0) continue;
+    break;
+  }
+  run.PriceText = text;
+  ClearPromptRows();
+  if (value == 0) notTaken(kLineSkipped);
+}
+
+namespace {
+
+// One line of the result window; the window scrolls below its last row.
+void ResultLine(ImportRun& run, std::string_view first, const TitleNode* title, std::string_view date,
+                std::string_view price) {
+  Window(2, 11, 78, 22);
+  DeskColours();
+  GotoXY(1, run.ResultRow);
+  Write(Shown(first));
+  if (title) {
+    GotoXY(22, run.ResultRow);
+    Write(title->Aktienname.View());
+    GotoXY(48, run.ResultRow);
+    Write(Shown(date));
+    GotoXY(60, run.ResultRow);
+    // The price stays on its line, however wide its columns are.
+    std::string p = Shown(price);
+    if (p.size() > 15) p.resize(15);
+    Write(p + " DM");
+    Write("\r\n");
+    if (run.ResultRow < 12) ++run.ResultRow;
+  }
+  Window(1, 1, 80, 25);
+}
+
+}  // namespace
+
+void ShowImportedLine(ImportRun& run) {
+  ResultLine(run, "        WPK : " + run.WpkText, run.Title, run.DateText, run.PriceText);
+}
+
+void ShowFailedLine(ImportRun& run) {
+  ResultLine(run, "Fehler: WPK : " + run.WpkText, run.Title, run.DateText, run.PriceText);
+}
+
+void ShowTakenOverLine(ImportRun& run, const PriceRecord& rec) {
+  char price[32];
+  std::snprintf(price, sizeof price, "%5.2f", rec.Kurs.ToDouble());
+  ResultLine(run, std::string("Übernommen  : "_cp) + run.WpkText, run.Title, KeyToScreenDate(rec.Datum.View()), price);
+}
+
+void ImportManyTitles(ImportRun& run) {
+  if (LogCreate(run.Log) != 0) {
+    run.Stop = true;
+    PriceFileMessage("  Fehler beim Öffnen der temporären Datei"_cp, Trim(Config.TitlePath.View()) + "TempZov.~~~",
+                     "             Bitte prüfen ! "_cp);
+    return;
+  }
+  std::int32_t startLine = run.Profile.StartLine.Get();
+  while (run.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
+    if (ReadTextLine(run.Text, run.Line) != 0) break;
+    ++run.LineNumber;
+    LogPut(run.Log, 'S');
+  }
+  WriteDesk(3, 10, "             WPK    Aktienname                Datum            Kurs");
+  WriteDesk(29, 23, kAbortHint);
+
+  bool deleted = false;
+  while (!run.Stop && !TextLinesAtEnd(run.Text)) {
+    if (ReadTextLine(run.Text, run.Line) != 0) break;
+    ++run.LineNumber;
+    ParseImportLine(run, true);
+    if (run.Result == kLineSkipped) ShowFailedLine(run);
+    if (run.Result == kLineTaken) {
+      TitleNode& title = *run.Title;
+      const std::string where = PricePathAndName(title);
+      if (OpenTitlePrices(run, title) != 0) {
+        LogPut(run.Log, 'S');
+        PriceFileMessage("     Fehler beim Öffnen der Kursdatei"_cp, where, "              Bitte prüfen ! "_cp);
+        ++run.ErrorCount;
+      } else {
+        PriceFile& prices = run.OpenPrices;
+        std::int32_t n = 0;
+        PriceRecord last;
+        int rc = PriceRecordCount(prices, n);
+        if (rc == 0 && n > 0) rc = ReadPrice(prices, n - 1, last);
+        if (rc != 0) {
+          LogPut(run.Log, 'S');
+          PriceFileMessage("      Fehler beim Lesen der Kursdatei", where, "                Bitte prüfen ! "_cp);
+          ++run.ErrorCount;
+        } else if (n == 0 || run.DateKey > last.Datum.View()) {
+          run.CountBeforeRun.emplace(&title, n);
+          bool stored = false;
+          rc = AppendDailyPrice(prices, title, MakePriceRecord(run.DateKey, run.Price, 'T'),
+                                AppendVariant::Import, &stored);
+          // A record that reached the file is logged as written even when
+          // a later step failed, so that an abort can take it out again.
+          LogPut(run.Log, stored ? 'W' : 'S');
+          if (rc == 0) {
+            ShowImportedLine(run);
+          } else {
+            PriceFileMessage("    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
+            ++run.ErrorCount;
+          }
+        } else {
+          LogPut(run.Log, 'S');
+        }
+      }
+    }
+    if (KeyPressed() || run.ErrorCount > 5) {
+      run.ErrorCount = 0;
+      int answer = AskAbort();
+      if (answer > 0) run.Stop = true;
+      if (answer == 2) {
+        CloseTitlePrices(run);
+        DeleteImportedPrices(run);
+        deleted = true;
+      }
+    }
+  }
+  CloseTitlePrices(run);
+  if (!deleted) LogClose(run.Log);
+}
+
+void DeleteImportedPrices(ImportRun& run) {
+  LogClose(run.Log);
+  int linesImported = run.LineNumber;
+  Window(2, 11, 78, 23);
+  TextBackground(ScreenPalette.DeskBack);
+  ClrScr();
+  Window(1, 1, 80, 25);
+  WriteDesk(3, 10, "                      WPK    Aktienname                         Kurs");
+  StatusLine("               Die eingelesenen BTX/ASCII-Kurse werden          ",
+             "                                                       gelöscht."_cp);
+  run.ResultRow = 1;
+
+  LogReader log;
+  int err = RewindTextLines(run.Text);
+  if (err == 0) {
+    log.Fd = open(run.Log.OsPathName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (log.Fd < 0) err = DosErrorFromErrno(errno);
+  }
+  if (err != 0) {
+    ShowMessageLines(kDiskError, std::string("      Fehler ") + RightAligned(err, 3) + std::string(" beim Öffnen der Datei"_cp),
+                     Trim(run.FileName), "          zum Löschen der Kurse !"_cp, "             Bitte prüfen ! "_cp);
+  } else {
+    int lines = 0;
+    std::int32_t startLine = run.Profile.StartLine.Get();
+    std::string line;
+    while (lines < startLine - 1 && !TextLinesAtEnd(run.Text)) {
+      if (ReadTextLine(run.Text, line) != 0) break;
+      log.Next();
+      ++lines;
+    }
+    bool stopped = false;
+    while (!stopped && lines < linesImported && !TextLinesAtEnd(run.Text)) {
+      if (ReadTextLine(run.Text, line) != 0) break;
+      ++lines;
+      if (log.Next() != 'W') continue;
+      std::string wpk = run.Profile.WpkColumn > 0
+                            ? Columns(line, run.Profile.WpkColumn, run.Profile.WpkColumn + 5)
+                            : run.WpkText;
+      TitleNode* title = FindImportTitle(run, wpk);
+      if (!title) continue;
+      std::string key = run.CaptureKey;
+      if (run.Profile.DateColumn > 0) {
+        std::string dateText;
+        ParseLineDate(run.Profile, line, run.CurrentYear, dateText);
+        if (dateText.empty()) continue;
+        key = ScreenDateToKey(dateText);
+      }
+      std::string priceText = Columns(line, run.Profile.PriceFromColumn, run.Profile.PriceToColumn);
+      double value = 0;
+      if (!Blank(priceText) && !ReadNumberText(priceText, value)) continue;
+      Float48 price;
+      if (EncodeFloat48(value, price) != 0) continue;
+
+      // Only a price file this run wrote into, and only its records from
+      // the run's own first record on.
+      auto floor = run.CountBeforeRun.find(title);
+      if (floor == run.CountBeforeRun.end()) continue;
+      PriceFile prices;
+      if (OpenPriceFile(title->DosName.View(), prices) != 0) {
+        ShowMessageLines(kDiskError, "      Fehler beim Lesen der Kursdatei", Trim(title->DosName.View()),
+                         "          zum Löschen der Kurse !"_cp, "               Bitte prüfen ! "_cp);
+        stopped = true;
+        continue;
+      }
+      std::int32_t n = 0;
+      int rc = PriceRecordCount(prices, n);
+      std::int32_t found = -1;
+      PriceRecord buf[kSearchBlock];
+      for (std::int32_t top = n; rc == 0 && found < 0 && top > floor->second;) {
+        std::int32_t first = std::max(floor->second, top - kSearchBlock);
+        std::int32_t got = 0;
+        rc = ReadPriceBlock(prices, first, top - first, buf, got);
+        if (rc == 0 && got != top - first) rc = 100;
+        for (std::int32_t i = got - 1; rc == 0 && i >= 0; --i) {
+          if (buf[i].Datum.View() == key && buf[i].Kurs == price) {
+            found = first + i;
+            break;
+          }
+        }
+        top = first;
+      }
+      if (rc != 0) {
+        ShowMessageLines(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp, Trim(title->DosName.View()),
+                         "               Bitte prüfen ! "_cp);
+      } else if (found >= 0) {
+        std::int32_t cut = found;
+        PriceRecord before;
+        for (int back = 0; back < 2 && cut - 1 >= floor->second; ++back) {
+          if (ReadPrice(prices, cut - 1, before) != 0) break;
+          if (before.Kurstyp != 'W' && before.Kurstyp != 'M') break;
+          --cut;
+        }
+        rc = TruncatePriceFile(prices, cut);
+        if (rc == 0) {
+          Window(2, 11, 78, 22);
+          DeskColours();
+          GotoXY(1, run.ResultRow);
+          Write(std::string("Kurs löschen von WPK : "_cp) + Shown(wpk));
+          GotoXY(31, run.ResultRow);
+          Write(title->Aktienname.View());
+          GotoXY(60, run.ResultRow);
+          std::string p = Shown(priceText);
+          if (p.size() > 15) p.resize(15);
+          Write(p + " DM\r\n");
+          if (run.ResultRow < 12) ++run.ResultRow;
+          Window(1, 1, 80, 25);
+        } else {
+          ShowMessageLines(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp,
+                           Trim(title->DosName.View()), "               Bitte prüfen ! "_cp);
+        }
+      }
+      ClosePriceFile(prices);
+    }
+  }
+  ShowMessageLines("Reorganisation", "       Nach dem Löschen von Kursdaten"_cp, "        wird eine Reorganisation der",
+                   "          Kursdateien empfohlen !", "              Menu Optionen. ");
+  if (log.Fd >= 0) close(log.Fd);
+  log.Fd = -1;
+  unlink(run.Log.OsPathName.c_str());
+}
+
+int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(prices, n);
+  PriceRecord buf[kSearchBlock];
+  for (std::int32_t p = 0; rc == 0 && p < n;) {
+    std::int32_t got = 0;
+    rc = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got);
+    if (rc == 0 && got == 0) rc = 100;
+    for (std::int32_t i = 0; rc == 0 && i < got; ++i) {
+      if (buf[i].Kurstyp != 'T') continue;
+      rc = AppendDailyPrice(merge, *run.Title, buf[i], AppendVariant::Import);
+      if (rc == 0) ShowTakenOverLine(run, buf[i]);
+    }
+    p += got;
+  }
+  return rc;
+}
+
+bool ImportOneTitle(ImportRun& run) {
+  if (!run.Title) return false;
+  TitleNode& title = *run.Title;
+  PriceFile prices, merge;
+  if (OpenPriceFile(title.DosName.View(), prices) != 0) return false;
+  std::string mergePath = DirectoryPrefix(Config.PricePath.View()) + std::string(kScratchFileName);
+  if (OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty) != 0) return false;
+  std::string mergeOs = merge.OsPathName;
+
+  std::int32_t oldCount = 0;
+  PriceRecord first;
+  bool ok = PriceRecordCount(prices, oldCount) == 0 && (oldCount == 0 || ReadPrice(prices, 0, first) == 0);
+  std::string firstOld = oldCount > 0 ? first.Datum.Str() : std::string("21000101");
+  bool copied = false;
+  auto copyOld = [&]() {
+    copied = true;
+    // The old prices must all reach the new file, or it does not replace
+    // the old one.
+    if (CopyOldPrices(run, prices, merge) != 0) {
+      PriceFileMessage("    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
+                       "              Bitte prüfen !"_cp);
+      ok = false;
+    }
+  };
+
+  std::int32_t startLine = run.Profile.StartLine.Get();
+  while (ok && run.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
+    if (ReadTextLine(run.Text, run.Line) != 0) break;
+    ++run.LineNumber;
+  }
+  while (ok) {
+    if (TextLinesAtEnd(run.Text)) break;
+    if (ReadTextLine(run.Text, run.Line) != 0) {
+      ok = false;
+      break;
+    }
+    ++run.LineNumber;
+    if (Blank(run.Line)) {
+      run.Result = kLineBlank;
+    } else {
+      ParseImportLine(run, false);
+    }
+    if (run.Result == kLineTaken) {
+      if (run.DateKey >= firstOld && oldCount > 0 && !copied) copyOld();
+      if (!ok) break;
+      int rc = AppendDailyPrice(merge, title, MakePriceRecord(run.DateKey, run.Price, 'T'), AppendVariant::Import);
+      if (rc == 0) {
+        ShowImportedLine(run);
+      } else {
+        PriceFileMessage("    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
+                         "              Bitte prüfen !"_cp);
+        ok = false;
+        break;
+      }
+    } else if (run.Result == kLineNoTitle) {
+      ShowFailedLine(run);
+    }
+    if (KeyPressed()) {
+      int answer = AskAbort();
+      if (answer == 2) ok = false;
+      if (answer != 0) break;
+    }
+  }
+  if (ok && !copied && oldCount > 0) copyOld();
+  if (ok) ok = SyncPriceFile(merge) == 0;
+  std::string pricesOs = prices.OsPathName;
+  ClosePriceFile(prices);
+  ClosePriceFile(merge);
+  // The finished file takes the old one's place in one step; the old one
+  // stays as it was until then.
+  if (ok && ReplaceFile(mergeOs, pricesOs) == 0) return true;
+  unlink(mergeOs.c_str());
+  return false;
+}
+
+namespace {
+
+// The file name as typed into the 49.3 field: the blanks the field puts
+// around the name and before the point go; a point without extension too.
+std::string TypedFileName(std::string_view typed) {
+  std::string t = Trim(typed);
+  if (t == ".") return "*.*";
+  std::size_t dot = t.rfind('.');
+  if (dot == std::string::npos) return t;
+  std::string name = TrimRight(t.substr(0, dot));
+  std::string ext = Trim(t.substr(dot + 1));
+  return ext.empty() ? name : name + "." + ext;
+}
+
+void WritePickerHint() {
+  if (MousePresent)
+    StatusLine("                                                  Menüauswahl"_cp,
+               "                        F1 oder rechte Maustaste=    ");
+  else
+    StatusLine("                                           Menüauswahl"_cp, "                                      F1 =    ");
+}
+
+// One run of the dialog (one text file).
+void RunImport(ImportRun& run) {
+  BeginImportRun(run);
+  WriteDesk(3, 6, "BTX/ASCII-Anbieter  : ");
+  std::int32_t record = -1;
+  int key = 0;
+  ChooseProfile(25, record, key);
+  if (key == 27 || record == -1) {
+    run.Stop = true;
+    return;
+  }
+  if (ReadProfile(record, run.Profile) != 0) {
+    ShowMessageLines(kDiskError, "", "        Fehler beim Öffnen/Lesen der "_cp,
+                     " BTX/ASCII-Konfigurationsdatei CONFIG.BTX", "               Bitte prüfen ! "_cp);
+    return;
+  }
+  WriteDesk(25, 6, run.Profile.ProviderName.View());
+
+  // The text file.
+  WritePickerHint();
+  WriteDesk(3, 7, "BTX/ASCII-Dateiname : ");
+  for (;;) {
+    std::string typed = std::string(49, ' ') + "." + std::string(3, ' ');
+    EditField(25, 7, typed, std::string(49, 'X') + "." + std::string(3, 'X'), key);
+    std::string name = TypedFileName(typed);
+    if (key == 27) {
+      if (AskJaNein("BTX/ASCII-Eingabe abbrechen ?", true)) {
+        run.Stop = true;
+        return;
+      }
+      key = 13;
+    }
+    if (key != 13 && key != 59) continue;
+    if (key == 59 || name.find_first_of("*?") != std::string::npos) {
+      std::string picked;
+      PickFile(name, key, picked);
+      if (key != 13) continue;
+      name = picked;
+    }
+    if (!FileExists(name)) continue;
+    WriteDesk(25, 7, std::string(53, ' '));
+    WriteDesk(25, 7, name);
+    StatusLine("                                            einlesen", "                            BTX/ASCII-Daten             ");
+    int rc = OpenTextLines(name, run.Text);
+    if (rc == 0) {
+      run.FileName = name;
+      break;
+    }
+    ShowMessageLines(kDiskError, "", "       Fehler beim Öffnen der Datei"_cp, name, "              Bitte prüfen ! "_cp);
+  }
+
+  // The capture date, when the lines carry none.
+  if (run.Profile.DateColumn == 0) {
+    WriteDesk(3, 8, "Erfassungsdatum     : ");
+    std::string dateText = "  .  .    ";
+    for (;;) {
+      StatusLine("                          Datum im Format            eingeben",
+                 "                                          TT.MM.JJJJ");
+      if (ReadCaptureDate(25, 8, dateText, key)) {
+        std::string t = dateText;
+        if (IsDateDigitsValid(t)) {
+          run.CaptureDate = t;
+          run.CaptureKey = ScreenDateToKey(t);
+          break;
+        }
+        ShowMessageLines("Datumfehler", "", "           Das eingegebene Datum ", "             ist nicht korrekt.",
+                         "        Bitte Eingabe wiederholen !");
+        run.ErrorCount = static_cast<std::uint8_t>(run.ErrorCount + 2);
+      }
+      if (key == 27 && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
+        run.Stop = true;
+        CloseTextLines(run.Text);
+        return;
+      }
+    }
+  }
+
+  // The title, when the lines carry no WPK.
+  if (run.Profile.WpkColumn == 0) {
+    WriteDesk(3, 9, "Wertpapierkennummer : ");
+    for (;;) {
+      StatusLine("                                                eingeben",
+                 "                            Wertpapierkennummer         ");
+      std::string wpk(6, ' ');
+      EditField(25, 9, wpk, "XXXXXX", key);
+      if (key == 13) {
+        run.Title = FindTitleByWPK(wpk);
+        if (run.Title) {
+          run.WpkText = wpk;
+          break;
+        }
+        ShowMessageLines("Dateneingabefehler", "", "     Die Wertpapierkennummer ist nicht",
+                         "      vorhanden. Bitte neu eingeben !");
+      } else if (key == 27 && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
+        run.Stop = true;
+        CloseTextLines(run.Text);
+        return;
+      }
+    }
+  } else {
+    run.Title = nullptr;
+  }
+
+  StatusLine("                                     einlesen, Abbruch mit",
+             "                     BTX/ASCII-Daten                       <ESC>");
+  if (run.Profile.WpkColumn == 0)
+    ImportOneTitle(run);
+  else
+    ImportManyTitles(run);
+  CloseTextLines(run.Text);
+}
+
+}  // namespace
+
+void ImportPrices() {
+  std::uint8_t attr = TextAttr();
+  bool shown = MouseShown();
+  HideMouse();
+  ScreenHeader("BTX/ASCII einlesen");
+  ScreenCopy saved;
+  SaveScreen(saved);
+  std::int32_t n = 0;
+  if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
+    ShowMessageLines(kDiskError, "", "          Fehler beim Öffnen der "_cp, " BTX/ASCII-Konfigurationsdatei CONFIG.BTX",
+                     "              Bitte prüfen ! "_cp);
+  } else if (n == 0) {
+    ShowMessageLines("Datei-Fehler", "", "     Die BTX/ASCII-Konfigurationsdatei ",
+                     "     CONFIG.BTX enthält keine Einträge"_cp, "              Bitte prüfen ! "_cp);
+  } else {
+    for (;;) {
+      auto run = std::make_unique<ImportRun>();
+      RunImport(*run);
+      if (run->Stop) break;
+      if (!AskJaNein("Noch eine Datei einlesen ?", false)) break;
+      RestoreScreen(saved);
+    }
+  }
+  CloseProfileFile();
+  Window(1, 1, 80, 25);
+  RestoreScreen(saved);
+  FreeScreen(saved);
+  SetTextAttr(attr);
+  if (shown) ShowMouse();
+}
+
+}  // namespace zov

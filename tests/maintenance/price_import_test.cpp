@@ -1,0 +1,417 @@
+#include "maintenance/price_import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+#include "maintenance/text_lines.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "store/store_test_util.h"
+#include "store/title_file.h"
+#include "ui/boxes.h"
+
+namespace zov {
+namespace {
+
+using testing_store::F;
+using testing_store::ReadBytes;
+using testing_store::WriteBytes;
+
+std::string ImportFixture(const char* name) { return std::string(ZOV_TEST_DATA_DIR) + "/import/" + name; }
+
+// Date, price and kind of one stored record.
+using Rec = std::tuple<std::string, double, char>;
+
+ImportProfile Profile(int dateColumn, std::string_view format, int wpkColumn, int priceFrom, int priceTo,
+                      int startLine) {
+  ImportProfile p = MakeNewProfile();
+  p.ProviderName.Set("Test                     ");
+  p.DateColumn = static_cast<std::uint8_t>(dateColumn);
+  p.DateFormat.Set(format);
+  p.WpkColumn = static_cast<std::uint8_t>(wpkColumn);
+  p.PriceFromColumn = static_cast<std::uint8_t>(priceFrom);
+  p.PriceToColumn = static_cast<std::uint8_t>(priceTo);
+  p.StartLine.Set(startLine);
+  return p;
+}
+
+class ImportTest : public testing_store::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    headless::Start({.mouse = false});
+    headless::SetTodayForTests(1991, 6, 14);
+    ASSERT_EQ(OpenTitleFile(), 0);
+    AddTitle("Allianz", "ALLIANZ", "840400");
+    AddTitle("Bayer", "BAYER", "723610");
+    AddTitle("Conti", "CONTI", "543900");
+    ASSERT_EQ(LoadTitleList(), 0);
+  }
+  void TearDown() override {
+    headless::Stop();
+    TempDirTest::TearDown();
+  }
+  void AddTitle(const char* name, const char* dos, const char* wpk) {
+    TitleRecord r = MakeNewTitleRecord(name, dos);
+    r.WPK.Set(wpk);
+    ASSERT_EQ(AppendTitle(r), 0);
+    SetPrices(dos, {});
+  }
+  void SetPrices(const std::string& dos, const std::vector<Rec>& recs) {
+    std::vector<PriceRecord> v;
+    for (auto& [d, k, t] : recs) v.push_back(MakePriceRecord(d, F(k), t));
+    WriteBytes(Path(dos + ".KRS"), v.data(), v.size() * sizeof(PriceRecord));
+  }
+  std::vector<Rec> Prices(const std::string& dos) {
+    auto bytes = ReadBytes(Path(dos + ".KRS"));
+    std::vector<Rec> out;
+    for (std::size_t i = 0; i + 16 <= bytes.size(); i += 16) {
+      PriceRecord r;
+      std::memcpy(&r, bytes.data() + i, 16);
+      out.emplace_back(r.Datum.Str(), std::round(r.Kurs.ToDouble() * 10000) / 10000, r.Kurstyp);
+    }
+    return out;
+  }
+  std::string Log() {
+    auto bytes = ReadBytes(Path("TempZov.~~~"));
+    std::string marks;
+    for (std::size_t i = 0; i + 2 <= bytes.size(); i += 2) {
+      EXPECT_EQ(bytes[i], 1);
+      marks += static_cast<char>(bytes[i + 1]);
+    }
+    return marks;
+  }
+  void Listing(const std::string& text) { WriteBytes(Path("kurse.txt"), text.data(), text.size()); }
+  // Opens the listing and runs the many-titles way over it.
+  void RunMany(ImportRun& run, const ImportProfile& profile) {
+    BeginImportRun(run);
+    run.Profile = profile;
+    run.FileName = "kurse.txt";
+    ASSERT_EQ(OpenTextLines(run.FileName, run.Text), 0);
+    ImportManyTitles(run);
+  }
+};
+
+const ImportProfile kByDateAndWpk = Profile(1, "TT/MM/JJJJ", 12, 20, 29, 3);
+
+TEST_F(ImportTest, ManyTitlesStoresEachLineInItsTitlesPriceFile) {
+  SetPrices("ALLIANZ", {{"19910531", 100, 'T'}});
+  Listing(
+      "BTX-Seite 12345\n"
+      "Datum      WPK     Kurs\n"
+      "03.06.1991 840400   123.45\n"
+      "03.06.1991 723610    45.10\n"
+      "03.06.1991 840400   123.45\n"
+      "04.06.1991 999999    10.00\n"
+      "\n"
+      "04.06.1991 840400   124.50\n");
+  ImportRun run;
+  RunMany(run, kByDateAndWpk);
+  EXPECT_FALSE(run.Stop);
+  EXPECT_EQ(run.LineNumber, 8);
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 100, 'T'},
+                                                 {"19910531", 100, 'W'},
+                                                 {"19910531", 100, 'M'},
+                                                 {"19910603", 123.45, 'T'},
+                                                 {"19910604", 124.5, 'T'}}));
+  EXPECT_EQ(Prices("BAYER"), (std::vector<Rec>{{"19910603", 45.1, 'T'}}));
+  EXPECT_TRUE(Prices("CONTI").empty());
+  // Lines 1 and 2 are skipped, the repeated line, the unknown WPK and the
+  // empty line are not taken.
+  EXPECT_EQ(Log(), "SSWWSSSW");
+  // The shown lines: only those taken, in order.
+  EXPECT_EQ(headless::RowUtf8(11), "         WPK : 840400 Allianz                   03.06.1991   123.45 DM");
+  EXPECT_EQ(headless::RowUtf8(12), "         WPK : 723610 Bayer                     03.06.1991    45.10 DM");
+  EXPECT_EQ(headless::RowUtf8(13), "         WPK : 840400 Allianz                   04.06.1991   124.50 DM");
+  EXPECT_EQ(headless::RowUtf8(14), "");
+  // KursMin/KursMax follow in the list and in the title file.
+  TitleNode* a = FindTitleByWPK("840400");
+  EXPECT_DOUBLE_EQ(a->KursMax.ToDouble(), F(124.5).ToDouble());
+  TitleRecord rec;
+  ASSERT_EQ(ReadTitle(a->RecordNumber, rec), 0);
+  EXPECT_EQ(rec.KursMax, F(124.5));
+}
+
+TEST_F(ImportTest, ParseLineDateCutsByTheTemplate) {
+  struct Case {
+    const char* format;
+    int column;
+    const char* line;
+    int year;
+    const char* date;
+    int weekday;
+  } cases[] = {
+      {"TT/MM/JJJJ", 1, "05.03.1991 xyz", 1991, "05.03.1991", 2},
+      {"TT/MM/JJ", 1, "05-03-91", 1991, "05.03.1991", 2},
+      {"TT/MM/JJ", 1, "05/03/24", 2024, "05.03.2024", 2},  // the century of today
+      {"T/M/JJJJ", 1, "5.3.1991", 1991, "05.03.1991", 2},
+      {"T/M/JJJJ", 1, "15.3.1991", 1991, "", 7},           // positional: cut wrongly
+      {"JJJJMMTT", 5, "KRS 19910608", 1991, "08.06.1991", 6},
+      {"TT MM JJ", 3, "  08 03 91", 1991, "08.03.1991", 5},
+      {"TT/MM/JJJJ", 1, "31.02.1991", 1991, "", 7},
+      {"TT/MM/JJJJ", 20, "short", 1991, "", 7},
+  };
+  for (const auto& c : cases) {
+    ImportProfile p = Profile(c.column, c.format, 0, 0, 0, 1);
+    std::string text;
+    EXPECT_EQ(ParseLineDate(p, c.line, c.year, text), c.weekday) << c.line;
+    EXPECT_EQ(text, c.date) << c.line;
+  }
+}
+
+TEST_F(ImportTest, TwoDigitYearsTakeTheCenturyOfToday) {
+  headless::SetTodayForTests(2003, 2, 1);
+  Listing("03.02.03 840400 12.5\n");
+  ImportRun run;
+  RunMany(run, Profile(1, "TT/MM/JJ", 10, 17, 20, 1));
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"20030203", 12.5, 'T'}}));
+}
+
+TEST_F(ImportTest, WeekendDateIsTakenWithReturn) {
+  Listing("08.06.1991 840400   123.45\n");
+  headless::Enter();
+  ImportRun run;
+  RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910608", 123.45, 'T'}}));
+  EXPECT_EQ(Log(), "W");
+  // The prompt rows are cleared again.
+  EXPECT_EQ(headless::RowUtf8(22), "");
+  EXPECT_NE(headless::RowUtf8(23).find("Abbruch mit <ESC> !"), std::string::npos);
+}
+
+TEST_F(ImportTest, EmptiedWeekendDateIsPassedOverWithItsLineNumber) {
+  Listing("Kopfzeile\n09.06.1991 840400   123.45\n");
+  headless::Keys(" ");
+  headless::Enter();
+  ImportRun run;
+  try {
+    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 2));
+    FAIL() << "the date message should wait for a key";
+  } catch (const headless::ScriptExhausted& e) {
+    std::string screen = e.what();
+    EXPECT_NE(screen.find("Datumfehler"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ungültiges Datum in Zeile      2 entdeckt."), std::string::npos) << screen;
+  }
+  EXPECT_TRUE(Prices("ALLIANZ").empty());
+}
+
+TEST_F(ImportTest, WrongDateIsAskedForAndReturnPassesOver) {
+  Listing("32.06.1991 840400   123.45\n31.05.1991 840400   99.00\n");
+  headless::Enter();  // pass over line 1
+  headless::Enter();  // the "Datumfehler" message
+  ImportRun run;
+  RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 99, 'T'}}));
+  EXPECT_EQ(Log(), "SW");
+}
+
+TEST_F(ImportTest, BadPriceIsAskedForAndZeroPassesOver) {
+  struct Case {
+    const char* typed;
+    std::vector<Rec> stored;
+    const char* log;
+  } cases[] = {
+      {"0", {}, "S"},
+      {"99,5", {{"19910603", 99.5, 'T'}}, "W"},
+  };
+  for (const auto& c : cases) {
+    SetPrices("ALLIANZ", {});
+    Listing("03.06.1991 840400   12x.45\n");
+    headless::Keys(c.typed);
+    headless::Enter();
+    ImportRun run;
+    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+    EXPECT_EQ(Prices("ALLIANZ"), c.stored) << c.typed;
+    EXPECT_EQ(Log(), c.log) << c.typed;
+    if (c.stored.empty()) {
+      EXPECT_EQ(headless::RowUtf8(11), " Fehler: WPK : 840400 Allianz                   03.06.1991        0.00 DM");
+    }
+  }
+}
+
+TEST_F(ImportTest, AbortTakesOutExactlyThisRunsPrices) {
+  struct Case {
+    std::string answers;
+    bool deleted;
+  } cases[] = {{"JJJ", true}, {"JN", false}};
+  const std::vector<Rec> oldAllianz = {{"19910529", 100, 'T'}, {"19910531", 101, 'T'}};
+  const std::vector<Rec> oldConti = {{"19910603", 7, 'T'}};
+  for (const auto& c : cases) {
+    SetPrices("ALLIANZ", oldAllianz);
+    SetPrices("BAYER", {});
+    SetPrices("CONTI", oldConti);
+    Listing(
+        "03.06.1991 840400   110.00\n"
+        "03.06.1991 723610    50.00\n"
+        "03.06.1991 543900     7.00\n"
+        "04.06.1991 840400   111.00\n"
+        "05.06.1991 840400   112.00\n");
+    headless::Keys("NN");     // a key after lines 1 and 2: go on
+    headless::Keys(c.answers);  // after line 3: abort
+    if (c.deleted) headless::Enter();  // the "Reorganisation" advice
+    ImportRun run;
+    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+    EXPECT_TRUE(run.Stop);
+    EXPECT_TRUE(headless::ScriptEmpty());
+    if (c.deleted) {
+      EXPECT_EQ(Prices("ALLIANZ"), oldAllianz);
+      EXPECT_TRUE(Prices("BAYER").empty());
+      EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~")));
+      EXPECT_EQ(headless::RowUtf8(11), " Kurs löschen von WPK : 840400 Allianz                       110.00 DM");
+      EXPECT_EQ(headless::RowUtf8(12), " Kurs löschen von WPK : 723610 Bayer                          50.00 DM");
+    } else {
+      EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910529", 100, 'T'},
+                                                     {"19910531", 101, 'T'},
+                                                     {"19910531", 100.5, 'W'},
+                                                     {"19910531", 100.5, 'M'},
+                                                     {"19910603", 110, 'T'}}));
+      EXPECT_EQ(Prices("BAYER"), (std::vector<Rec>{{"19910603", 50, 'T'}}));
+      EXPECT_EQ(Log(), "WWS");  // lines 4 and 5 are not read
+    }
+    // A file the run did not write keeps its record of the same date and price.
+    EXPECT_EQ(Prices("CONTI"), oldConti);
+  }
+}
+
+TEST_F(ImportTest, OneTitleMergesWithTheOldPrices) {
+  SetPrices("ALLIANZ", {{"19910603", 100, 'T'}, {"19910604", 102, 'T'}, {"19910604", 101, 'W'},
+                        {"19910610", 104, 'T'}});
+  Listing(
+      "Kurshistorie Allianz\n"
+      "28.05.1991   90.00\n"
+      "29.05.1991   92.00\n"
+      "\n"
+      "04.06.1991  500.00\n"
+      "11.06.1991  106.00\n"
+      "01.07.1991  110.00\n");
+  ImportRun run;
+  BeginImportRun(run);
+  run.Profile = Profile(1, "TT/MM/JJJJ", 0, 11, 19, 2);
+  run.Title = FindTitleByWPK("840400");
+  run.WpkText = "840400";
+  ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
+  EXPECT_TRUE(ImportOneTitle(run));
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910528", 90, 'T'},
+                                                 {"19910529", 92, 'T'},
+                                                 {"19910529", 91, 'W'},
+                                                 {"19910529", 91, 'M'},
+                                                 {"19910603", 100, 'T'},
+                                                 {"19910604", 102, 'T'},
+                                                 {"19910604", 101, 'W'},
+                                                 {"19910610", 104, 'T'},
+                                                 {"19910611", 106, 'T'},
+                                                 {"19910611", 105, 'W'},
+                                                 {"19910611", 103, 'M'},
+                                                 {"19910701", 110, 'T'}}));
+  EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~")));
+  EXPECT_EQ(headless::RowUtf8(13), " Übernommen  : 840400 Allianz                   03.06.1991  100.00 DM");
+}
+
+TEST_F(ImportTest, OneTitleAbortedAndDeletedLeavesTheOldFile) {
+  const std::vector<Rec> old = {{"19910603", 100, 'T'}};
+  SetPrices("ALLIANZ", old);
+  Listing("04.06.1991  101.00\n05.06.1991  102.00\n");
+  headless::Keys("JJJ");
+  ImportRun run;
+  BeginImportRun(run);
+  run.Profile = Profile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
+  run.Title = FindTitleByWPK("840400");
+  run.WpkText = "840400";
+  ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
+  EXPECT_FALSE(ImportOneTitle(run));
+  EXPECT_EQ(Prices("ALLIANZ"), old);
+  EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~")));
+}
+
+TEST_F(ImportTest, DosAndUtf8ListingsAreReadByCharacters) {
+  struct Case {
+    const char* file;
+    ImportProfile profile;
+  } cases[] = {
+      // A CR kept in the line would fall into the price columns.
+      {"crlf.txt", Profile(1, "TT/MM/JJJJ", 12, 18, 30, 3)},
+      // With the umlauts counted as bytes the price columns would shift.
+      {"utf8.txt", Profile(1, "TT/MM/JJJJ", 12, 21, 27, 2)},
+  };
+  for (const auto& c : cases) {
+    SetPrices("ALLIANZ", {});
+    SetPrices("BAYER", {});
+    auto bytes = ReadBytes(ImportFixture(c.file));
+    WriteBytes(Path("kurse.txt"), bytes.data(), bytes.size());
+    ImportRun run;
+    RunMany(run, c.profile);
+    EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910603", 123.45, 'T'}})) << c.file;
+    EXPECT_EQ(Prices("BAYER"), (std::vector<Rec>{{"19910603", 45.1, 'T'}})) << c.file;
+  }
+}
+
+TEST_F(ImportTest, BinaryFileIsPassedOverLineByLine) {
+  std::string junk;
+  unsigned seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char c = static_cast<char>(seed >> 16);
+    if (c >= '0' && c <= '9') c = 'x';  // no digits: no line can name a title
+    if (c == 0x1A) c = 0;                // no DOS end mark before the end
+    junk += c;
+  }
+  Listing(junk);
+  ImportRun run;
+  RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+  EXPECT_GT(run.LineNumber, 10);
+  EXPECT_EQ(Log(), std::string(static_cast<std::size_t>(run.LineNumber), 'S'));
+  EXPECT_TRUE(Prices("ALLIANZ").empty());
+}
+
+TEST(TextLines, LinesAsTheyCome) {
+  char tmpl[] = "/tmp/zov_lines_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string path = std::string(tmpl) + "/t.txt";
+  std::string longLine(300, 'a');
+  longLine[254] = 'b';
+  longLine[255] = 'c';
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\n\n", {"a", "b", ""}},
+      {"", {}},
+      {"\n", {""}},
+      {"x\x1Ay\n", {"x"}},                                   // DOS end-of-file mark
+      {"\xEF\xBB\xBFK\xC3\xBCrs\n", {"K\x81rs"}},           // signature dropped, UTF-8 converted
+      {"K\x81rs \x84\n", {"K\x81rs \x84"}},                 // CP437 bytes stay
+      {"\xE2\x82\xAC 5\n", {"? 5"}},                        // no CP437 form
+      {longLine + "\nz\n", {longLine.substr(0, 255), "z"}},  // cut, rest skipped
+  };
+  for (const auto& c : cases) {
+    WriteBytes(path, c.bytes.data(), c.bytes.size());
+    TextLineReader r;
+    ASSERT_EQ(OpenTextLines(path, r), 0);
+    std::vector<std::string> got;
+    std::string line;
+    while (!TextLinesAtEnd(r)) {
+      ASSERT_EQ(ReadTextLine(r, line), 0);
+      got.push_back(line);
+    }
+    EXPECT_EQ(got, c.lines) << c.bytes.substr(0, 20);
+    EXPECT_EQ(ReadTextLine(r, line), 100);
+  }
+  // A long UTF-8 line is cut at 255 characters, not bytes.
+  std::string umlauts;
+  for (int i = 0; i < 300; ++i) umlauts += "\xC3\xA4";
+  WriteBytes(path, umlauts.data(), umlauts.size());
+  TextLineReader r;
+  ASSERT_EQ(OpenTextLines(path, r), 0);
+  std::string line;
+  ASSERT_EQ(ReadTextLine(r, line), 0);
+  EXPECT_EQ(line, std::string(255, '\x84'));
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace zov
