@@ -375,6 +375,11 @@ TEST_F(GlobalEntryTest, ScrollingDownStoresTheRowLeavingTheTopAtOnce) {
   ExpectExtremes(Name(1), 100, 110.01);
   ExpectExtremes(Name(2), 100, 100);
   EXPECT_EQ(TonesOf(220), 2);  // 110.01 and 90.90 only
+  // The prices typed stay in their rows' fields (screen columns 62-71).
+  EXPECT_EQ(headless::Row(8).substr(61, 10), "     90.90");
+  EXPECT_EQ(headless::Row(9).substr(61, 10), "    110.00");
+  EXPECT_EQ(headless::Row(10).substr(61, 10), "     90.91");
+  EXPECT_EQ(headless::Row(11).substr(61, 10), "    105.00");
   EXPECT_EQ(headless::RowUtf8(8).rfind("\u2551  Titel 02 ", 0), 0u) << headless::RowUtf8(8);
   EXPECT_EQ(headless::RowUtf8(19).rfind("\u2551  Titel 13 ", 0), 0u) << headless::RowUtf8(19);
 }
