@@ -256,11 +256,12 @@ TEST_F(SingleEntryTest, PricesAcrossWeekAndMonthEndBringTheirAverages) {
   Enter();
   Keys("j");
   Keys("n");
-  // The same date again replaces the price.
+  // The same date again replaces the price; a jump of more than ten
+  // percent passes without a warning.
   Enter();
   Keys("01071991");
   Enter();
-  Keys("106");
+  Keys("150");
   Enter();
   Keys("j");
   Keys("j");
@@ -270,9 +271,9 @@ TEST_F(SingleEntryTest, PricesAcrossWeekAndMonthEndBringTheirAverages) {
   std::vector<PriceRecord> expected = history_;
   expected.insert(expected.end(), {Rec("19910628", 104), Rec("19910628", Avg({100, 101, 102, 103, 104}), 'W'),
                                    Rec("19910628", Avg({99, 100, 101, 102, 103, 104}), 'M'),
-                                   Rec("19910701", 106)});
+                                   Rec("19910701", 150)});
   ExpectPrices("ALPHA", expected);
-  ExpectExtremes("Alpha", 95, 106);
+  ExpectExtremes("Alpha", 95, 150);
   ExpectPrices("BETA", {Rec("19910627", 10)});
   EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Alpha"));
   EXPECT_EQ(TonesOf(220), 0);
