@@ -443,9 +443,11 @@ bool OpenForChoosing(std::string_view openLine, std::string_view checkLine) {
   return true;
 }
 
+// Compares what the form shows: the format is stored trimmed, so an old
+// record with blanks around it is not taken as changed.
 bool SameProfile(const ImportProfile& a, const ImportProfile& b) {
   return a.ProviderName.View() == b.ProviderName.View() && a.DateColumn == b.DateColumn &&
-         a.DateFormat.View() == b.DateFormat.View() && a.WpkColumn == b.WpkColumn &&
+         Trim(a.DateFormat.View()) == Trim(b.DateFormat.View()) && a.WpkColumn == b.WpkColumn &&
          a.PriceFromColumn == b.PriceFromColumn && a.PriceToColumn == b.PriceToColumn &&
          a.StartLine.Get() == b.StartLine.Get();
 }

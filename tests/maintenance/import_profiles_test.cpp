@@ -1,0 +1,289 @@
+#include "maintenance/import_profiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "store/store_test_util.h"
+#include "ui/pickers.h"
+
+namespace zov {
+namespace {
+
+using testing_store::ReadBytes;
+
+ImportProfile Named(const std::string& name, int dateColumn = 0, int startLine = 1) {
+  ImportProfile p = MakeNewProfile();
+  p.ProviderName.Set((name + std::string(25, ' ')).substr(0, 25));
+  p.DateColumn = static_cast<std::uint8_t>(dateColumn);
+  p.StartLine.Set(startLine);
+  return p;
+}
+
+class ProfileTest : public testing_store::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    headless::Start({.mouse = false});
+    ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
+  }
+  void TearDown() override {
+    CloseProfileFile();
+    headless::Stop();
+    TempDirTest::TearDown();
+  }
+  void Store(const std::vector<ImportProfile>& profiles) {
+    ASSERT_EQ(OpenProfileFile(), 0);
+    for (const auto& p : profiles) ASSERT_EQ(AppendProfile(p), 0);
+    CloseProfileFile();
+  }
+  std::vector<ImportProfile> Stored() {
+    auto bytes = ReadBytes(Path("Config.BTX"));
+    EXPECT_EQ(bytes.size() % 45, 0u);
+    std::vector<ImportProfile> out(bytes.size() / 45);
+    std::memcpy(out.data(), bytes.data(), out.size() * 45);
+    return out;
+  }
+  std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    for (const auto& p : Stored()) names.push_back(p.ProviderName.Str());
+    return names;
+  }
+  static std::string Padded(const std::string& s) { return (s + std::string(25, ' ')).substr(0, 25); }
+};
+
+TEST_F(ProfileTest, RecordLayoutAndOperations) {
+  // Start-up finds an existing file in any case and creates no second one.
+  std::filesystem::remove(Path("Config.BTX"));
+  testing_store::WriteBytes(Path("CONFIG.BTX"), "", 0);
+  ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("Config.BTX")));
+
+  ImportProfile p = Named("Comdirect", 1, 70000);
+  p.DateFormat.Set("TT/MM/JJ");
+  p.WpkColumn = 12;
+  p.PriceFromColumn = 20;
+  p.PriceToColumn = 255;
+  ASSERT_EQ(OpenProfileFile(), 0);
+  ASSERT_EQ(AppendProfile(Named("Erster")), 0);
+  ASSERT_EQ(AppendProfile(p), 0);
+  auto bytes = ReadBytes(Path("CONFIG.BTX"));
+  ASSERT_EQ(bytes.size(), 90u);
+  const unsigned char* r = bytes.data() + 45;
+  EXPECT_EQ(r[0], 25);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 1), 9), "Comdirect");
+  EXPECT_EQ(r[26], 1);
+  EXPECT_EQ(r[27], 8);
+  EXPECT_EQ(r[38], 12);
+  EXPECT_EQ(r[40], 255);
+  EXPECT_EQ(r[41] | r[42] << 8 | r[43] << 16 | r[44] << 24, 70000);
+
+  ImportProfile back;
+  EXPECT_EQ(ReadProfile(1, back), 0);
+  EXPECT_EQ(back.StartLine.Get(), 70000);
+  EXPECT_EQ(ReadProfile(2, back), 100);
+  EXPECT_EQ(FindProfile("  comDIRECT "), 1);
+  EXPECT_EQ(FindProfile("Comdirect AG"), -1);
+  p.StartLine.Set(3);
+  ASSERT_EQ(WriteProfileAt(1, p), 0);
+  ASSERT_EQ(ReadProfile(1, back), 0);
+  EXPECT_EQ(back.StartLine.Get(), 3);
+}
+
+TEST_F(ProfileTest, RemovingTheMiddleOfThreeKeepsTheOrder) {
+  Store({Named("Erster"), Named("Zweiter"), Named("Dritter")});
+  ASSERT_EQ(OpenProfileFile(), 0);
+  ASSERT_EQ(RemoveProfileRecord(1), 0);
+  EXPECT_TRUE(ProfileConfig.IsOpen());
+  std::int32_t n = 0;
+  ASSERT_EQ(ProfileCount(n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{Padded("Erster"), Padded("Dritter")}));
+  EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~")));
+}
+
+// Drives the form over a new profile.
+struct FormCase {
+  const char* what;
+  std::vector<std::string> keys;  // "\r" Return, "^" Up, other text typed
+  int dateColumn;
+  const char* dateFormat;
+  int wpkColumn;
+  int startLine;
+};
+
+TEST_F(ProfileTest, FormMovesBetweenItsFields) {
+  const FormCase cases[] = {
+      {"date column 0 skips the format going down", {"\r", "\r", "5", "\r", "\r", "\r", "\r"}, 0, "", 5, 1},
+      {"and going up", {"\r", "\r", "^", "1", "\r", "tt/mm/jj", "\r", "\r", "\r", "\r", "\r"}, 1, "TT/MM/JJ", 0, 1},
+      {"other separators refused", {"\r", "1", "\r", "tt-mm-jj", "\r", "\r", "tt/mm/jj", "\r", "\r", "\r", "\r", "\r"},
+       1, "TT/MM/JJ", 0, 1},
+      {"column above 255 refused", {"\r", "\r", "300", "\r", "\r", "30", "\r", "\r", "\r", "\r"}, 0, "", 30, 1},
+      {"up on field 1 to field 7", {"^", "3", "\r"}, 0, "", 0, 3},
+  };
+  for (const auto& c : cases) {
+    headless::Start({.mouse = false});
+    for (const auto& k : c.keys) {
+      if (k == "\r") headless::Enter();
+      else if (k == "^") headless::Extended(scan::kUp);
+      else headless::Keys(k);
+    }
+    ImportProfile p = MakeNewProfile();
+    int key = 0;
+    EditProfile(23, 6, 1, p, key);
+    EXPECT_EQ(key, 13) << c.what;
+    EXPECT_TRUE(headless::ScriptEmpty()) << c.what;
+    EXPECT_EQ(p.DateColumn, c.dateColumn) << c.what;
+    EXPECT_EQ(p.DateFormat.Str(), c.dateFormat) << c.what;
+    EXPECT_EQ(p.WpkColumn, c.wpkColumn) << c.what;
+    EXPECT_EQ(p.StartLine.Get(), c.startLine) << c.what;
+    EXPECT_EQ(p.ProviderName.Str(), std::string(25, ' ')) << c.what;
+  }
+}
+
+TEST_F(ProfileTest, FormRefusesAStoredFormatWithPoints) {
+  // The point cannot be typed into the field; a record holding one is
+  // refused when its format field is left.
+  headless::Enter();
+  headless::Enter();
+  headless::Enter();
+  ImportProfile p = MakeNewProfile();
+  p.DateColumn = 1;
+  p.DateFormat.Set("tt.mm.jj");
+  int key = 0;
+  try {
+    EditProfile(23, 6, 1, p, key);
+    FAIL() << "the message should wait";
+  } catch (const headless::ScriptExhausted& e) {
+    std::string screen = e.what();
+    EXPECT_NE(screen.find("Eingabe-Fehler"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Das Datumsformat enthält"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ungültige Zeichen, Bitte korrigieren"), std::string::npos) << screen;
+  }
+}
+
+TEST_F(ProfileTest, CreateRefusesANameThatDiffersOnlyInCaseAndBlanks) {
+  // The first profile goes into the empty file without any message.
+  headless::Keys("Comdirect");
+  headless::Enter();
+  headless::Keys("1");
+  headless::Enter();
+  headless::Keys("tt/mm/jjjj");
+  for (const char* k : {"12", "20", "29", "3"}) {
+    headless::Enter();
+    headless::Keys(k);
+  }
+  headless::Enter();
+  headless::Keys("J");  // Satz speichern ?
+  headless::Keys("N");  // BTX/ASCII-Eingabe beenden ?
+  headless::Keys("  COMDIRECT");
+  for (int i = 0; i < 6; ++i) headless::Enter();  // date column 0: six fields
+  headless::Enter();                               // the refusal
+  headless::Keys("Onvista");
+  for (int i = 0; i < 6; ++i) headless::Enter();
+  headless::Keys("J");
+  headless::Keys("J");
+  CreateProfile();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].ProviderName.Str(), Padded("Comdirect"));
+  EXPECT_EQ(stored[0].DateColumn, 1);
+  EXPECT_EQ(stored[0].DateFormat.Str(), "TT/MM/JJJJ");
+  EXPECT_EQ(stored[0].WpkColumn, 12);
+  EXPECT_EQ(stored[0].PriceFromColumn, 20);
+  EXPECT_EQ(stored[0].PriceToColumn, 29);
+  EXPECT_EQ(stored[0].StartLine.Get(), 3);
+  EXPECT_EQ(stored[1].ProviderName.Str(), Padded("Onvista"));
+  EXPECT_FALSE(ProfileConfig.IsOpen());
+}
+
+TEST_F(ProfileTest, ChangeAsksToSaveOnlyAfterAChange) {
+  Store({Named("Erster"), Named("Zweiter")});
+  // Unchanged: the only question is the closing one.
+  headless::Keys("zweiter");
+  headless::Enter();
+  for (int i = 0; i < 6; ++i) headless::Enter();
+  headless::Keys("J");
+  ChangeProfile();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(Stored()[1].StartLine.Get(), 1);
+
+  headless::Keys("Zweiter");
+  headless::Enter();
+  headless::Extended(scan::kUp);
+  headless::Keys("3");
+  headless::Enter();
+  headless::Keys("J");  // geänderten Satz speichern ?
+  headless::Keys("J");  // BTX/ASCII-Änderung beenden ?
+  ChangeProfile();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  auto stored = Stored();
+  EXPECT_EQ(stored[1].StartLine.Get(), 3);
+  EXPECT_EQ(stored[0].StartLine.Get(), 1);
+}
+
+TEST_F(ProfileTest, DeleteRemovesTheChosenProfile) {
+  Store({Named("Erster"), Named("Zweiter"), Named("Dritter")});
+  headless::Keys("Zweiter");
+  headless::Enter();
+  headless::Keys("J");  // Satz löschen ?
+  headless::Keys("J");  // BTX/ASCII-Löschung beenden ?
+  DeleteProfile();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{Padded("Erster"), Padded("Dritter")}));
+}
+
+TEST_F(ProfileTest, ChangeAndDeleteRefuseAnEmptyFile) {
+  for (auto dialog : {&ChangeProfile, &DeleteProfile}) {
+    try {
+      dialog();
+      FAIL() << "the message should wait";
+    } catch (const headless::ScriptExhausted& e) {
+      std::string screen = e.what();
+      EXPECT_NE(screen.find("Die Datei CONFIG.BTX enthält"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("keine Einträge"), std::string::npos) << screen;
+    }
+    CloseProfileFile();
+  }
+}
+
+TEST_F(ProfileTest, PickerPagesThroughTwentyProfiles) {
+  std::vector<ImportProfile> many;
+  for (int i = 0; i < 20; ++i) many.push_back(Named("Anbieter " + std::to_string(i)));
+  Store(many);
+  struct Case {
+    const char* what;
+    int pgDn, down;  // keys before Return
+    std::int32_t record;
+    int firstLine;  // record on line 1 of the last page shown
+    int filledLines;
+  } cases[] = {
+      {"PgDn on line 15", 2, 0, 15, 15, 5},
+      {"Down on line 15", 0, 15, 1, 1, 15},
+  };
+  for (const auto& c : cases) {
+    headless::Start({.mouse = false});
+    for (int i = 0; i < c.pgDn; ++i) headless::Extended(scan::kPgDn);
+    for (int i = 0; i < c.down; ++i) headless::Extended(scan::kDown);
+    headless::Enter();
+    std::string name;
+    int key = 0;
+    std::int32_t record = -1;
+    PickProfile(name, key, record);
+    EXPECT_EQ(key, 13) << c.what;
+    EXPECT_EQ(record, c.record) << c.what;
+    EXPECT_EQ(name, Padded("Anbieter " + std::to_string(c.record))) << c.what;
+    for (int line = 1; line <= 15; ++line) {
+      std::string want = line <= c.filledLines ? Padded("Anbieter " + std::to_string(c.firstLine + line - 1)) : " ";
+      EXPECT_EQ(ListPage[static_cast<std::size_t>(line)], want) << c.what << " line " << line;
+    }
+    EXPECT_TRUE(ProfileConfig.IsOpen());
+    CloseProfileFile();
+  }
+}
+
+}  // namespace
+}  // namespace zov
