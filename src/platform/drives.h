@@ -8,7 +8,9 @@
 namespace zov {
 
 // Maps a drive letter (A..Z) to a directory (CP437 path). An empty
-// directory removes the mapping.
+// directory removes the mapping. A relative directory is taken from the
+// current directory at the time of mapping, so a later change of
+// directory does not move the drive.
 void MapDrive(char letter, std::string_view directory);
 // The directory of a letter, or "" when it is not mapped.
 std::string DriveDirectory(char letter);
@@ -18,5 +20,22 @@ std::string ResolveDrivePath(std::string_view cp437Path);
 // Restores the default table: C: the file-system root, A: "backup"
 // beside the data folder given.
 void ResetDrives(std::string_view dataFolder);
+
+// The number of drives: the number (A = 1) of the highest mapped letter.
+int DriveCount();
+// Mapped diskette letters (A: and B:).
+int DisketteCount();
+// The drive of an operating-system directory: the letter whose directory
+// contains it (the longest match wins); 0 when no drive contains it.
+char DriveOfOsPath(const std::string& osPath);
+// The drive of the current directory; C when no drive contains it.
+char CurrentDrive();
+// The directory of a letter as an absolute operating-system path without a
+// trailing slash ("/" for the root); "" when the letter is not mapped or
+// its directory does not exist.
+std::string DriveOsDirectory(char letter);
+// Free bytes on the file system of a drive; -1 when it is not mapped or
+// cannot be queried.
+long long DriveFreeBytes(char letter);
 
 }  // namespace zov

@@ -12,6 +12,9 @@ struct TitleNode;
 
 // The page shown by ListWindow: lines 1 to 15 (index 0 unused).
 extern std::array<std::string, 16> ListPage;
+// The window title of that page (CP437, with its frame joints), set by the
+// picker that fills the page.
+extern std::string ListPageTitle;
 
 // Shows ListPage with its top-left corner at (x, y); key: 13 (line
 // chosen), 27, 72, 73, 80, 81; line: 1 to 15.
