@@ -182,7 +182,9 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
         Beep();
       } else {
         if (f.numeric && c == ',') c = '.';
-        if (c == '.') {
+        // A point jumps to the template's decimal point; in a field
+        // without one it is an ordinary character ("Dt. Bank").
+        if (c == '.' && f.dotPos > 0) {
           if (cursor <= f.dotPos) {
             std::string typed = value.substr(0, static_cast<std::size_t>(cursor - 1));
             std::string v(static_cast<std::size_t>(f.dotPos - cursor), ' ');

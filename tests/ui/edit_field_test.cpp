@@ -113,6 +113,7 @@ const FieldCase kCases[] = {
     {"date refuses point and comma", kDate, "", "01.,011990{Enter}", false, "01.01.1990", 13, 2},
     // File-name style field: the name jumps before the fixed dot.
     {"name before fixed dot", "XXXXXXXX.XXX", "", "ab.txt{Enter}", false, "      ab.txt", 13, 0},
+    {"point in a field without dot is typed", kText, "", "Dt. Bank{Enter}", false, "Dt. Bank  ", 13, 0},
     // Untouched flag.
     {"enter keeps unfitted entry", kText, "abc", "{Enter}", false, "abc", 13, 0},
     {"up returns padded entry", kText, "abc", "{Up}", false, "abc       ", 72, 0},
