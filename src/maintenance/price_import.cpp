@@ -438,30 +438,31 @@ void ImportManyTitles(ImportRun& run) {
         ++run.ErrorCount;
       } else {
         PriceFile& prices = run.OpenPrices;
-        std::int32_t n = 0;
-        PriceRecord last;
-        int rc = PriceRecordCount(prices, n);
-        if (rc == 0 && n > 0) rc = ReadPrice(prices, n - 1, last);
-        if (rc != 0) {
+        // The size before this run's first record of the title; later
+        // lines of the title need no look at it.
+        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end()) {
+          std::int32_t n = 0;
+          if (PriceRecordCount(prices, n) == 0) run.CountBeforeRun.emplace(&title, n);
+        }
+        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end()) {
           LogPut(run.Log, 'S');
           PriceFileMessage("      Fehler beim Lesen der Kursdatei", where, "                Bitte prüfen ! "_cp);
           ++run.ErrorCount;
-        } else if (n == 0 || run.DateKey > last.Datum.View()) {
-          run.CountBeforeRun.emplace(&title, n);
+        } else {
+          // AppendDailyPrice reads the last record itself and stores
+          // nothing when the line's date is not later than it.
           bool stored = false;
-          rc = AppendDailyPrice(prices, title, MakePriceRecord(run.DateKey, run.Price, 'T'),
-                                AppendVariant::Import, &stored);
+          int rc = AppendDailyPrice(prices, title, MakePriceRecord(run.DateKey, run.Price, 'T'),
+                                    AppendVariant::Import, &stored);
           // A record that reached the file is logged as written even when
           // a later step failed, so that an abort can take it out again.
           LogPut(run.Log, stored ? 'W' : 'S');
-          if (rc == 0) {
-            ShowImportedLine(run);
-          } else {
+          if (rc != 0) {
             PriceFileMessage("    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
             ++run.ErrorCount;
+          } else if (stored) {
+            ShowImportedLine(run);
           }
-        } else {
-          LogPut(run.Log, 'S');
         }
       }
     }

@@ -1,0 +1,149 @@
+// The many-titles import of a large listing against a plain read of the
+// same file: the import should cost a small multiple of the read.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "maintenance/price_import.h"
+#include "maintenance/text_lines.h"
+#include "platform/headless.h"
+#include "store/config.h"
+#include "store/dates.h"
+#include "store/lists.h"
+#include "store/title_file.h"
+
+namespace zov {
+namespace {
+
+constexpr int kTitles = 100;
+constexpr int kDays = 500;  // 50 000 lines
+
+// A data directory with kTitles titles and a listing of kDays days, one
+// line per title and day (date, WPK, price), as a daily BTX page gives it.
+struct ImportData {
+  std::string dir;
+  std::filesystem::path oldCwd;
+  std::size_t listingBytes = 0;
+
+  ImportData() {
+    char tmpl[] = "/tmp/zov_import_bench_XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    dir = tmpl;
+    oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    SetConfigDefaults(Config);
+    Config.TitlePath.Set(dir + "/");
+    Config.PricePath.Set(dir + "/");
+    if (OpenTitleFile() != 0) std::abort();
+    for (int t = 0; t < kTitles; ++t) {
+      char name[32], dos[16], wpk[8];
+      std::snprintf(name, sizeof name, "Aktie %03d", t);
+      std::snprintf(dos, sizeof dos, "AKT%03d", t);
+      std::snprintf(wpk, sizeof wpk, "%06d", 500000 + t);
+      TitleRecord r = MakeNewTitleRecord(name, dos);
+      r.WPK.Set(wpk);
+      if (AppendTitle(r) != 0) std::abort();
+    }
+    if (LoadTitleList() != 0) std::abort();
+    std::ofstream out(dir + "/kurse.txt", std::ios::binary);
+    std::string key = "19900102";
+    for (int d = 0; d < kDays; ++d) {
+      std::string date = KeyToScreenDate(key);
+      for (int t = 0; t < kTitles; ++t) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s %06d %9.2f\r\n", date.c_str(), 500000 + t,
+                      100.0 + t + (d % 37) * 0.25);
+        out << line;
+        listingBytes += std::char_traits<char>::length(line);
+      }
+      key = NextBusinessDay(key);
+    }
+  }
+  ~ImportData() {
+    FreeTitleList(Titles);
+    CloseTitleFile();
+    std::filesystem::current_path(oldCwd);
+    std::filesystem::remove_all(dir);
+  }
+  void EmptyPriceFiles() {
+    for (int t = 0; t < kTitles; ++t) {
+      char dos[32];
+      std::snprintf(dos, sizeof dos, "/AKT%03d.KRS", t);
+      std::ofstream(dir + dos, std::ios::binary | std::ios::trunc);
+    }
+  }
+};
+
+ImportData& Data() {
+  static ImportData data;
+  return data;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  ImportData& data = Data();
+  std::string path = data.dir + "/kurse.txt";
+  static char buf[64 * 1024];
+  for (auto _ : state) {
+    int fd = open(path.c_str(), O_RDONLY);
+    std::size_t total = 0;
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) total += static_cast<std::size_t>(n);
+    close(fd);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.listingBytes));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLines(benchmark::State& state) {
+  ImportData& data = Data();
+  for (auto _ : state) {
+    TextLineReader reader;
+    OpenTextLines("kurse.txt", reader);
+    std::string line;
+    std::size_t lines = 0;
+    while (!TextLinesAtEnd(reader) && ReadTextLine(reader, line) == 0) ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.listingBytes));
+}
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+
+void BM_ImportManyTitles(benchmark::State& state) {
+  ImportData& data = Data();
+  ImportProfile profile = MakeNewProfile();
+  profile.DateColumn = 1;
+  profile.DateFormat.Set("TT/MM/JJJJ");
+  profile.WpkColumn = 12;
+  profile.PriceFromColumn = 19;
+  profile.PriceToColumn = 27;
+  int lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    data.EmptyPriceFiles();
+    headless::Start({.mouse = false});
+    auto run = std::make_unique<ImportRun>();
+    BeginImportRun(*run);
+    run->Profile = profile;
+    run->FileName = "kurse.txt";
+    if (OpenTextLines(run->FileName, run->Text) != 0) std::abort();
+    state.ResumeTiming();
+    ImportManyTitles(*run);
+    lines = run->LineNumber;
+    state.PauseTiming();
+    headless::Stop();
+    run.reset();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = lines;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.listingBytes));
+}
+BENCHMARK(BM_ImportManyTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace zov
