@@ -1,7 +1,9 @@
 #include "shell/commands.h"
 
+#include "maintenance/import_profiles.h"
 #include "maintenance/price_correction.h"
 #include "maintenance/price_entry.h"
+#include "maintenance/price_import.h"
 
 // Each subsystem adds its dialog here as it lands.
 
@@ -10,7 +12,11 @@ namespace zov {
 bool RunDialog(int code) {
   switch (code) {
     case 107: EnterPrices(); return true;
+    case 106: ImportPrices(); return true;
     case 108: CorrectPrices(); return true;
+    case 405: CreateProfile(); return true;
+    case 406: ChangeProfile(); return true;
+    case 407: DeleteProfile(); return true;
     default:
       return false;
   }
