@@ -328,7 +328,7 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
       if (fill) {
         fill = false;
         bool failed = false;
-        ListPage[0] = "┤ Kurs-Anbieter ├"_cp;
+        ListPageTitle = std::string("┤ Kurs-Anbieter ├"_cp);
         for (int i = 1; i <= 15; ++i) {
           ImportProfile prof;
           int rc = p + i - 1 < n ? ReadProfile(p + i - 1, prof) : kReadPastEnd;

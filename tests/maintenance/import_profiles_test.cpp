@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "store/store_test_util.h"
 #include "ui/pickers.h"
@@ -280,6 +281,7 @@ TEST_F(ProfileTest, PickerPagesThroughTwentyProfiles) {
       std::string want = line <= c.filledLines ? Padded("Anbieter " + std::to_string(c.firstLine + line - 1)) : " ";
       EXPECT_EQ(ListPage[static_cast<std::size_t>(line)], want) << c.what << " line " << line;
     }
+    EXPECT_EQ(ListPageTitle, "┤ Kurs-Anbieter ├"_cp);
     EXPECT_TRUE(ProfileConfig.IsOpen());
     CloseProfileFile();
   }
