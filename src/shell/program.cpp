@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/settings.h"
 #include "platform/terminal_backend.h"
 #include "shell/shell.h"
 
@@ -79,6 +80,9 @@ int RunProgram(int argc, char** argv) {
   }
   char cwd[4096];
   ResetDrives(getcwd(cwd, sizeof cwd) ? cwd : ".");
+  // The settings file of the data folder first, the command line over it.
+  LoadSettings(kSettingsFileName);
+  if (!options.printer.empty()) SetSetting("LPT1", options.printer);
   ApplyProgramSettings(options);
   std::string err = StartBackend(options);
   if (!err.empty()) {
