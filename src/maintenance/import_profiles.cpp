@@ -335,7 +335,7 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
           if (rc == 0) {
             ListPage[i] = prof.ProviderName.Str();
           } else {
-            ListPage[i] = " ";
+            ListPage[i].assign(1, ' ');  // an empty line
             if (rc != kReadPastEnd) failed = true;
           }
         }
