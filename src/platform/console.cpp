@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/mouse_driver.h"
 
 namespace zov {
 namespace {
@@ -189,7 +191,8 @@ bool KeyPressed() {
   CheckPendingBreak();
   if (!g_keys.empty()) return true;
   PresentNow();
-  ActiveBackend().PollInput(10);
+  // Programs poll in a loop; blocking here keeps an idle wait near zero cost.
+  ActiveBackend().PollInput(25);
   CheckPendingBreak();
   return !g_keys.empty();
 }
@@ -287,8 +290,47 @@ void MaybePresent() {
   }
 }
 
+namespace {
+// What the last drawing showed: drawing is skipped while nothing changed,
+// so a waiting program costs next to nothing.
+struct ShownState {
+  std::array<std::uint8_t, kScreenBytes> screen{};
+  int curX = 0, curY = 0, mouseX = -1, mouseY = -1;
+  std::uint16_t cursorShape = 0;
+  bool pointer = false;
+  std::uint64_t at = 0;
+  bool valid = false;
+} g_shown;
+
+bool NothingToDraw(std::uint64_t now) {
+  int mx, my;
+  MouseDrvPosition(mx, my);
+  bool pointer = MouseDrvPointerVisible();
+  bool same = g_shown.valid && now - g_shown.at < 250 && g_shown.curX == g_text.curX &&
+              g_shown.curY == g_text.curY && g_shown.cursorShape == g_text.cursorShape &&
+              g_shown.pointer == pointer && g_shown.mouseX == mx && g_shown.mouseY == my &&
+              g_shown.screen == g_screen;
+  if (same) return true;
+  g_shown.screen = g_screen;
+  g_shown.curX = g_text.curX;
+  g_shown.curY = g_text.curY;
+  g_shown.cursorShape = g_text.cursorShape;
+  g_shown.pointer = pointer;
+  g_shown.mouseX = mx;
+  g_shown.mouseY = my;
+  g_shown.at = now;
+  g_shown.valid = true;
+  return false;
+}
+}  // namespace
+
 void PresentNow() {
-  g_lastPresent = ActiveBackend().NowMs();
+  std::uint64_t now = ActiveBackend().NowMs();
+  g_lastPresent = now;
+  // The graphics screen keeps its own change flag in the back end; the
+  // text screen is compared here. A redraw at least every 250 ms keeps
+  // blinking cells and a resized terminal right.
+  if (!GraphActive() && NothingToDraw(now)) return;
   ActiveBackend().Present();
 }
 

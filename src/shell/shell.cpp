@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "maintenance/import_profiles.h"
 #include "shell/commands.h"
 #include "store/config.h"
 #include "store/lists.h"
@@ -303,11 +304,7 @@ int StartUp(const std::string& adapterArg) {
   if (AdapterKind == 7) BiosVideoMode() = 7;
   FillMenuTable();
   LoadConfig();
-  if (!FileExists("Config.BTX")) {
-    int fd = open(OsPath("Config.BTX").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return DosErrorFromErrno(errno);
-    close(fd);
-  }
+  if (int rc = CreateEmptyProfileFileIfMissing(); rc != 0) return rc;
   LoadTitleList();
   CurrentTitle.Clear();
   SetCursorShape(kCursorHidden);
