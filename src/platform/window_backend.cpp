@@ -1,0 +1,672 @@
+#include "platform/window_backend.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/font8x16.h"
+#include "platform/graphics.h"
+#include "platform/mouse_driver.h"
+
+namespace zov {
+namespace {
+
+constexpr int kTextWidth = kScreenCols * 8;    // 640
+constexpr int kTextHeight = kScreenRows * 16;  // 400
+// The PC's attribute blink and cursor blink, half periods in ms.
+constexpr std::uint64_t kBlinkHalfMs = 267;
+constexpr std::uint64_t kCursorHalfMs = 133;
+constexpr int kSampleRate = 44100;
+// A click (tone, 5 ms pause, off) is stretched to this length so that it
+// survives the audio buffer.
+constexpr int kMinToneMs = 20;
+constexpr int kBellHz = 800;
+constexpr int kBellMs = 120;
+
+std::uint32_t Rgb(const RgbColour& c) {
+  return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+}
+
+const std::array<std::uint32_t, 16>& TextPalette() {
+  static const std::array<std::uint32_t, 16> palette = [] {
+    std::array<std::uint32_t, 16> p{};
+    auto standard = StandardPalette(kVga);
+    for (int i = 0; i < 16; ++i) p[static_cast<std::size_t>(i)] = Rgb(standard[static_cast<std::size_t>(i)]);
+    return p;
+  }();
+  return palette;
+}
+
+void ComposeText(std::vector<std::uint32_t>& out, bool blinkOn, bool cursorOn) {
+  const auto& pal = TextPalette();
+  const std::uint8_t* mem = ScreenMemory();
+  int pointerCol = -1, pointerRow = -1;
+  if (MouseDrvPointerVisible()) {
+    int x, y;
+    MouseDrvPosition(x, y);
+    int vw = std::max(1, MouseDrvVirtualWidth()), vh = std::max(1, MouseDrvVirtualHeight());
+    pointerCol = x * kScreenCols / vw;
+    pointerRow = y * kScreenRows / vh;
+  }
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      std::uint8_t c = mem[row * 160 + col * 2];
+      std::uint8_t a = mem[row * 160 + col * 2 + 1];
+      // The text pointer keeps character and blink, inverts the colours.
+      if (col == pointerCol && row == pointerRow) a = static_cast<std::uint8_t>(a ^ 0x77);
+      std::uint32_t bg = pal[(a >> 4) & 7];
+      std::uint32_t fg = ((a & 0x80) && !blinkOn) ? bg : pal[a & 15];
+      const std::uint8_t* glyph = kFont8x16[c];
+      for (int r = 0; r < 16; ++r) {
+        std::uint32_t* dst = &out[static_cast<std::size_t>((row * 16 + r) * kTextWidth + col * 8)];
+        std::uint8_t bits = glyph[r];
+        for (int px = 0; px < 8; ++px) dst[px] = (bits & (0x80 >> px)) ? fg : bg;
+      }
+    }
+  }
+  if (!cursorOn) return;
+  int start = CursorScanLines() >> 8, end = CursorScanLines() & 0xFF;
+  if (start > 15 || start > end) return;
+  // Scan lines count in 8-line cells; the 16-line cell doubles them.
+  if (end <= 7) {
+    start *= 2;
+    end = end * 2 + 1;
+  }
+  end = std::min(end, 15);
+  int col = CursorScreenX() - 1, row = CursorScreenY() - 1;
+  if (col < 0 || col >= kScreenCols || row < 0 || row >= kScreenRows) return;
+  std::uint32_t colour = pal[mem[row * 160 + col * 2 + 1] & 15];
+  for (int r = start; r <= end; ++r)
+    for (int px = 0; px < 8; ++px)
+      out[static_cast<std::size_t>((row * 16 + r) * kTextWidth + col * 8 + px)] = colour;
+}
+
+void ComposeGraphics(std::vector<std::uint32_t>& out, int w, int h) {
+  const std::uint8_t* src = GraphPixels();
+  const auto& gp = GraphPalette();
+  std::array<std::uint32_t, 16> pal{};
+  for (std::size_t i = 0; i < 16; ++i) pal[i] = Rgb(gp[i]);
+  for (std::size_t i = 0, n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h); i < n; ++i)
+    out[i] = pal[src[i] & 15];
+  if (!MouseDrvPointerVisible()) return;
+  // The driver's graphics pointer: AND with the screen mask, then XOR with
+  // the cursor mask, on the colour bits of each pixel.
+  int x, y;
+  MouseDrvPosition(x, y);
+  int vw = std::max(1, MouseDrvVirtualWidth()), vh = std::max(1, MouseDrvVirtualHeight());
+  int px = x * w / vw, py = y * h / vh;
+  const PointerShape& shape = MouseDrvCurrentShape();
+  int all = std::max(1, GetMaxColor());
+  for (int r = 0; r < 16; ++r) {
+    int sy = py - shape.hotY + r;
+    if (sy < 0 || sy >= h) continue;
+    for (int b = 0; b < 16; ++b) {
+      int sx = px - shape.hotX + b;
+      if (sx < 0 || sx >= w) continue;
+      std::uint16_t bit = static_cast<std::uint16_t>(0x8000 >> b);
+      int colour = src[sy * w + sx] & all;
+      if (!(shape.screenMask[static_cast<std::size_t>(r)] & bit)) colour = 0;
+      if (shape.cursorMask[static_cast<std::size_t>(r)] & bit) colour ^= all;
+      out[static_cast<std::size_t>(sy * w + sx)] = pal[static_cast<std::size_t>(colour & 15)];
+    }
+  }
+}
+
+int WritePngRgb(const std::string& osPath, int w, int h, const std::vector<std::uint8_t>& rgb) {
+  FILE* f = std::fopen(osPath.c_str(), "wb");
+  if (!f) return 5;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    return 5;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y)
+    png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<std::size_t>(y) * w * 3]));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0 ? 0 : 5;
+}
+
+std::function<void()> g_idleRoutine;
+
+// ---- The back end ---------------------------------------------------------
+
+class WindowBackend final : public Backend {
+ public:
+  explicit WindowBackend(bool withMouse) : mouse_(withMouse) {}
+
+  std::string Start() {
+    // Signals end the program as usual; the close button is ours.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+      return std::string("zov: kein Fenster möglich (") + SDL_GetError() + ").";
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min(usable.w * 9 / 10 / kTextWidth, usable.h * 9 / 10 / kTextHeight));
+    window_ = SDL_CreateWindow("ZOV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kTextWidth * scale,
+                               kTextHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      std::string msg = std::string("zov: kein Fenster möglich (") + SDL_GetError() + ").";
+      SDL_Quit();
+      return msg;
+    }
+    SDL_SetWindowMinimumSize(window_, kTextWidth / 2, kTextHeight / 2);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      std::string msg = std::string("zov: kein Fenster möglich (") + SDL_GetError() + ").";
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      SDL_Quit();
+      return msg;
+    }
+    SDL_StartTextInput();
+    OpenAudio();
+    active_ = true;
+    return "";
+  }
+
+  void PollInput(int waitMs) override {
+    if (!active_) return;
+    FollowScreenMode();
+    if (waitMs > 0 && g_idleRoutine) {
+      SDL_PumpEvents();
+      if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) g_idleRoutine();
+    }
+    SDL_Event ev;
+    int got = waitMs > 0 ? SDL_WaitEventTimeout(&ev, waitMs) : SDL_PollEvent(&ev);
+    int guard = 0;
+    while (got && guard++ < 256) {
+      Handle(ev);
+      got = SDL_PollEvent(&ev);
+    }
+  }
+
+  void Present() override {
+    if (!active_) return;
+    FollowScreenMode();
+    std::uint64_t now = SDL_GetTicks64();
+    bool blinkOn = (now / kBlinkHalfMs) % 2 == 0;
+    bool cursorOn = (now / kCursorHalfMs) % 2 == 0;
+    // Only what can change the picture decides whether to draw again.
+    State s;
+    s.graphics = GraphActive();
+    if (s.graphics) {
+      s.frame = GraphFrameCounter();
+      s.width = GraphWidth();
+      s.height = GraphHeight();
+    } else {
+      std::memcpy(s.screen.data(), ScreenMemory(), s.screen.size());
+      bool anyBlink = false;
+      for (std::size_t i = 1; i < s.screen.size(); i += 2) anyBlink |= (s.screen[i] & 0x80) != 0;
+      s.blink = anyBlink && blinkOn;
+      s.cursorShape = CursorScanLines();
+      int start = s.cursorShape >> 8, end = s.cursorShape & 0xFF;
+      bool cursorShown = start <= 15 && start <= end;
+      s.cursorOn = cursorShown && cursorOn;
+      s.cursorX = cursorShown ? CursorScreenX() : 0;
+      s.cursorY = cursorShown ? CursorScreenY() : 0;
+    }
+    s.pointer = MouseDrvPointerVisible();
+    if (s.pointer) {
+      MouseDrvPosition(s.pointerX, s.pointerY);
+      if (s.graphics) s.shape = MouseDrvCurrentShape();
+    }
+    if (!forceDraw_ && s == shown_) return;
+    shown_ = s;
+    forceDraw_ = false;
+    // The system pointer gives way to the program's own.
+    SDL_ShowCursor(s.pointer ? SDL_DISABLE : SDL_ENABLE);
+    int w = 0, h = 0;
+    ComposeScreen(pixels_, w, h, blinkOn, cursorOn);
+    if (!texture_ || w != textureW_ || h != textureH_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      textureW_ = w;
+      textureH_ = h;
+    }
+    if (!texture_) return;
+    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), w * 4);
+    Render();
+    SDL_RenderPresent(renderer_);
+  }
+
+  void Tone(int hz) override {
+    if (!audio_) return;
+    SDL_LockAudioDevice(audio_);
+    if (hz > 0 && hz != playingHz_) {
+      playingHz_ = hz;
+      phase_ = 0;
+      minLeft_ = kSampleRate * kMinToneMs / 1000;
+    }
+    wantHz_ = std::max(0, hz);
+    SDL_UnlockAudioDevice(audio_);
+  }
+
+  void Bell() override {
+    if (!audio_) return;
+    SDL_LockAudioDevice(audio_);
+    bellLeft_ = kSampleRate * kBellMs / 1000;
+    SDL_UnlockAudioDevice(audio_);
+  }
+
+  std::uint64_t NowMs() override { return SDL_GetTicks64(); }
+  void Sleep(int ms) override {
+    if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+  }
+  bool HasMouse() const override { return mouse_; }
+  bool HasColour() const override { return true; }
+
+  void Shutdown() override {
+    if (!active_) return;
+    active_ = false;
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_Quit();
+  }
+
+  int Screenshot(const std::string& osPath) {
+    if (!active_ || !texture_) return -1;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w <= 0 || h <= 0) return -1;
+    Render();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3);
+    SDL_RenderPresent(renderer_);
+    if (rc != 0) return -1;
+    return WritePngRgb(osPath, w, h, rgb);
+  }
+
+  void Size(int& w, int& h) {
+    w = h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+  }
+
+ private:
+  struct State {
+    bool graphics = false;
+    std::uint64_t frame = 0;
+    int width = 0, height = 0;
+    std::array<std::uint8_t, kScreenBytes> screen{};
+    bool blink = false;
+    std::uint16_t cursorShape = 0;
+    bool cursorOn = false;
+    int cursorX = 0, cursorY = 0;
+    bool pointer = false;
+    int pointerX = 0, pointerY = 0;
+    PointerShape shape;
+    bool operator==(const State& o) const {
+      return graphics == o.graphics && frame == o.frame && width == o.width && height == o.height &&
+             screen == o.screen && blink == o.blink && cursorShape == o.cursorShape &&
+             cursorOn == o.cursorOn && cursorX == o.cursorX && cursorY == o.cursorY && pointer == o.pointer &&
+             pointerX == o.pointerX && pointerY == o.pointerY && shape.screenMask == o.shape.screenMask &&
+             shape.cursorMask == o.shape.cursorMask && shape.hotX == o.shape.hotX && shape.hotY == o.shape.hotY;
+    }
+  };
+
+  void Render() {
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    WindowLayout l = ComputeWindowLayout(ww, wh, textureW_, textureH_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect dst{l.offsetX, l.offsetY, l.width, l.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+
+  // The mouse driver counts in the pixels of the mode on the screen.
+  void FollowScreenMode() {
+    int w = GraphActive() ? GraphWidth() : 0, h = GraphActive() ? GraphHeight() : 0;
+    if (w == modeW_ && h == modeH_) return;
+    modeW_ = w;
+    modeH_ = h;
+    if (w > 0) MouseDrvSetVirtualScreen(w, h);
+    else MouseDrvSetVirtualScreen(640, 200);
+    forceDraw_ = true;
+  }
+
+  void Handle(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        // The close button ends the program the way Alt-X does in the
+        // menu; asked again (a dialog is open and ignores Alt-X), it stops
+        // the program like Ctrl-Break.
+        if (closeRequested_) SignalBreak();
+        else PushExtendedKey(45);
+        closeRequested_ = true;
+        return;
+      case SDL_KEYDOWN:
+        suppressText_ = DecodeWindowKey(ev.key.keysym.sym, ev.key.keysym.mod);
+        return;
+      case SDL_TEXTINPUT:
+        if (suppressText_) {
+          suppressText_ = false;
+          return;
+        }
+        DecodeWindowText(ev.text.text);
+        return;
+      case SDL_MOUSEMOTION:
+        if (mouse_) MouseTo(ev.motion.x, ev.motion.y);
+        return;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (!mouse_) return;
+        int bit = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+        if (!bit) return;
+        if (ev.type == SDL_MOUSEBUTTONDOWN) buttons_ |= bit;
+        else buttons_ &= ~bit;
+        MouseTo(ev.button.x, ev.button.y);
+        return;
+      }
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_) {
+          buttons_ = 0;
+          MouseTo(lastWx_, lastWy_);
+        }
+        forceDraw_ = true;
+        return;
+      default: return;
+    }
+  }
+
+  void MouseTo(int wx, int wy) {
+    lastWx_ = wx;
+    lastWy_ = wy;
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    ScreenPictureSize(pw, ph);
+    // Window coordinates may differ from the drawing surface (high DPI).
+    int ow = ww, oh = wh;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ww > 0 && wh > 0) {
+      wx = wx * ow / ww;
+      wy = wy * oh / wh;
+    }
+    int x, y;
+    WindowToDriver(ComputeWindowLayout(ow, oh, pw, ph), pw, ph, wx, wy, x, y);
+    MouseDrvInput(x, y, buttons_);
+  }
+
+  void OpenAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the speaker stays silent
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = [](void* self, Uint8* stream, int len) {
+      static_cast<WindowBackend*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream), len / 2);
+    };
+    want.userdata = this;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_) return;
+    if (have.freq != kSampleRate || have.format != AUDIO_S16SYS || have.channels != 1) {
+      SDL_CloseAudioDevice(audio_);
+      audio_ = 0;
+      return;
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+  }
+
+  // Audio thread (device locked): the speaker's square wave.
+  void Fill(std::int16_t* out, int count) {
+    constexpr std::int16_t kLevel = 3000;
+    for (int i = 0; i < count; ++i) {
+      int hz = 0;
+      if (bellLeft_ > 0) {
+        hz = kBellHz;
+        --bellLeft_;
+      } else if (wantHz_ > 0) {
+        hz = wantHz_;
+      } else if (minLeft_ > 0) {
+        hz = playingHz_;
+      }
+      if (minLeft_ > 0) --minLeft_;
+      if (wantHz_ == 0 && minLeft_ == 0) playingHz_ = 0;
+      if (hz <= 0) {
+        out[i] = 0;
+        continue;
+      }
+      phase_ += static_cast<std::uint32_t>(static_cast<std::uint64_t>(hz) * 0x100000000ULL / kSampleRate);
+      out[i] = (phase_ & 0x80000000u) ? kLevel : static_cast<std::int16_t>(-kLevel);
+    }
+  }
+
+  bool mouse_;
+  bool active_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  std::vector<std::uint32_t> pixels_;
+  State shown_;
+  bool forceDraw_ = true;
+  int modeW_ = -1, modeH_ = -1;
+  bool suppressText_ = false;
+  bool closeRequested_ = false;
+  int buttons_ = 0;
+  int lastWx_ = 0, lastWy_ = 0;
+  SDL_AudioDeviceID audio_ = 0;
+  int wantHz_ = 0, playingHz_ = 0;
+  int minLeft_ = 0, bellLeft_ = 0;
+  std::uint32_t phase_ = 0;
+};
+
+WindowBackend* g_window = nullptr;
+
+void PushCtrl(std::uint8_t code) {
+  if (code == 3) SignalBreak();  // Ctrl-C, as Ctrl-Break
+  else PushKeyByte(code);
+}
+
+}  // namespace
+
+bool WindowDisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+std::string StartWindowBackend(bool withMouse) {
+  if (g_window) return "zov: das Fenster läuft schon.";
+  auto* backend = new WindowBackend(withMouse);  // lives for the whole run
+  std::string err = backend->Start();
+  if (!err.empty()) {
+    delete backend;
+    return err;
+  }
+  g_window = backend;
+  MouseDrvSetVirtualScreen(640, 200);
+  MouseDrvInstall(withMouse);
+  SetOfferedGraph(kVga, kVgaHi);
+  SetBackend(backend);
+  std::atexit([] {
+    if (g_window) g_window->Shutdown();
+  });
+  backend->Present();
+  return "";
+}
+
+void ScreenPictureSize(int& width, int& height) {
+  if (GraphActive()) {
+    width = GraphWidth();
+    height = GraphHeight();
+  } else {
+    width = kTextWidth;
+    height = kTextHeight;
+  }
+}
+
+WindowLayout ComputeWindowLayout(int windowW, int windowH, int pictureW, int pictureH) {
+  WindowLayout l;
+  if (pictureW <= 0 || pictureH <= 0 || windowW <= 0 || windowH <= 0) return l;
+  int rowFactor = pictureH <= 240 ? 2 : 1;  // double-scanned 200-line modes
+  int fullH = pictureH * rowFactor;
+  int scale = std::min(windowW / pictureW, windowH / fullH);
+  if (scale >= 1) {
+    l.scaleX = scale;
+    l.scaleY = scale * rowFactor;
+  } else {
+    double f = std::min(static_cast<double>(windowW) / pictureW, static_cast<double>(windowH) / fullH);
+    l.scaleX = f;
+    l.scaleY = f * rowFactor;
+  }
+  l.width = static_cast<int>(std::lround(pictureW * l.scaleX));
+  l.height = static_cast<int>(std::lround(pictureH * l.scaleY));
+  l.offsetX = (windowW - l.width) / 2;
+  l.offsetY = (windowH - l.height) / 2;
+  return l;
+}
+
+void WindowToDriver(const WindowLayout& l, int pictureW, int pictureH, int wx, int wy, int& x, int& y) {
+  int px = static_cast<int>(std::floor((wx - l.offsetX) / l.scaleX));
+  int py = static_cast<int>(std::floor((wy - l.offsetY) / l.scaleY));
+  px = std::clamp(px, 0, std::max(0, pictureW - 1));
+  py = std::clamp(py, 0, std::max(0, pictureH - 1));
+  int vw = MouseDrvVirtualWidth(), vh = MouseDrvVirtualHeight();
+  x = pictureW > 0 ? px * vw / pictureW : 0;
+  y = pictureH > 0 ? py * vh / pictureH : 0;
+}
+
+void ComposeScreen(std::vector<std::uint32_t>& pixels, int& width, int& height, bool blinkOn, bool cursorOn) {
+  ScreenPictureSize(width, height);
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  if (GraphActive()) ComposeGraphics(pixels, width, height);
+  else ComposeText(pixels, blinkOn, cursorOn);
+}
+
+bool DecodeWindowKey(std::int32_t key, std::uint16_t mod) {
+  bool shift = (mod & KMOD_SHIFT) != 0;
+  bool ctrl = (mod & KMOD_CTRL) != 0;
+  // Only the left Alt: right Alt is AltGr on most European layouts and
+  // types characters.
+  bool alt = (mod & KMOD_LALT) != 0;
+  bool numLock = (mod & KMOD_NUM) != 0;
+  auto ext = [](int s) {
+    if (s > 0) PushExtendedKey(static_cast<std::uint8_t>(s));
+    return true;
+  };
+  if (key >= SDLK_F1 && key <= SDLK_F10) {
+    int n = key - SDLK_F1;
+    return ext((alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + n);
+  }
+  if (key == SDLK_F11 || key == SDLK_F12) {
+    int n = key == SDLK_F12 ? 1 : 0;
+    return ext((alt ? 139 : ctrl ? 137 : shift ? 135 : 133) + n);
+  }
+  if (!numLock) {
+    switch (key) {
+      case SDLK_KP_8: key = SDLK_UP; break;
+      case SDLK_KP_2: key = SDLK_DOWN; break;
+      case SDLK_KP_4: key = SDLK_LEFT; break;
+      case SDLK_KP_6: key = SDLK_RIGHT; break;
+      case SDLK_KP_7: key = SDLK_HOME; break;
+      case SDLK_KP_1: key = SDLK_END; break;
+      case SDLK_KP_9: key = SDLK_PAGEUP; break;
+      case SDLK_KP_3: key = SDLK_PAGEDOWN; break;
+      case SDLK_KP_0: key = SDLK_INSERT; break;
+      case SDLK_KP_PERIOD: key = SDLK_DELETE; break;
+      case SDLK_KP_5: return true;
+      default: break;
+    }
+  }
+  // Cursor block: plain, Ctrl and Alt scan codes.
+  static const struct {
+    std::int32_t key;
+    int plain, ctrl, alt;
+  } kNav[] = {
+      {SDLK_UP, 72, 141, 152},     {SDLK_DOWN, 80, 145, 160},     {SDLK_LEFT, 75, 115, 155},
+      {SDLK_RIGHT, 77, 116, 157},  {SDLK_HOME, 71, 119, 151},     {SDLK_END, 79, 117, 159},
+      {SDLK_PAGEUP, 73, 132, 153}, {SDLK_PAGEDOWN, 81, 118, 161}, {SDLK_INSERT, 82, 146, 162},
+      {SDLK_DELETE, 83, 147, 163},
+  };
+  for (const auto& n : kNav)
+    if (n.key == key) return ext(alt ? n.alt : ctrl ? n.ctrl : n.plain);
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      PushKeyByte(ctrl ? 10 : 13);
+      return true;
+    case SDLK_BACKSPACE:
+      if (alt) return ext(14);
+      PushKeyByte(ctrl ? 127 : 8);
+      return true;
+    case SDLK_TAB:
+      if (alt) return true;
+      if (shift) return ext(scan::kShiftTab);
+      if (ctrl) return ext(148);
+      PushKeyByte(9);
+      return true;
+    case SDLK_ESCAPE:
+      if (alt) return ext(1);
+      PushKeyByte(27);
+      return true;
+    case SDLK_PAUSE:
+      if (ctrl) SignalBreak();
+      return true;
+    default: break;
+  }
+  if (ctrl && !alt) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+      PushCtrl(static_cast<std::uint8_t>(key - SDLK_a + 1));
+      return true;
+    }
+    return false;
+  }
+  if (alt && !ctrl) {
+    if (key >= SDLK_a && key <= SDLK_z) return ext(scan::AltLetter(static_cast<char>(key)));
+    if (key >= SDLK_1 && key <= SDLK_9) return ext(scan::kAlt1 + (key - SDLK_1));
+    if (key == SDLK_0) return ext(scan::kAlt1 + 9);
+    if (key == SDLK_MINUS) return ext(130);
+    if (key == SDLK_EQUALS) return ext(131);
+    // Other Alt combinations type nothing.
+    return key < 128 && key >= 32;
+  }
+  return false;
+}
+
+void DecodeWindowText(const char* utf8) {
+  std::string_view s(utf8);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp = DecodeUtf8(s, i);
+    if (cp < 32 || cp == 127) continue;
+    int c = UnicodeToCp437(cp);
+    if (c > 0) PushKeyByte(static_cast<std::uint8_t>(c));
+  }
+}
+
+void SetWindowIdleRoutine(std::function<void()> routine) { g_idleRoutine = std::move(routine); }
+
+int SaveWindowScreenshot(const std::string& osPath) { return g_window ? g_window->Screenshot(osPath) : -1; }
+
+void WindowSize(int& width, int& height) {
+  width = height = 0;
+  if (g_window) g_window->Size(width, height);
+}
+
+}  // namespace zov
