@@ -4,6 +4,7 @@
 #include "maintenance/price_correction.h"
 #include "maintenance/price_entry.h"
 #include "maintenance/price_import.h"
+#include "maintenance/titles.h"
 
 // Each subsystem adds its dialog here as it lands.
 
@@ -11,6 +12,10 @@ namespace zov {
 
 bool RunDialog(int code) {
   switch (code) {
+    case 102: NewTitle(); return true;
+    case 103: ChangeTitle(); return true;
+    case 104: DeleteTitle(); return true;
+    case 105: PrintTitles(); return true;
     case 107: EnterPrices(); return true;
     case 106: ImportPrices(); return true;
     case 108: CorrectPrices(); return true;
