@@ -10,8 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <csignal>
 #include <cstring>
 
@@ -134,6 +140,7 @@ class TerminalBackend final : public Backend {
       }
       return;
     }
+    if (graphicsShown_) LeaveGraphicsView();
     if (tooSmallShown_) {
       erase();
       tooSmallShown_ = false;
@@ -223,6 +230,8 @@ class TerminalBackend final : public Backend {
   }
 
   void PresentGraphicsInTerminal();
+  void LeaveGraphicsView();
+  void DrawHalfBlocksCurses(const std::vector<std::uint8_t>& top, const std::vector<std::uint8_t>& bot);
 
   void Handle(int rc, wint_t ch) {
     if (rc == KEY_CODE_YES) {
@@ -327,6 +336,10 @@ class TerminalBackend final : public Backend {
   std::array<std::uint16_t, kScreenCols * kScreenRows> shown_{};
   // Graphics view geometry in the terminal (cells per graphics pixel).
   int gfxCols_ = 0, gfxRows_ = 0;
+  bool graphicsShown_ = false;
+  int gfxMode_ = 0;  // 0 not chosen, 1 true colour, 2 256 colours, 3 curses colours
+  std::uint64_t gfxFrame_ = 0;
+  std::vector<std::uint64_t> gfxCells_;  // colours last sent per cell (top << 24 | bottom)
   friend struct TerminalGraphics;
 };
 
@@ -334,45 +347,209 @@ TerminalBackend* g_terminal = nullptr;
 
 }  // namespace
 
+// ---- The graphics screen in the terminal -----------------------------------
+//
+// Each cell shows two graphics rows as an upper-half block: the upper row in
+// the foreground, the lower one in the background colour. True colour and
+// 256-colour terminals get direct colour sequences written past curses;
+// others the nearest of the sixteen text colours through curses pairs.
+
+namespace {
+
+int Square(int v) { return v * v; }
+
+int Xterm256(RgbColour c) {
+  static const int kSteps[6] = {0, 95, 135, 175, 215, 255};
+  auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+  int r = level(c.r), g = level(c.g), b = level(c.b);
+  int cubeDist = Square(c.r - kSteps[r]) + Square(c.g - kSteps[g]) + Square(c.b - kSteps[b]);
+  int grey = (c.r + c.g + c.b) / 3;
+  int gi = grey > 238 ? 23 : std::max(0, (grey - 3) / 10);
+  int gv = 8 + 10 * gi;
+  int greyDist = Square(c.r - gv) + Square(c.g - gv) + Square(c.b - gv);
+  return greyDist < cubeDist ? 232 + gi : 16 + 36 * r + 6 * g + b;
+}
+
+int NearestTextColour(RgbColour c) {
+  static const std::array<RgbColour, 16> kText = StandardPalette(kVga);
+  int best = 0, bestDist = 1 << 30;
+  for (int i = 0; i < 16; ++i) {
+    const RgbColour& t = kText[static_cast<std::size_t>(i)];
+    int d = Square(c.r - t.r) + Square(c.g - t.g) + Square(c.b - t.b);
+    if (d < bestDist) {
+      bestDist = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+bool TerminalHasTrueColour() {
+  const char* ct = std::getenv("COLORTERM");
+  if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) return true;
+  return tigetflag(const_cast<char*>("RGB")) > 0;
+}
+
+// The colour index a block of pixels shows: thin lines must survive the
+// shrinking, so any drawn pixel wins over the background, the most
+// frequent colour among the drawn ones.
+int BlockColour(const std::uint8_t* px, int w, int x1, int x2, int y1, int y2) {
+  int counts[16] = {};
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) ++counts[px[y * w + x] & 15];
+  int best = 0;
+  for (int i = 1; i < 16; ++i)
+    if (counts[i] > 0 && (best == 0 || counts[i] > counts[best])) best = i;
+  return best;
+}
+
+}  // namespace
+
 void TerminalBackend::MapMouse(int col, int row, int& x, int& y) {
-  if (GraphActive() && gfxCols_ > 0 && gfxRows_ > 0) {
+  if (graphicsShown_ && GraphActive() && gfxCols_ > 0 && gfxRows_ > 0) {
     int w = GraphWidth(), h = GraphHeight();
-    x = col * w / gfxCols_;
-    y = row * h / gfxRows_;
+    // The middle of the cell, in pixels, then in the driver's units.
+    int gx = std::clamp((2 * col + 1) * w / (2 * gfxCols_), 0, w - 1);
+    int gy = std::clamp((2 * row + 1) * h / (2 * gfxRows_), 0, h - 1);
+    x = gx * MouseDrvVirtualWidth() / w;
+    y = gy * MouseDrvVirtualHeight() / h;
     return;
   }
   x = col * 8;
   y = row * 8;
 }
 
+void TerminalBackend::LeaveGraphicsView() {
+  graphicsShown_ = false;
+  gfxCols_ = gfxRows_ = 0;
+  gfxCells_.clear();
+  MouseDrvSetVirtualScreen(640, 200);
+  // The terminal no longer shows what curses believes: draw every cell anew.
+  shown_.fill(0xFFFF);
+  cursor_ = -1;
+  tooSmallShown_ = false;
+  erase();
+  clearok(stdscr, TRUE);
+}
+
 void TerminalBackend::PresentGraphicsInTerminal() {
-  // Unicode upper-half blocks: each cell shows two graphics rows, each
-  // sampled from the framebuffer at the terminal's full size.
   int cols = COLS, rows = LINES;
-  if (cols < 1 || rows < 1) return;
   int w = GraphWidth(), h = GraphHeight();
-  if (w <= 0 || h <= 0) return;
-  if (cols != gfxCols_ || rows != gfxRows_) {
+  if (cols < 1 || rows < 1 || w <= 0 || h <= 0) return;
+  if (!graphicsShown_) {
+    graphicsShown_ = true;
+    gfxCols_ = gfxRows_ = 0;
+    if (cursor_ != 0) {
+      curs_set(0);
+      cursor_ = 0;
+    }
+  }
+  if (MouseDrvVirtualWidth() != w || MouseDrvVirtualHeight() != h) MouseDrvSetVirtualScreen(w, h);
+  if (gfxMode_ == 0) gfxMode_ = !colour_ ? 3 : TerminalHasTrueColour() ? 1 : COLORS >= 256 ? 2 : 3;
+  bool resized = cols != gfxCols_ || rows != gfxRows_;
+  if (resized) {
     gfxCols_ = cols;
     gfxRows_ = rows;
     erase();
+    refresh();
+    gfxCells_.assign(static_cast<std::size_t>(cols) * rows, ~0ULL);
   }
-  if (!TakeGraphDirty()) return;
+  std::uint64_t frame = GraphFrameCounter();
+  if (!resized && frame == gfxFrame_) return;
+  gfxFrame_ = frame;
+  TakeGraphDirty();
   const std::uint8_t* px = GraphPixels();
+  const auto& pal = GraphPalette();
+  std::vector<std::uint8_t> top(gfxCells_.size()), bot(gfxCells_.size());
+  for (int r = 0; r < rows; ++r) {
+    int y0 = 2 * r * h / (2 * rows), y1 = (2 * r + 1) * h / (2 * rows), y2 = (2 * r + 2) * h / (2 * rows);
+    for (int c = 0; c < cols; ++c) {
+      int x1 = c * w / cols, x2 = std::max(x1 + 1, (c + 1) * w / cols);
+      std::size_t i = static_cast<std::size_t>(r * cols + c);
+      top[i] = static_cast<std::uint8_t>(BlockColour(px, w, x1, x2, y0, std::max(y0 + 1, y1)));
+      bot[i] = static_cast<std::uint8_t>(BlockColour(px, w, x1, x2, std::min(y1, h - 1), std::max(y1 + 1, y2)));
+    }
+  }
+  if (gfxMode_ == 3) {
+    DrawHalfBlocksCurses(top, bot);
+    return;
+  }
+  auto rgb = [&](int idx) {
+    const RgbColour& k = pal[static_cast<std::size_t>(idx)];
+    return (static_cast<std::uint64_t>(k.r) << 16) | (static_cast<std::uint64_t>(k.g) << 8) | k.b;
+  };
+  std::string out = "\033[?25l";
+  char buf[64];
+  std::uint64_t lastFg = ~0ULL, lastBg = ~0ULL;
+  int curR = -1, curC = -1;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      int gx = c * w / cols;
-      int gyTop = (2 * r) * h / (2 * rows);
-      int gyBot = (2 * r + 1) * h / (2 * rows);
-      int top = px[gyTop * w + gx] & 15;
-      int bot = px[gyBot * w + gx] & 15;
-      // The pair table holds eight background colours: the lower half
-      // shows the dark form of a bright colour.
-      int p = 1 + (bot & 7) * 16 + (bright_ ? top : (top & 7));
+      std::size_t i = static_cast<std::size_t>(r * cols + c);
+      std::uint64_t fg = rgb(top[i]), bg = rgb(bot[i]);
+      std::uint64_t key = (fg << 24) | bg;
+      if (gfxCells_[i] == key) continue;
+      gfxCells_[i] = key;
+      if (curR != r || curC != c) {
+        std::snprintf(buf, sizeof buf, "\033[%d;%dH", r + 1, c + 1);
+        out += buf;
+      }
+      if (fg != lastFg || bg != lastBg) {
+        if (gfxMode_ == 1)
+          std::snprintf(buf, sizeof buf, "\033[38;2;%d;%d;%d;48;2;%d;%d;%dm", int(fg >> 16), int((fg >> 8) & 255),
+                        int(fg & 255), int(bg >> 16), int((bg >> 8) & 255), int(bg & 255));
+        else
+          std::snprintf(buf, sizeof buf, "\033[38;5;%d;48;5;%dm", Xterm256(pal[top[i]]), Xterm256(pal[bot[i]]));
+        out += buf;
+        lastFg = fg;
+        lastBg = bg;
+      }
+      out += "\u2580";
+      curR = r;
+      curC = c + 1 < cols ? c + 1 : -1;  // the last column leaves the cursor undefined
+    }
+  }
+  out += "\033[0m";
+  refresh();
+  std::fflush(stdout);
+  const char* p = out.data();
+  std::size_t left = out.size();
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalBackend::DrawHalfBlocksCurses(const std::vector<std::uint8_t>& top, const std::vector<std::uint8_t>& bot) {
+  const auto& pal = GraphPalette();
+  int cols = gfxCols_, rows = gfxRows_;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      std::size_t i = static_cast<std::size_t>(r * cols + c);
+      int fg = NearestTextColour(pal[top[i]]), bg = NearestTextColour(pal[bot[i]]);
+      std::uint64_t key = static_cast<std::uint64_t>(fg << 4 | bg);
+      if (gfxCells_[i] == key) continue;
+      gfxCells_[i] = key;
+      attr_t attrs = A_NORMAL;
+      short pair = 0;
       wchar_t wc[2] = {L'\u2580', 0};
+      if (colour_) {
+        // The pair table holds eight background colours: the lower half
+        // shows the dark form of a bright colour.
+        int p = 1 + (bg & 7) * 16 + (bright_ ? fg : (fg & 7));
+        if (p < COLOR_PAIRS) pair = static_cast<short>(p);
+        if (!bright_ && (fg & 8)) attrs |= A_BOLD;
+      } else {
+        // Two colours: lit pixels as a full, half or no block.
+        bool t = fg != 0, b = bg != 0;
+        wc[0] = t && b ? L'\u2588' : t ? L'\u2580' : b ? L'\u2584' : L' ';
+      }
       cchar_t cc;
-      setcchar(&cc, wc, (!bright_ && (top & 8)) ? A_BOLD : A_NORMAL,
-               static_cast<short>(p < COLOR_PAIRS ? p : 0), nullptr);
+      setcchar(&cc, wc, attrs, pair, nullptr);
       mvadd_wch(r, c, &cc);
     }
   }
@@ -386,6 +563,8 @@ std::string StartTerminalBackend(bool withMouse) {
   g_terminal = &backend;
   MouseDrvSetVirtualScreen(640, 200);
   MouseDrvInstall(withMouse);
+  if (backend.HasColour()) SetOfferedGraph(kVga, kVgaHi);
+  else SetOfferedGraph(kHercMono, kHercMonoHi);
   SetBackend(&backend);
   std::atexit([] { if (g_terminal) g_terminal->Shutdown(); });
   return "";
