@@ -1,0 +1,83 @@
+#include "analysis/technical_analysis.h"
+
+#include "analysis/market.h"
+#include "analysis/report.h"
+#include "analysis/viewer.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "store/config.h"
+#include "ui/boxes.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+
+namespace {
+
+void ShowReportFailure(int result) {
+  if (result >= 0)
+    ShowMessageLines("", "", "  Es sind zu wenige Tageskurse für eine sinnvolle"_cp,
+                     "              Analyse vorhanden.");
+  else if (result == kOutOfMemory)
+    ShowMessageLines("", "", "Es ist zu wenig freier Speicher für die gewünschte"_cp,
+                     "Analyse vorhanden. Bitte verändern Sie die Aus-"_cp, "wertungsparameter.");
+  else
+    ShowMessageLines("Datei-Lese-Fehler", "", "    Die Kurs-Datei des gewählten Aktientitels"_cp,
+                     "            konnte nicht gelesen werden.");
+}
+
+TitleNode* PresetIndexTitle() {
+  std::string wanted = Trim(Config.IndexTitle.View());
+  for (TitleNode* n = Titles.Head; n; n = n->Next)
+    if (Trim(n->Aktienname.View()) == wanted && n->IndexKz.View() == "J") return n;
+  return nullptr;
+}
+
+}  // namespace
+
+int RunAnalysisReport(const AnalysisSelection& sel) {
+  if (!sel.Title) return 0;
+  AnalysisSettings s = SettingsFromConfig();
+  AnalysisLines lines;
+  TextList report;
+  int result = kOutOfMemory;
+  if (FreeMemoryBytes() >= ReportMemoryNeeded(s)) {
+    StatusLine("Die         des ausgewählten Titels läuft."_cp, "    Analyse");
+    std::string from, to;
+    Float48 low, high;
+    int loaded = LoadPriceSeries(sel.Title->DosName.View(), s.AnalysisDays + LongestAverage(s), 'T',
+                                 from, to, lines.Line[1].Series, low, high);
+    result = MakeReport(lines, loaded, s, report);
+    if (result > 10 && sel.MarketAnalysis) {
+      int m = MarketAnalysis(sel.IndexTitle, Config.MarketExchange.View(), s, report);
+      if (m != 0) result = m;
+    }
+  }
+  if (result > 10)
+    ShowReport(report, lines.Line[1].Series, *sel.Title);
+  else
+    ShowReportFailure(result);
+  return result;
+}
+
+void TechnicalAnalysis() {
+  bool mouseShown = MouseShown();
+  std::uint16_t cursor = CursorScanLines();
+  ScreenHeader("A n a l y s e");
+  if (Titles.empty()) {
+    ShowMessageLines("", "", "        Es sind keine Aktientitel gespeichert.");
+    return;
+  }
+  AnalysisSelection sel;
+  sel.Title = CurrentTitle.Node ? CurrentTitle.Node : Titles.Head;
+  sel.IndexTitle = PresetIndexTitle();
+  while (AnalysisParameters(sel) == 0) RunAnalysisReport(sel);
+  CurrentTitle.Set(sel.Title);
+  SetCursorShape(cursor);
+  if (mouseShown)
+    ShowMouse();
+  else
+    HideMouse();
+}
+
+}  // namespace zov
