@@ -1,0 +1,537 @@
+#include "charts/chart_engine.h"
+
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "analysis/pascal_format.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/mouse_driver.h"
+#include "ui/strings.h"
+
+namespace zov {
+
+ChartPaletteRecord ChartPalette = kChartColourSet;
+SeriesStyleTable SeriesStyle = kSeriesColourStyles;
+int MaxX = 639;
+int MaxY = 479;
+PlotAreaRecord PlotArea;
+ChartSettingsRecord ChartSettings;
+ScaleStateRecord ScaleState;
+
+namespace {
+
+// The background under the message box shown last.
+struct MessageBackgroundRecord {
+  ScreenImage Image;
+  bool Saved = false;
+} g_messageBackground;
+
+long g_imageAllocationsLeft = -1;
+ChartMessageText g_lastMessage;
+
+std::string_view DateOf(const PriceNode* n) { return n->Datum.View(); }
+
+int XAt(int i) { return PlotArea.PlotLeft + ChartStep() * i; }
+
+// The value of an unsigned 16-bit coordinate.
+int AsWord(int v) { return static_cast<int>(static_cast<std::uint16_t>(v)); }
+
+void UseFont8x8(int horiz, int vert) {
+  SetTextStyle(kDefaultFont, kHorizDir, 1);
+  SetTextJustify(horiz, vert);
+}
+
+}  // namespace
+
+// ---- Settings ---------------------------------------------------------------
+
+void SetPlotArea(int maxX, int maxY) {
+  PlotArea.PlotLeft = 65;
+  PlotArea.PlotTop = 70;
+  PlotArea.PlotRight = maxX - 70;
+  PlotArea.PlotBottom = maxY - 35;
+}
+
+void DeriveChartTexts(ChartSettingsRecord& s) {
+  switch (s.ChartPriceKind) {
+    case 'T': s.PriceKindIndex = 0; break;
+    case 'W': s.PriceKindIndex = 1; break;
+    case 'M': s.PriceKindIndex = 2; break;
+    default: break;
+  }
+  s.MovingAverageText = Trim(FormatInt(s.MovingAverageDays, 4));
+  s.TrendPointsText = Trim(FormatInt(s.TrendPoints, 4));
+  s.NetErrorText = Trim(FormatReal(s.NetErrorLimit.ToDouble(), 1, 5));
+  s.PnfReversalText = FormatInt(s.PnfReversal, 2);
+  s.PnfMinTrendText = FormatInt(s.PnfMinTrend, 2);
+}
+
+void CopyChartSettings(const ConfigRecord& rec, ChartSettingsRecord& out) {
+  out.ChartPriceKind = rec.ChartPriceKind;
+  out.ChartScale = rec.ChartScale;
+  out.ChartSpacing = rec.ChartSpacing;
+  out.ChartVerticalLines = rec.ChartVerticalLines;
+  out.ChartLineWidth = rec.ChartLineWidth;
+  out.MovingAverageDays = static_cast<std::uint16_t>(rec.MovingAverageDays.Get());
+  out.TrendPoints = static_cast<std::uint16_t>(rec.TrendPoints.Get());
+  out.NetErrorLimit = rec.NetErrorLimit;
+  out.OverlayTitle = rec.OverlayTitle.Str();
+  out.PnfReversal = rec.PnfReversal;
+  out.PnfMinTrend = rec.PnfMinTrend;
+  DeriveChartTexts(out);
+  out.OverlayNode = FindTitleByName(out.OverlayTitle);
+}
+
+int ChartStep() { return ChartSettings.ChartSpacing < 1 ? 1 : ChartSettings.ChartSpacing; }
+
+void SetPriceRange(double priceMin, double priceMax) {
+  if (priceMin == priceMax) {
+    if (priceMin == 0) {
+      priceMax = 1;
+    } else {
+      const double spread = std::fabs(priceMin) * 0.05;
+      priceMin -= spread;
+      priceMax += spread;
+    }
+  }
+  ScaleState.PriceMin = RoundToFloat48(priceMin);
+  ScaleState.PriceMax = RoundToFloat48(priceMax);
+  ScaleState.LogMin = RoundToFloat48(Log10(ScaleState.PriceMin));
+  ScaleState.LogMax = RoundToFloat48(Log10(ScaleState.PriceMax));
+}
+
+// ---- Graphics screen ------------------------------------------------------------
+
+void StartChartGraphics(int& driver, int& mode, int& status) {
+  switch (driver) {
+    case kCga: mode = kCgaHi; break;
+    case kEga: mode = kEgaHi; break;
+    case kHercMono: mode = kHercMonoHi; break;
+    case kVga: mode = kVgaHi; break;
+    default: break;
+  }
+  InitGraph(driver, mode, "");
+  status = GraphResult();
+  if (status == grOk) {
+    GraphDefaults();
+    MouseModeChanged = true;
+    const bool colour = driver == kEga || driver == kVga;
+    ChartPalette = colour ? kChartColourSet : kChartMonoSet;
+    SeriesStyle = colour ? kSeriesColourStyles : kSeriesMonoStyles;
+    ScaleState.CurrentSlot = 0;
+    g_messageBackground = MessageBackgroundRecord{};
+    MaxX = GetMaxX();
+    MaxY = GetMaxY();
+    SetPlotArea(MaxX, MaxY);
+    CopyChartSettings(Config, ChartSettings);
+    // The driver counts in pixels of the graphics screen now.
+    MouseDrvSetVirtualScreen(MaxX + 1, MaxY + 1);
+    if (MousePresent) {
+      MouseXRange(0, MaxX);
+      MouseYRange(0, MaxY);
+    }
+    SetFillStyle(kSolidFill, ChartPalette.ShadowColour);
+  }
+}
+
+void EndChartGraphics() {
+  HideMouse();
+  g_messageBackground = MessageBackgroundRecord{};
+  CloseGraph();
+  MouseDrvSetVirtualScreen(640, 200);
+  if (MousePresent) {
+    MouseXRange(0, 639);
+    MouseYRange(0, 199);
+  }
+  SetCursorShape(kCursorHidden);
+  MouseModeChanged = true;
+  ShowMouse();
+}
+
+// ---- Primitives -----------------------------------------------------------------
+
+PointerVisibility::PointerVisibility() : wasShown_(MouseShown()) { HideMouse(); }
+
+PointerVisibility::~PointerVisibility() {
+  if (wasShown_) ShowMouse();
+  else HideMouse();
+}
+
+void SetChartPointerShape(const MouseShape& shape) {
+  CurrentMouseShape = shape;
+  MouseSetShape(shape);
+}
+
+void ClipRect(int& x1, int& y1, int& x2, int& y2) {
+  x1 = AsWord(x1);
+  y1 = AsWord(y1);
+  x2 = AsWord(x2);
+  y2 = AsWord(y2);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 > MaxX) x1 = MaxX;
+  if (x2 > MaxX) x2 = MaxX;
+  if (y1 > MaxY) y1 = MaxY;
+  if (y2 > MaxY) y2 = MaxY;
+}
+
+void FillBox(int x1, int y1, int x2, int y2, int colour) {
+  PointerVisibility pointer;
+  ClipRect(x1, y1, x2, y2);
+  SetFillStyle(kSolidFill, colour);
+  SetColor(colour);
+  SetLineStyle(kSolidLn, 0, kNormWidth);
+  const PointType corners[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+  FillPoly(5, corners);
+}
+
+void RecolourRect(int x1, int y1, int x2, int y2, int oldColour, int newColour) {
+  PointerVisibility pointer;
+  ClipRect(x1, y1, x2, y2);
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x)
+      if (GetPixel(x, y) == oldColour) PutPixel(x, y, newColour);
+}
+
+void InvertRect(int x1, int y1, int x2, int y2) {
+  PointerVisibility pointer;
+  ClipRect(x1, y1, x2, y2);
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) {
+      const int c = GetPixel(x, y);
+      if (c == 0) PutPixel(x, y, 1);
+      else if (c == 1) PutPixel(x, y, 0);
+    }
+}
+
+void SetChartImageAllocationLimit(long n) { g_imageAllocationsLeft = n; }
+
+ScreenImage SaveRect(int x1, int y1, int x2, int y2) {
+  ScreenImage image;
+  if (g_imageAllocationsLeft == 0) return image;
+  if (g_imageAllocationsLeft > 0) --g_imageAllocationsLeft;
+  const std::size_t size = ImageSize(x1, y1, x2, y2);
+  image.Buffer.reset(new (std::nothrow) std::uint8_t[size]);
+  if (!image.Buffer) return image;
+  image.Size = size;
+  image.Left = x1;
+  image.Top = y1;
+  PointerVisibility pointer;
+  GetImage(x1, y1, x2, y2, image.Buffer.get());
+  return image;
+}
+
+void RestoreRect(ScreenImage& image) {
+  if (!image) return;
+  {
+    PointerVisibility pointer;
+    PutImage(image.Left, image.Top, image.Buffer.get(), kCopyPut);
+  }
+  image = ScreenImage{};
+}
+
+// ---- Messages -------------------------------------------------------------------
+
+int ReadChartKey() {
+  const char c = ReadKey();
+  if (c != 0) return static_cast<unsigned char>(c);
+  return kChartKeyExtended + static_cast<unsigned char>(ReadKey());
+}
+
+void WaitKeyOrLeftClick() {
+  for (;;) {
+    if (KeyPressed()) {
+      ReadChartKey();
+      return;
+    }
+    if (MouseEvent) {
+      MouseEvent = false;
+      int count = 0, x = 0, y = 0;
+      const bool down = MousePressInfo(kLeftButton, count, x, y);
+      if (count > 0 || down) return;
+    }
+  }
+}
+
+void RemoveChartMessage() {
+  if (g_messageBackground.Image && g_messageBackground.Saved) RestoreRect(g_messageBackground.Image);
+  g_messageBackground = MessageBackgroundRecord{};
+}
+
+bool ChartMessageShown() { return g_messageBackground.Saved; }
+
+const ChartMessageText& LastChartMessage() { return g_lastMessage; }
+
+void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait, bool& failed) {
+  PointerVisibility pointer;
+  const int left = (MaxX - 300) / 2, right = left + 300;
+  const int top = (MaxY - 40) / 2, bottom = top + 40;
+  const std::string_view text1 = line1.substr(0, 37), text2 = line2.substr(0, 37);
+  failed = false;
+  g_lastMessage = {std::string(text1), std::string(text2)};
+  const MouseShape oldShape = CurrentMouseShape;
+  RemoveChartMessage();
+
+  ScreenImage image = SaveRect(left, top, right + 3, bottom + 3);
+  if (!image) {
+    UseFont8x8(kLeftText, kCenterText);
+    FillBox(0, MaxY - 15, MaxX, MaxY, ChartPalette.ChartBack);
+    SetColor(ChartPalette.AlertText);
+    OutTextXY(5, MaxY - 10, "Der Speicher hat nicht ausgereicht, um eine Meldung auszugeben !!!"_cp);
+    while (!KeyPressed()) {
+    }
+    ReadChartKey();
+    FillBox(0, MaxY - 15, MaxX, MaxY, ChartPalette.ChartBack);
+    failed = true;
+    return;
+  }
+  g_messageBackground.Image = std::move(image);
+  g_messageBackground.Saved = true;
+  if (MousePresent) SetChartPointerShape(kCheckShape);
+
+  FillBox(left + 4, top + 4, right + 2, bottom + 2, ChartPalette.ShadowColour);
+  FillBox(left + 1, top + 1, right - 1, bottom - 1, ChartPalette.WindowFill);
+  UseFont8x8(kLeftText, kCenterText);
+  SetColor(ChartPalette.WindowText);
+  const int x2 = left + (300 - TextWidth(text2)) / 2;
+  OutTextXY(left + (300 - TextWidth(text1)) / 2, top + 13, text1);
+  OutTextXY(x2, top + 23, text2);
+  if (!wait) return;
+
+  SetColor(ChartPalette.HeadingText);
+  OutTextXY(left + 62, top + 36, "Bitte Taste drücken"_cp);
+  if (MousePresent) {
+    MouseXRange(left + 1, right + 2);
+    MouseYRange(top + 1, bottom - 1);
+    MouseSetPos(x2, top + 13);
+  }
+  ShowMouse();
+  WaitKeyOrLeftClick();
+  RemoveChartMessage();
+  if (MousePresent) {
+    SetChartPointerShape(oldShape);
+    MouseXRange(0, MaxX);
+    MouseYRange(0, MaxY);
+  }
+  HideMouse();
+}
+
+void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait) {
+  bool failed = false;
+  ShowChartMessage(line1, line2, wait, failed);
+}
+
+// ---- Conversions ------------------------------------------------------------------
+
+int DM2Pixel(double price) {
+  const PlotAreaRecord& a = PlotArea;
+  const ScaleStateRecord& s = ScaleState;
+  const double height = a.PlotBottom - a.PlotTop;
+  // A scale without a range shows its one price in the middle.
+  const double middle = (a.PlotTop + a.PlotBottom) / 2;
+  double row;
+  if (ChartSettings.ChartScale == 0) {
+    const double span = s.PriceMax - s.PriceMin;
+    if (span == 0) row = price == s.PriceMin ? middle : -1;
+    else row = a.PlotBottom - (price - s.PriceMin) * (height / span);
+  } else if (price > 0) {
+    const double span = s.LogMax - s.LogMin;
+    if (span == 0) row = Log10(price) == s.LogMin ? middle : -1;
+    else row = a.PlotBottom - (Log10(price) - s.LogMin) / span * height;
+  } else {
+    ShowChartMessage("Fehler bei DM2Pixel", Cat("Betrag : ", FormatReal(price, 5, 2)), true);
+    return 0;
+  }
+  row = std::round(row);
+  if (!(row >= a.PlotTop && row <= a.PlotBottom)) return 0;
+  return static_cast<int>(row);
+}
+
+double Pixel2DM(int row) {
+  const PlotAreaRecord& a = PlotArea;
+  const ScaleStateRecord& s = ScaleState;
+  const double height = a.PlotBottom - a.PlotTop;
+  double v;
+  if (ChartSettings.ChartScale == 0) {
+    v = s.PriceMin + (s.PriceMax - s.PriceMin) * ((a.PlotBottom - row) / height);
+  } else {
+    const double logValue = s.LogMin + (a.PlotBottom - row) * (s.LogMax - s.LogMin) / height;
+    if (logValue > 0) {
+      v = Pow10(logValue);
+    } else {
+      ShowChartMessage("Fehler bei Pixel2DM", Cat("DM-Wert : ", FormatReal(logValue, 5, 2)), true);
+      v = 0;
+    }
+  }
+  return (v > s.PriceMin && v < s.PriceMax) ? v : 0;
+}
+
+PriceNode* DateAtX(int x, PriceNode* head) {
+  if (!head) {
+    ShowChartMessage("Datum nicht gefunden", "Fehler in Kurs-Liste", true);
+    return nullptr;
+  }
+  const int steps = AsWord(x - PlotArea.PlotLeft) / ChartStep();
+  PriceNode* node = head;
+  for (int k = 0; k < steps && node->Next; ++k) node = node->Next;
+  return node;
+}
+
+// ---- Axes and series ----------------------------------------------------------------
+
+bool DrawAxes(bool secondScale) {
+  PointerVisibility pointer;
+  if (!secondScale) {
+    const PlotAreaRecord& a = PlotArea;
+    SetColor(SeriesStyle[0].Colour);
+    SetLineStyle(kSolidLn, 0, kThickWidth);
+    const int axisY = a.PlotBottom + 15;
+    Line(a.PlotLeft, axisY, a.PlotRight, axisY);
+    Line(a.PlotRight - 3, axisY - 3, a.PlotRight, axisY);
+    Line(a.PlotRight - 3, axisY + 3, a.PlotRight, axisY);
+    Line(a.PlotLeft, a.PlotBottom, a.PlotLeft, a.PlotTop - 5);
+    Line(a.PlotLeft - 3, a.PlotTop - 2, a.PlotLeft, a.PlotTop - 5);
+    Line(a.PlotLeft + 3, a.PlotTop - 2, a.PlotLeft, a.PlotTop - 5);
+  }
+  return DrawScaleLabels(secondScale);
+}
+
+bool DrawScaleLabels(bool secondScale) {
+  PointerVisibility pointer;
+  const PlotAreaRecord& a = PlotArea;
+  const std::string_view word = ChartSettings.ChartScale == 0 ? "Lin" : "Log";
+  SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+  SetLineStyle(kDottedLn, 0, kThickWidth);
+  Line(a.PlotLeft, a.PlotBottom + 15, a.PlotLeft, a.PlotBottom);
+  SetLineStyle(kDottedLn, 0, kNormWidth);
+
+  int labelX;
+  if (!secondScale) {
+    UseFont8x8(kRightText, kCenterText);
+    labelX = a.PlotLeft - 1;
+  } else {
+    UseFont8x8(kLeftText, kCenterText);
+    labelX = MaxX - TextWidth("23456.78");
+  }
+  OutTextXY(labelX, a.PlotBottom, FormatReal(ScaleState.PriceMin, 5, 2));
+  OutTextXY(labelX, a.PlotTop, FormatReal(ScaleState.PriceMax, 5, 2));
+  Line(a.PlotLeft, a.PlotTop, a.PlotRight, a.PlotTop);
+  Line(a.PlotLeft, a.PlotBottom, a.PlotRight, a.PlotBottom);
+
+  const double height = a.PlotBottom - a.PlotTop;
+  const int rows[3] = {a.PlotTop + static_cast<int>(std::round(height / 4)),
+                       a.PlotTop + static_cast<int>(std::round(height / 4 * 3)),
+                       a.PlotTop + static_cast<int>(std::round(height / 2))};
+  int drawn = 0;
+  for (int row : rows) {
+    const double v = Pixel2DM(row);
+    if (v == 0) break;
+    // A waiting message box may have changed the drawing state.
+    SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+    SetLineStyle(kDottedLn, 0, kNormWidth);
+    UseFont8x8(secondScale ? kLeftText : kRightText, kCenterText);
+    Line(a.PlotLeft, row, a.PlotRight, row);
+    OutTextXY(labelX, row, FormatReal(v, 5, 2));
+    ++drawn;
+  }
+  if (!secondScale && drawn == 3) OutTextXY(labelX, a.PlotBottom + 15, word);
+  return drawn == 3;
+}
+
+bool AlignToReference(PriceNode*& node, PriceNode*& reference) {
+  if (!reference) return true;
+  while (DateOf(node) < DateOf(reference) && node->Prev) node = node->Prev;
+  while (DateOf(node) > DateOf(reference) && node->Next) node = node->Next;
+  const bool equal = DateOf(node) == DateOf(reference);
+  if (DateOf(reference) > DateOf(node) && reference->Next) reference = reference->Next;
+  return equal;
+}
+
+bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
+  (void)count;  // with a reference the dates decide; without one PointCount does
+  PointerVisibility pointer;
+  const PlotAreaRecord& a = PlotArea;
+  if (!head) {
+    ShowChartMessage("Es konnte kein Kurs gemalt werden,", "bitte Daten prüfen !"_cp, true);
+    return true;
+  }
+  const SeriesStyleEntry style = SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots];
+  auto useSeriesStyle = [&] {
+    SetColor(style.Colour);
+    SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
+  };
+  useSeriesStyle();
+
+  int i = ScaleState.PointCount - 1;
+  if (startX != 0) i = AsWord(startX - a.PlotLeft) / ChartStep();
+  if (reference) {
+    if (DateOf(reference) >= DateOf(head)) ++i;
+    while (reference && DateOf(reference) >= DateOf(head)) {
+      reference = reference->Next;
+      --i;
+    }
+  }
+  if (startX == 0) startX = XAt(i);
+
+  int yPrev = DM2Pixel(head->Kurs.ToDouble());
+  if (yPrev == 0) {
+    ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
+    return false;
+  }
+  useSeriesStyle();
+
+  int xPrev = XAt(i);
+  bool ok = true, drawnAny = false, done = i <= 0;
+  const bool verticalLines = ChartSettings.ChartVerticalLines == 1 && ScaleState.CurrentSlot == 1;
+  PriceNode* node = head;
+  while (node->Next && !done) {
+    node = node->Next;
+    PriceNode* const referenceBefore = reference;
+    if (AlignToReference(node, reference)) {
+      if (reference && reference->Next) reference = reference->Next;
+      const int y = DM2Pixel(node->Kurs.ToDouble());
+      const auto inside = [&](int row) { return row > a.PlotTop - 8 && row < a.PlotBottom + 3; };
+      if (y != 0 && inside(y) && inside(yPrev)) {
+        // From the point drawn last: across a date the series lacks, that
+        // point lies more than one step to the right.
+        Line(XAt(i - 1), y, xPrev, yPrev);
+        drawnAny = true;
+        if (verticalLines) {
+          SetLineStyle(kDottedLn, 0, kNormWidth);
+          Line(xPrev, yPrev, xPrev, a.PlotBottom + 15);
+          useSeriesStyle();
+        }
+      } else {
+        ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
+        ok = false;
+        done = true;
+      }
+      yPrev = y;
+      xPrev = XAt(i - 1);
+    } else if (reference == referenceBefore && reference && reference->Next) {
+      // No point at this date. The reference moves on by one date per
+      // position; when the alignment already moved it, once is enough.
+      reference = reference->Next;
+    }
+    --i;
+    if (i <= 0) done = true;
+  }
+  if (!drawnAny) ShowChartMessage("Es konnte kein Kurs gemalt werden,", "bitte Daten prüfen !"_cp, true);
+  return ok;
+}
+
+void DrawHintBar() {
+  PointerVisibility pointer;
+  FillBox(3, MaxY - 13, MaxX, MaxY, ChartPalette.ShadowColour);
+  FillBox(0, MaxY - 13, MaxX - 3, MaxY - 3, ChartPalette.WindowFill);
+  UseFont8x8(kLeftText, kBottomText);
+  SetColor(ChartPalette.WindowText);
+  OutTextXY(40, MaxY - 3, " - Titel");
+  OutTextXY(MaxX - 104, MaxY - 3, "+ Titel");
+  OutTextXY(256, MaxY - 3, "ALT-F10 = Hardcopy");
+}
+
+}  // namespace zov

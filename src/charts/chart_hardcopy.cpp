@@ -1,0 +1,106 @@
+#include "charts/chart_hardcopy.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "analysis/pascal_format.h"
+#include "charts/chart_engine.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/png_writer.h"
+#include "store/config.h"
+#include "ui/hardcopy.h"
+#include "ui/printer.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+namespace {
+
+std::string PictureName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "ZOV%04d.PNG", number);
+  return name;
+}
+
+// A strip drawn onto itself with exclusive-or: blank, and back again.
+ScreenImage BlankStrip(int x1, int y1, int x2, int y2) {
+  ScreenImage strip = SaveRect(x1, y1, x2, y2);
+  if (strip) PutImage(strip.Left, strip.Top, strip.Buffer.get(), kXorPut);
+  return strip;
+}
+
+void BringBackStrip(ScreenImage& strip) {
+  if (!strip) return;
+  PutImage(strip.Left, strip.Top, strip.Buffer.get(), kXorPut);
+  strip = ScreenImage{};
+}
+
+}  // namespace
+
+std::string NextChartPictureName() {
+  for (int n = 1; n <= kMaxChartPictures; ++n) {
+    std::string name = PictureName(n);
+    if (!FileExists(name)) return name;
+  }
+  return {};
+}
+
+int SaveChartPicture(std::string& name) {
+  name = NextChartPictureName();
+  if (name.empty()) return 5;
+  const std::string target = OsPath(name);
+  // Written under a scratch name first, so no half picture carries the name.
+  const std::string scratch = target + ".~~~";
+  if (WriteGraphPng(scratch) != grOk) {
+    const int err = errno != 0 ? errno : EIO;
+    std::remove(scratch.c_str());
+    name.clear();
+    return DosErrorFromErrno(err);
+  }
+  if (int err = ReplaceFile(scratch, target); err != 0) {
+    std::remove(scratch.c_str());
+    name.clear();
+    return DosErrorFromErrno(err);
+  }
+  return 0;
+}
+
+ChartHardcopyResult ChartHardcopy(bool report) {
+  ChartHardcopyResult result;
+  HideMouse();
+  ScreenImage keyBar = BlankStrip(0, 0, MaxX, 28);
+  ScreenImage hintBar = BlankStrip(0, MaxY - 13, MaxX, MaxY);
+
+  result.PictureResult = SaveChartPicture(result.PictureName);
+  if (PrinterReady()) {
+    result.PrinterReady = true;
+    result.Printed = HardCopy(1.0, 1.0, Config.PrinterType == 1);
+    if (KeyPressed()) {
+      // The key stopped the printout; it has done its work.
+      result.Interrupted = true;
+      ReadChartKey();
+    }
+  }
+
+  BringBackStrip(hintBar);
+  BringBackStrip(keyBar);
+  ShowMouse();
+
+  if (report) {
+    std::string line1 = result.PictureResult == 0 ? Cat("Bild gespeichert: ", result.PictureName)
+                                                   : std::string("Bild nicht gespeichert !");
+    std::string line2;
+    if (!result.PrinterReady) line2 = "Drucker nicht bereit";
+    else if (!result.Printed) line2 = Cat("Drucker: ", PrinterErrorText(LastPrinterStatus()));
+    else if (result.Interrupted) line2 = "Hardcopy abgebrochen";
+    else line2 = "Hardcopy gedruckt";
+    ShowChartMessage(line1, line2, true);
+    ShowMouse();
+  }
+  return result;
+}
+
+}  // namespace zov
