@@ -1,5 +1,6 @@
 #include "shell/commands.h"
 
+#include "analysis/technical_analysis.h"
 #include "maintenance/import_profiles.h"
 #include "maintenance/price_correction.h"
 #include "maintenance/price_entry.h"
@@ -19,6 +20,7 @@ bool RunDialog(int code) {
     case 107: EnterPrices(); return true;
     case 106: ImportPrices(); return true;
     case 108: CorrectPrices(); return true;
+    case 301: TechnicalAnalysis(); return true;
     case 405: CreateProfile(); return true;
     case 406: ChangeProfile(); return true;
     case 407: DeleteProfile(); return true;
