@@ -210,5 +210,27 @@ TEST_F(AnalysisDialogTest, MouseOnOkAndOnTheStatusLine) {
   EXPECT_TRUE(headless::ScriptEmpty());
 }
 
+TEST_F(AnalysisDialogTest, ParameterScreenResultsAndMouse) {
+  AddFixtureTitle();
+  Config.RsiDays.Set(25);
+  AnalysisSelection sel;
+  sel.Title = Titles.Head;
+  sel.MarketAnalysis = true;
+  headless::ClickCell(10, 15);  // the row of "RSI-Tage:"
+  headless::Keys("33");
+  headless::Enter();
+  headless::Extended(scan::kPgDn);
+  headless::ClickCell(40, 21, 1);  // right button on "Ok": Esc
+  headless::Keys("n");             // stay
+  headless::Enter();
+  EXPECT_EQ(AnalysisParameters(sel), 0);
+  EXPECT_EQ(Config.RsiDays.Get(), 33);
+  EXPECT_FALSE(sel.MarketAnalysis);  // off at every opening
+  EXPECT_TRUE(headless::ScriptEmpty());
+
+  Leave();
+  EXPECT_EQ(AnalysisParameters(sel), -1);
+}
+
 }  // namespace
 }  // namespace zov
