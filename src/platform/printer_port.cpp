@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/settings.h"
+
 namespace zov {
 namespace {
 
@@ -27,6 +29,7 @@ struct PrintJob {
 
 struct PortState {
   PrinterTarget Target{PrinterTargetKind::File, std::string(kDefaultPrinterFile)};
+  bool Explicit = false;  // set by SetPrinterTarget rather than by the settings
   PrintJob Job;
   long FailAfter = -1;
   int FailErrno = EIO;
@@ -149,6 +152,16 @@ std::uint8_t FinishJob(PortState& p) {
   return ok ? kPrinterStatusOk : kPrinterStatusFailed;
 }
 
+// Unless the program set a target itself, the settings' "LPT1" decides
+// (the settings file, or the command line over it); else the default.
+// A printout in progress keeps the target it started with.
+void RefreshTarget(PortState& p) {
+  if (p.Explicit || p.Job.Fd >= 0) return;
+  PrinterTarget t;
+  if (!ParsePrinterTarget(SettingValue("LPT1"), t)) t = PrinterTarget{PrinterTargetKind::File, std::string(kDefaultPrinterFile)};
+  p.Target = std::move(t);
+}
+
 std::uint8_t WriteFailed(PrintJob& job, int err) {
   if (job.Kind == PrinterTargetKind::Command || err == EPIPE) job.Failed = true;
   return StatusForErrno(err, job.Kind);
@@ -186,27 +199,24 @@ bool ParsePrinterTarget(std::string_view spec, PrinterTarget& out) {
 
 bool SetPrinterTarget(std::string_view spec) {
   PrinterTarget t;
-  if (spec.empty()) {
-    t.Where = std::string(kDefaultPrinterFile);
-  } else if (!ParsePrinterTarget(spec, t)) {
-    return false;
-  }
+  if (!spec.empty() && !ParsePrinterTarget(spec, t)) return false;
   PortState& p = Port();
   FinishJob(p);
-  p.Target = std::move(t);
+  p.Explicit = !spec.empty();
+  if (p.Explicit) p.Target = std::move(t);
+  RefreshTarget(p);
   return true;
 }
 
-bool PrinterTargetArgument(std::string_view arg) {
-  if (!StartsWithNoCase(arg, "lpt1=") || arg.size() == 5) return false;
-  return SetPrinterTarget(arg.substr(5));
+const PrinterTarget& CurrentPrinterTarget() {
+  RefreshTarget(Port());
+  return Port().Target;
 }
-
-const PrinterTarget& CurrentPrinterTarget() { return Port().Target; }
 
 std::uint8_t PrinterPortStatus(int port) {
   if (port != 0) return kPrinterTimeOut;
   PortState& p = Port();
+  RefreshTarget(p);
   if (p.Job.Fd >= 0) {
     if (!p.Job.Failed) return kPrinterStatusOk;
     // A dead print command: give it up, so a new try starts a new one.
@@ -250,6 +260,7 @@ std::uint8_t PrinterPortWrite(int port, std::string_view bytes, std::size_t& sen
   if (bytes.empty()) return p.Job.Failed ? kPrinterStatusFailed : kPrinterStatusOk;
   if (p.Job.Failed) return kPrinterStatusFailed;
   if (p.Job.Fd < 0) {
+    RefreshTarget(p);
     int err = OpenJob(p);
     if (err != 0) {
       p.Job = PrintJob{};

@@ -6,9 +6,10 @@
 //   "command:CMD"    a command run by /bin/sh that receives the raw bytes of
 //                    each printout on its standard input (a print queue),
 //   PATH             a bare path is a file.
-// The default is the file "drucker.prn" in the current directory (the
-// program's data folder), so printing works without any set-up. The target
-// comes only from the user's settings or the command line, never from data.
+// The target is the setting "LPT1" (settings file, command line); without
+// one it is the file "drucker.prn" in the current directory (the program's
+// data folder), so printing works without any set-up. The target comes
+// only from the user's settings or the command line, never from data.
 //
 // Bytes go straight through (raw, ESC/P control codes unchanged). The bytes
 // of one printout collect in a job: the file or device is opened with the
@@ -51,13 +52,10 @@ inline constexpr int kPrinterTimeOutMs = 30000;
 
 // Parses a target text (forms above); false when it names nothing.
 bool ParsePrinterTarget(std::string_view spec, PrinterTarget& out);
-// Sets the target of LPT1 from the user's settings or the command line; an
-// empty text restores the default. A printout in progress is finished
-// first. false (target unchanged) when the text names nothing.
+// Sets the target of LPT1 over the setting; an empty text goes back to the
+// setting (or the default). A printout in progress is finished first.
+// false (target unchanged) when the text names nothing.
 bool SetPrinterTarget(std::string_view spec);
-// Handles a command-line argument "LPT1=TARGET" (any case); false when the
-// argument is something else or names nothing.
-bool PrinterTargetArgument(std::string_view arg);
 const PrinterTarget& CurrentPrinterTarget();
 
 // Printer services of port 0 (every other port reports a time-out).

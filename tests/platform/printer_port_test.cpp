@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/settings.h"
 #include "support/data_dir.h"
 
 namespace zov {
@@ -26,6 +27,7 @@ class PrinterPortTest : public ::testing::Test {
  protected:
   void TearDown() override {
     SetPrinterWriteFailureForTests(-1, 0);
+    ClearSettings();
     SetPrinterTarget("");
   }
   testing_support::TempDataDir dir_;
@@ -135,13 +137,25 @@ TEST_F(PrinterPortTest, CommandGetsTheBytesOnItsInputAndMustSucceed) {
   EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusFailed);
 }
 
-TEST_F(PrinterPortTest, CommandLineArgumentSetsTheTarget) {
-  EXPECT_TRUE(PrinterTargetArgument("lpt1=device:/dev/usb/lp0"));
+TEST_F(PrinterPortTest, SettingChoosesTheTargetUnlessTheProgramSetsOne) {
+  SetSetting("LPT1", "file:aus_ini.prn");
+  EXPECT_EQ(CurrentPrinterTarget().Where, "aus_ini.prn");
+  std::size_t sent = 0;
+  EXPECT_EQ(PrinterPortWrite(0, "ini", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  EXPECT_EQ(ReadAll("aus_ini.prn"), "ini");
+
+  ASSERT_TRUE(SetPrinterTarget("device:/dev/usb/lp0"));
   EXPECT_EQ(CurrentPrinterTarget().Kind, PrinterTargetKind::Device);
+  EXPECT_FALSE(SetPrinterTarget("command:  "));
   EXPECT_EQ(CurrentPrinterTarget().Where, "/dev/usb/lp0");
-  EXPECT_FALSE(PrinterTargetArgument("VGA"));
-  EXPECT_FALSE(PrinterTargetArgument("LPT1="));
-  EXPECT_EQ(CurrentPrinterTarget().Where, "/dev/usb/lp0");
+  ASSERT_TRUE(SetPrinterTarget(""));
+  EXPECT_EQ(CurrentPrinterTarget().Where, "aus_ini.prn");
+
+  // A setting that names nothing leaves the default.
+  SetSetting("LPT1", "file:");
+  EXPECT_EQ(CurrentPrinterTarget().Where, kDefaultPrinterFile);
+  ClearSettings();
 }
 
 }  // namespace
