@@ -156,6 +156,15 @@ class WindowBackend final : public Backend {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       return std::string("zov: kein Fenster möglich (") + SDL_GetError() + ").";
+    // Without a display SDL falls back to drivers that show nothing; only
+    // an explicit choice of such a driver is honoured.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      SDL_Quit();
+      return "zov: kein Bildschirm für ein Fenster gefunden.";
+    }
     int scale = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
@@ -304,6 +313,12 @@ class WindowBackend final : public Backend {
   void Size(int& w, int& h) {
     w = h = 0;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
+  }
+
+  void Resize(int w, int h) {
+    if (!window_) return;
+    SDL_SetWindowSize(window_, w, h);
+    forceDraw_ = true;
   }
 
  private:
@@ -667,6 +682,10 @@ int SaveWindowScreenshot(const std::string& osPath) { return g_window ? g_window
 void WindowSize(int& width, int& height) {
   width = height = 0;
   if (g_window) g_window->Size(width, height);
+}
+
+void ResizeWindow(int width, int height) {
+  if (g_window) g_window->Resize(width, height);
 }
 
 }  // namespace zov

@@ -64,5 +64,7 @@ void SetWindowIdleRoutine(std::function<void()> routine);
 int SaveWindowScreenshot(const std::string& osPath);
 // Window size in window pixels (0 x 0 without a window).
 void WindowSize(int& width, int& height);
+// Sets the window size as the user would by dragging its border.
+void ResizeWindow(int width, int height);
 
 }  // namespace zov

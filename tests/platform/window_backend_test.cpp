@@ -189,7 +189,9 @@ TEST(WindowPictureTest, TextCellsBlinkPointerAndCursor) {
   MouseDrvSetPos(0, 0);
   MouseDrvShow();
   ComposeScreen(px, w, h, true, false);
-  EXPECT_EQ(at(0, 0), Rgb(pal[1 ^ 7]));
+  for (int r = 0; r < 16; ++r)
+    for (int b = 0; b < 8; ++b)
+      ASSERT_EQ(at(b, r), Rgb(pal[(kFont8x16['A'][r] & (0x80 >> b)) ? 14 ^ 7 : 1 ^ 7])) << b << "," << r;
   headless::Stop();
 }
 
@@ -448,9 +450,16 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
         SaveWindowScreenshot(a + ".png");
         DumpState(a + ".scr");
         PushKeyDown(SDLK_ESCAPE, 0);
+        ResizeWindow(1400, 900);  // twice the size, letterboxed
         break;
       }
       case 2: {
+        int w, h;
+        WindowSize(w, h);
+        if (w != 1400 || h != 900) {
+          --step;  // the resize is still on its way
+          break;
+        }
         // Click on the menu title "Grafik" in the bar.
         const std::uint8_t* mem = ScreenMemory();
         int col = 0;
@@ -495,6 +504,8 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
   EXPECT_TRUE(grafik) << "the click on \"Grafik\" opened its menu";
   EXPECT_TRUE(seenB.pointerShown);
   EXPECT_EQ(seenB.pointerY / 8, 0) << "pointer on the menu bar";
+  EXPECT_EQ(seenB.png.width, 1400);
+  EXPECT_EQ(seenB.png.height, 900);
   ExpectWindowShowsScreen(seenB);
 
   if (const char* out = std::getenv("ZOV_SCREENSHOT_OUT"); out && *out)
