@@ -30,13 +30,6 @@ namespace {
 
 ScreenCopy g_baseScreen;
 
-void ClearRect(int x1, int y1, int x2, int y2, int background) {
-  Window(x1, y1, x2, y2);
-  TextBackground(background);
-  ClrScr();
-  Window(1, 1, 80, 25);
-}
-
 int TitleColumn(int m) { return 20 * (m - 1) + 3; }
 
 void DropDownGeometry(int m) {
@@ -81,8 +74,8 @@ void DrawDropDown(int m, int s) {
   HideMouse();
   DropDownGeometry(m);
   auto& st = MenuState;
-  ClearRect(st.Left + 1, st.Top + 1, st.Right + 1, st.Bottom + 1, p.ShadowBack);
-  ClearRect(st.Left, st.Top, st.Right, st.Bottom, p.MenuBack);
+  ClearArea(st.Left + 1, st.Top + 1, st.Right + 1, st.Bottom + 1, p.ShadowBack);
+  ClearArea(st.Left, st.Top, st.Right, st.Bottom, p.MenuBack);
   TextColor(p.MenuFrame);
   TextBackground(p.MenuBack);
   DrawFrame(st.Left, st.Top, st.Right, st.Bottom, 0);
@@ -316,7 +309,7 @@ int StartUp(const std::string& adapterArg) {
 void DrawDesktop() {
   const auto& p = ScreenPalette;
   Window(1, 1, 80, 25);
-  ClearRect(1, 1, 80, 1, p.MenuBack);
+  ClearArea(1, 1, 80, 1, p.MenuBack);
   for (int i = 1; i <= 4; ++i) {
     const auto& t = MenuTable[i].Title;
     TextColor(p.MenuText);
@@ -325,7 +318,7 @@ void DrawDesktop() {
     TextColor(p.MenuHotKey);
     WriteAt(TitleColumn(i) + t.HotKeyPos - 1, 1, t.Text.substr(static_cast<std::size_t>(t.HotKeyPos - 1), 1));
   }
-  ClearRect(1, 2, 80, 25, p.DeskBack);
+  ClearArea(1, 2, 80, 25, p.DeskBack);
   TextColor(p.DeskFrame);
   TextBackground(p.DeskBack);
   DrawFrame(1, 2, 79, 24, 1);

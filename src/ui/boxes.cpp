@@ -30,13 +30,6 @@ class ScreenStateGuard {
   int x1_, y1_, x2_, y2_;
 };
 
-void ClearRect(int x1, int y1, int x2, int y2, int background) {
-  Window(x1, y1, x2, y2);
-  TextBackground(background);
-  ClrScr();
-  Window(1, 1, 80, 25);
-}
-
 void ReleaseConfinement() {
   if (!MousePresent) return;
   MouseXRange(0, 632);
@@ -58,14 +51,14 @@ void ScreenHeader(std::string_view title) {
   ScreenStateGuard guard;
   Window(1, 1, 80, 25);
   const auto& p = ScreenPalette;
-  ClearRect(1, 1, 80, 24, p.DeskBack);
+  ClearArea(1, 1, 80, 24, p.DeskBack);
   TextColor(p.DeskFrame);
   TextBackground(p.DeskBack);
   DrawFrame(1, 2, 79, 24, 1);
   int n = static_cast<int>(title.size());
   int c = (80 - n) / 2;
   DrawFrame(c - 1, 1, c + n + 1, 3, 0);
-  ClearRect(c, 2, c + n, 2, p.DeskBack);
+  ClearArea(c, 2, c + n, 2, p.DeskBack);
   TextColor(p.DeskFrame);
   TextBackground(p.DeskBack);
   WriteAt(c - 1, 2, "\xB5");
@@ -108,7 +101,7 @@ void ShowMessage() {
   SaveScreen(saved);
   Window(1, 1, 80, 25);
   PaintAttr(16, top + 1, 67, 24, p.ShadowBack, p.SelectText);
-  ClearRect(15, top, 66, 23, p.MenuBack);
+  ClearArea(15, top, 66, 23, p.MenuBack);
   TextColor(p.MenuText);
   TextBackground(p.MenuBack);
   DrawFrame(15, top, 66, 23, 1);
@@ -167,7 +160,7 @@ void DrawButton(const YesNoButtons& b, int which, bool selected) {
   TextColor(p.MenuText);
   TextBackground(p.MenuBack);
   DrawFrame(left, 20, left + 9, 22, 0);
-  ClearRect(left + 1, 21, left + 8, 21, selected ? p.SelectBack : p.MenuBack);
+  ClearArea(left + 1, 21, left + 8, 21, selected ? p.SelectBack : p.MenuBack);
   std::string_view t = b.text[which];
   int pp = b.pos[which];
   TextBackground(selected ? p.SelectBack : p.MenuBack);
@@ -186,7 +179,7 @@ void AskYesNo(std::string_view question, std::string_view first, std::string_vie
   SaveScreen(saved);
   Window(1, 1, 80, 25);
   PaintAttr(16, 19, 66, 24, p.ShadowBack, p.MenuBack);
-  ClearRect(15, 18, 65, 23, p.MenuBack);
+  ClearArea(15, 18, 65, 23, p.MenuBack);
   TextColor(p.MenuText);
   TextBackground(p.MenuBack);
   DrawFrame(15, 18, 65, 23, 1);

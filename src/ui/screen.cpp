@@ -57,6 +57,13 @@ void SetAttr(int x, int y, int foreground, int background) {
       static_cast<std::uint8_t>((background % 16) * 16 + (foreground % 16));
 }
 
+void ClearArea(int x1, int y1, int x2, int y2, int background) {
+  Window(x1, y1, x2, y2);
+  TextBackground(background);
+  ClrScr();
+  Window(1, 1, 80, 25);
+}
+
 void SaveScreen(ScreenCopy& out) {
   out.reset(new (std::nothrow) std::uint8_t[kScreenBytes]);
   if (out) std::memcpy(out.get(), ScreenMemory(), kScreenBytes);

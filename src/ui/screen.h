@@ -24,6 +24,9 @@ void ChooseScreenPalette(int adapterKind);
 void DrawFrame(int x1, int y1, int x2, int y2, int style);
 void PaintAttr(int x1, int y1, int x2, int y2, int background, int foreground);
 void SetAttr(int x, int y, int foreground, int background);
+// Clears a rectangle to a background through the text library and leaves
+// the whole screen as the window.
+void ClearArea(int x1, int y1, int x2, int y2, int background);
 
 // A copy of the whole screen memory; null when it could not be allocated
 // (restoring a null copy leaves the screen as it is).
