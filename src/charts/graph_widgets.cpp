@@ -18,15 +18,30 @@ namespace {
 // event routine) or a key.
 enum class Press { None, Left, Right };
 
-Press TakeMousePress() {
+// x, y: where the button went down (the pointer may have moved since).
+Press TakeMousePress(int& x, int& y) {
   if (!MouseEvent) return Press::None;
   MouseEvent = false;
-  int count = 0, x = 0, y = 0;
+  int count = 0;
   const bool leftDown = MousePressInfo(kLeftButton, count, x, y);
-  if (count > 0 || leftDown) return Press::Left;
+  if (count > 0) return Press::Left;
+  if (leftDown) {
+    MousePosition(x, y);
+    return Press::Left;
+  }
   const bool rightDown = MousePressInfo(kRightButton, count, x, y);
   if (count > 0 || rightDown) return Press::Right;
   return Press::None;
+}
+
+Press TakeMousePress() {
+  int x = 0, y = 0;
+  return TakeMousePress(x, y);
+}
+
+// The rule of MouseInRect (right and bottom edge excluded) for a point.
+bool PointInRect(int px, int py, int x1, int y1, int x2, int y2) {
+  return px >= x1 && px <= x2 - 1 && py >= y1 && py <= y2 - 1;
 }
 
 void Text(int x, int y, int colour, std::string_view text) {
@@ -298,14 +313,13 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
 
   for (;;) {
     int code = -1;
-    if (TakeMousePress() == Press::Left) {
-      if (MouseInRect(w.Right - 1, y + 15, w.Right + 7, y + 23)) {
+    int mx = 0, my = 0;
+    if (TakeMousePress(mx, my) == Press::Left) {
+      if (PointInRect(mx, my, w.Right - 1, y + 15, w.Right + 7, y + 23)) {
         code = scan::kPgUp;
-      } else if (MouseInRect(w.Right - 1, w.Bottom - 9, w.Right + 7, w.Bottom - 1)) {
+      } else if (PointInRect(mx, my, w.Right - 1, w.Bottom - 9, w.Right + 7, w.Bottom - 1)) {
         code = scan::kPgDn;
-      } else if (MouseInRect(x + 1, y + 15, w.Right, w.Bottom)) {
-        int mx = 0, my = 0;
-        MousePosition(mx, my);
+      } else if (PointInRect(mx, my, x + 1, y + 15, w.Right, w.Bottom)) {
         // The last pixel rows below row 15 still belong to its bar.
         w.Select(std::clamp((my - y - 18) / 12 + 1, 1, kRows));
         code = 13;

@@ -1,0 +1,594 @@
+#include "charts/chart_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "chart_fixture.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/mouse_driver.h"
+#include "platform/png_writer.h"
+#include "support/data_dir.h"
+#include "ui/strings.h"
+
+namespace zov {
+namespace {
+
+using chart_test::BuildDays;
+using chart_test::BuildSeries;
+using chart_test::ChartScreenTest;
+
+class ChartEngineTest : public ChartScreenTest {};
+
+// ---- Graphics start --------------------------------------------------------
+
+TEST_F(ChartEngineTest, StartSetsScreenPlotAreaAndColoursByAdapter) {
+  struct Case {
+    int driver, offered, maxX, maxY, plotRight, plotBottom;
+    bool colour;
+  };
+  const Case cases[] = {
+      {kCga, kVga, 639, 199, 569, 164, false},
+      {kEga, kVga, 639, 349, 569, 314, true},
+      {kHercMono, kVga, 719, 347, 649, 312, false},
+      {kVga, kVga, 639, 479, 569, 444, true},
+      {kDetect, kEga, 639, 349, 569, 314, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    SetOfferedGraph(c.offered, c.offered == kEga ? kEgaHi : kVgaHi);
+    ScaleState.CurrentSlot = 5;
+    int driver = c.driver, mode = -1, status = -1;
+    StartChartGraphics(driver, mode, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(MaxX, c.maxX);
+    EXPECT_EQ(MaxY, c.maxY);
+    EXPECT_EQ(PlotArea.PlotLeft, 65);
+    EXPECT_EQ(PlotArea.PlotTop, 70);
+    EXPECT_EQ(PlotArea.PlotRight, c.plotRight);
+    EXPECT_EQ(PlotArea.PlotBottom, c.plotBottom);
+    EXPECT_EQ(ChartPalette.ChartBack, c.colour ? 11 : 0);
+    EXPECT_EQ(ChartPalette.WindowFill, c.colour ? 10 : 15);
+    EXPECT_EQ(SeriesStyle[2].Pattern, c.colour ? 0xFFFF : 0x5555);
+    EXPECT_EQ(SeriesStyle[8].Colour, c.colour ? 14 : 15);
+    EXPECT_EQ(ScaleState.CurrentSlot, 0);
+    EXPECT_TRUE(MouseModeChanged);
+    // The mouse counts in pixels of the graphics screen.
+    EXPECT_EQ(MouseDrvVirtualWidth(), c.maxX + 1);
+    EXPECT_EQ(MouseDrvVirtualHeight(), c.maxY + 1);
+  }
+  EndChartGraphics();
+  EXPECT_EQ(MouseDrvVirtualWidth(), 640);
+  EXPECT_EQ(MouseDrvVirtualHeight(), 200);
+  EXPECT_FALSE(GraphActive());
+
+  SetOfferedGraph(kDetect, 0);
+  int driver = kDetect, mode = 0, status = 0;
+  StartChartGraphics(driver, mode, status);
+  EXPECT_EQ(status, grNotDetected);
+  EXPECT_FALSE(GraphActive());
+}
+
+TEST_F(ChartEngineTest, SettingsAreCopiedWithTheirTextsAndTheOverlayTitle) {
+  auto* bmw = new TitleNode;
+  bmw->Aktienname = "BMW";
+  InsertTitleSorted(bmw, Titles);
+  Config.ChartPriceKind = 'W';
+  Config.ChartScale = 1;
+  Config.MovingAverageDays.Set(90);
+  Config.TrendPoints.Set(1000);
+  EncodeFloat48(0.025, Config.NetErrorLimit);
+  Config.PnfReversal = 3;
+  Config.PnfMinTrend = 12;
+  Config.OverlayTitle = "bmw ";
+  CopyChartSettings(Config, ChartSettings);
+  const ChartSettingsRecord& s = ChartSettings;
+  EXPECT_EQ(s.PriceKindIndex, 1);
+  EXPECT_EQ(s.ChartScale, 1);
+  EXPECT_EQ(s.MovingAverageText, "90");
+  EXPECT_EQ(s.TrendPointsText, "1000");
+  EXPECT_EQ(s.NetErrorText, "0.02500");
+  EXPECT_EQ(s.PnfReversalText, " 3");
+  EXPECT_EQ(s.PnfMinTrendText, "12");
+  EXPECT_EQ(s.OverlayNode, bmw);
+
+  ChartSettingsRecord other;
+  other.PriceKindIndex = 2;
+  Config.ChartPriceKind = 'X';
+  Config.OverlayTitle = "Daimler";
+  CopyChartSettings(Config, other);
+  EXPECT_EQ(other.PriceKindIndex, 2);  // an unknown kind keeps the index
+  EXPECT_EQ(other.OverlayNode, nullptr);
+}
+
+// ---- Primitives ---------------------------------------------------------------
+
+TEST_F(ChartEngineTest, ClipRectOrdersAndLimitsCorners) {
+  struct Case {
+    int in[4], out[4];
+  };
+  const Case cases[] = {
+      {{10, 20, 5, 3}, {5, 3, 10, 20}},
+      {{0, 0, 700, 500}, {0, 0, 639, 479}},
+      {{-1, 10, 20, -5}, {20, 10, 639, 479}},  // negative counts as very large
+  };
+  for (const Case& c : cases) {
+    int x1 = c.in[0], y1 = c.in[1], x2 = c.in[2], y2 = c.in[3];
+    ClipRect(x1, y1, x2, y2);
+    EXPECT_EQ((std::vector<int>{x1, y1, x2, y2}), (std::vector<int>(c.out, c.out + 4)));
+  }
+}
+
+TEST_F(ChartEngineTest, FillRecolourAndInvertWorkOnWholeRectangles) {
+  ClearDevice();
+  FillBox(20, 10, 10, 5, 4);  // corners in any order, both edges included
+  EXPECT_EQ(CountColour(4, 0, 0, 40, 40), 11 * 6);
+  EXPECT_EQ(GetPixel(10, 5), 4);
+  EXPECT_EQ(GetPixel(20, 10), 4);
+  PutPixel(15, 7, 1);
+  RecolourRect(0, 0, 40, 40, 4, 10);
+  EXPECT_EQ(CountColour(10, 0, 0, 40, 40), 11 * 6 - 1);
+  EXPECT_EQ(GetPixel(15, 7), 1);  // other colours stay
+  InvertRect(15, 7, 16, 7);       // 1 -> 0, 10 stays
+  EXPECT_EQ(GetPixel(15, 7), 0);
+  EXPECT_EQ(GetPixel(16, 7), 10);
+  EXPECT_EQ(GetPixel(16, 8), 10);
+  InvertRect(0, 0, 1, 0);
+  EXPECT_EQ(GetPixel(0, 0), 1);
+}
+
+TEST_F(ChartEngineTest, DrawingKeepsThePointerVisibility) {
+  for (bool shown : {true, false}) {
+    if (shown) ShowMouse();
+    else HideMouse();
+    DrawHintBar();
+    FillBox(0, 0, 5, 5, 3);
+    EXPECT_EQ(MouseShown(), shown);
+    EXPECT_EQ(MouseDrvPointerVisible(), shown);
+  }
+}
+
+TEST_F(ChartEngineTest, HintBarFillsTheBottomRows) {
+  DrawHintBar();
+  EXPECT_EQ(GetPixel(1, MaxY - 13), ChartPalette.WindowFill);
+  EXPECT_EQ(GetPixel(MaxX - 1, MaxY - 1), ChartPalette.ShadowColour);
+  EXPECT_EQ(GetPixel(1, MaxY - 1), 0);  // the shadow starts 3 pixels in
+  EXPECT_GT(CountColour(ChartPalette.WindowText, 40, MaxY - 12, 104, MaxY - 3), 20);
+  EXPECT_GT(CountColour(ChartPalette.WindowText, 256, MaxY - 12, 400, MaxY - 3), 100);
+  EXPECT_GT(CountColour(ChartPalette.WindowText, MaxX - 104, MaxY - 12, MaxX - 48, MaxY - 3), 20);
+}
+
+// ---- Conversions --------------------------------------------------------------
+
+TEST_F(ChartEngineTest, LinearConversionsKeepTheBoundsOutOfReadBack) {
+  SetPriceRange(100, 200);
+  const struct {
+    double price;
+    int row;
+  } rows[] = {{100, 444}, {200, 70}, {150, 257}, {99.9, 444}, {99.8, 0}, {200.2, 0}, {-5, 0}};
+  for (const auto& c : rows) EXPECT_EQ(DM2Pixel(c.price), c.row) << c.price;
+  EXPECT_EQ(Pixel2DM(70), 0);
+  EXPECT_EQ(Pixel2DM(444), 0);
+  EXPECT_DOUBLE_EQ(Pixel2DM(257), 150);
+  EXPECT_NEAR(Pixel2DM(164), 100 + 100 * 280.0 / 374, 1e-9);
+  EXPECT_EQ(Pixel2DM(500), 0);
+}
+
+TEST_F(ChartEngineTest, LogarithmicConversionsUseTheGeometricMean) {
+  ChartSettings.ChartScale = 1;
+  SetPriceRange(10, 1000);
+  EXPECT_EQ(DM2Pixel(10), 444);
+  EXPECT_EQ(DM2Pixel(1000), 70);
+  EXPECT_EQ(DM2Pixel(100), 257);
+  EXPECT_NEAR(Pixel2DM(257), 100, 1e-9);
+  EXPECT_EQ(Pixel2DM(70), 0);
+  EXPECT_TRUE(headless::ScriptEmpty());
+}
+
+TEST_F(ChartEngineTest, LogarithmicReadBackOfPricesUpToOneIsAnError) {
+  ChartSettings.ChartScale = 1;
+  SetPriceRange(0.5, 8);
+  // Row 350.5 reads 1.0: rows from 351 down give a logarithm of at most 0.
+  EXPECT_NEAR(Pixel2DM(300), std::pow(10.0, -0.30103 + 144 * 1.20412 / 374), 1e-3);
+  const struct {
+    int row;
+    const char* line2;
+  } errors[] = {{351, "DM-Wert : -0.00"}, {400, "DM-Wert : -0.16"}, {444, "DM-Wert : -0.30"}};
+  for (const auto& e : errors) {
+    headless::Enter();
+    EXPECT_EQ(Pixel2DM(e.row), 0);
+    EXPECT_EQ(LastChartMessage().Line1, "Fehler bei Pixel2DM");
+    EXPECT_EQ(LastChartMessage().Line2, e.line2);
+    EXPECT_TRUE(headless::ScriptEmpty());
+  }
+  // A price of 0 or below has no place on the scale.
+  headless::Enter();
+  EXPECT_EQ(DM2Pixel(-1), 0);
+  EXPECT_EQ(LastChartMessage().Line1, "Fehler bei DM2Pixel");
+  EXPECT_EQ(LastChartMessage().Line2, "Betrag : -1.00");
+  EXPECT_TRUE(headless::ScriptEmpty());
+}
+
+TEST_F(ChartEngineTest, EqualBoundsNeverDivideByZero) {
+  SetPriceRange(50, 50);
+  EXPECT_DOUBLE_EQ(ScaleState.PriceMin, 47.5);
+  EXPECT_DOUBLE_EQ(ScaleState.PriceMax, 52.5);
+  EXPECT_EQ(DM2Pixel(50), 257);
+  ChartSettings.ChartScale = 1;
+  const int logRow = DM2Pixel(50);
+  EXPECT_GT(logRow, 70);
+  EXPECT_LT(logRow, 444);
+  ChartSettings.ChartScale = 0;
+  SetPriceRange(0, 0);
+  EXPECT_DOUBLE_EQ(ScaleState.PriceMax, 1);
+  EXPECT_EQ(DM2Pixel(0), 444);
+
+  // A range set by hand without a span: its one price in the middle.
+  ScaleState.PriceMin = ScaleState.PriceMax = 50;
+  ScaleState.LogMin = ScaleState.LogMax = Log10(50.0);
+  for (int scale : {0, 1}) {
+    ChartSettings.ChartScale = static_cast<std::uint8_t>(scale);
+    EXPECT_EQ(DM2Pixel(50), 257);
+    EXPECT_EQ(DM2Pixel(51), 0);
+    EXPECT_EQ(Pixel2DM(200), 0);
+  }
+  EXPECT_TRUE(headless::ScriptEmpty());
+}
+
+TEST_F(ChartEngineTest, DateAtXStepsBackAndStopsAtTheOldest) {
+  PriceSeries s;
+  BuildDays(s, 5, [](int d) { return 100.0 + d; });
+  PriceNode* oldest = s.Tail;
+  const struct {
+    int x;
+    int steps;
+  } cases[] = {{65, 0}, {69, 0}, {70, 1}, {77, 2}, {65 + 5 * 100, 4}, {60, 4}};
+  for (const auto& c : cases) {
+    PriceNode* expected = s.Head;
+    for (int k = 0; k < c.steps; ++k) expected = expected->Next;
+    EXPECT_EQ(DateAtX(c.x, s.Head), expected) << c.x;
+  }
+  EXPECT_EQ(DateAtX(65 + 5 * 100, s.Head), oldest);
+  // A spacing of 0 counts as 1.
+  ChartSettings.ChartSpacing = 0;
+  EXPECT_EQ(DateAtX(67, s.Head), s.Head->Next->Next);
+
+  headless::Enter();
+  EXPECT_EQ(DateAtX(100, nullptr), nullptr);
+  EXPECT_EQ(LastChartMessage().Line1, "Datum nicht gefunden");
+  EXPECT_EQ(LastChartMessage().Line2, "Fehler in Kurs-Liste");
+  EXPECT_TRUE(headless::ScriptEmpty());
+}
+
+// ---- Axes and labels ------------------------------------------------------------
+
+// Pixels of a colour along a grid row inside the plot area.
+int GridPixels(int colour, int row) {
+  return ChartScreenTest::CountColour(colour, PlotArea.PlotLeft + 4, row, PlotArea.PlotRight, row);
+}
+
+TEST_F(ChartEngineTest, AxesAndGridLinesOfTheFirstScale) {
+  SetPriceRange(100, 200);
+  ScaleState.CurrentSlot = 1;
+  ASSERT_TRUE(DrawAxes(false));
+  const int axis = SeriesStyle[0].Colour, grid = SeriesStyle[1].Colour;
+  EXPECT_EQ(GetPixel(300, 459), axis);  // x axis, 3 pixels thick
+  EXPECT_EQ(GetPixel(300, 458), axis);
+  EXPECT_EQ(GetPixel(300, 460), axis);
+  EXPECT_EQ(GetPixel(65, 300), axis);   // y axis
+  for (int row : {70, 164, 257, 351, 444}) EXPECT_GT(GridPixels(grid, row), 200) << row;
+  for (int row : {120, 200, 300, 400}) EXPECT_EQ(GridPixels(grid, row), 0) << row;
+  // Labels right-aligned left of the axis, and the scale word under them.
+  for (int row : {70, 164, 257, 351, 444}) EXPECT_GT(CountColour(grid, 20, row - 3, 63, row + 3), 10) << row;
+  EXPECT_GT(CountColour(grid, 30, 456, 63, 462), 10);
+  EXPECT_EQ(CountColour(grid, 0, 0, 63, 60), 0);
+}
+
+TEST_F(ChartEngineTest, SecondScaleLabelsOnTheRightWithoutAxes) {
+  SetPriceRange(10, 20);
+  ScaleState.CurrentSlot = 2;
+  ASSERT_TRUE(DrawAxes(true));
+  const int colour = SeriesStyle[2].Colour;
+  EXPECT_EQ(CountColour(SeriesStyle[0].Colour, 0, 0, MaxX, MaxY), 0);
+  for (int row : {70, 164, 257, 351, 444}) {
+    EXPECT_GT(CountColour(colour, MaxX - 64, row - 3, MaxX, row + 3), 10) << row;
+    EXPECT_EQ(CountColour(colour, 0, row - 3, 63, row + 3), 0) << row;
+  }
+  EXPECT_EQ(CountColour(colour, 0, 452, MaxX, 470) > 0, true);  // the dotted stub only
+  EXPECT_EQ(CountColour(colour, 0, 452, 63, 470), 0);           // no scale word
+}
+
+TEST_F(ChartEngineTest, GridRowsComeInTheOrderQuarterThreeQuartersHalf) {
+  // 0.5 to 8 on a log scale: row 164 reads 3.98, row 351 reads below 1 and
+  // fails, so row 257 (2.0, readable) is never drawn.
+  ChartSettings.ChartScale = 1;
+  SetPriceRange(0.5, 8);
+  ScaleState.CurrentSlot = 1;
+  headless::Enter();
+  EXPECT_FALSE(DrawAxes(false));
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(LastChartMessage().Line1, "Fehler bei Pixel2DM");
+  const int grid = SeriesStyle[1].Colour;
+  EXPECT_GT(GridPixels(grid, 164), 200);
+  EXPECT_EQ(GridPixels(grid, 351), 0);
+  EXPECT_EQ(GridPixels(grid, 257), 0);
+  EXPECT_EQ(CountColour(grid, 20, 454, 63, 464), 0);  // no "Log"
+}
+
+// ---- Series ----------------------------------------------------------------------
+
+double Rising(int d) { return 100.0 + d; }
+
+TEST_F(ChartEngineTest, SeriesRunsFromTheNewestPointLeftwards) {
+  PriceSeries s;
+  BuildDays(s, 100, Rising);
+  SetPriceRange(100, 201);
+  ScaleState.PointCount = 100;
+  ScaleState.CurrentSlot = 1;
+  int startX = 0;
+  ASSERT_TRUE(PlotSeries(s.Head, nullptr, 100, startX));
+  EXPECT_EQ(startX, 65 + 5 * 99);
+  const int colour = SeriesStyle[1].Colour;
+  EXPECT_EQ(GetPixel(560, DM2Pixel(200)), colour);
+  EXPECT_EQ(GetPixel(65, DM2Pixel(101)), colour);
+  EXPECT_EQ(GetPixel(310, DM2Pixel(150)), colour);
+  EXPECT_EQ(CountColour(colour, 561, 0, MaxX, MaxY), 0);
+  EXPECT_EQ(CountColour(colour, 0, 0, 64, MaxY), 0);
+  EXPECT_TRUE(headless::ScriptEmpty());
+
+  // Given a start x, the newest point is drawn there.
+  ClearDevice();
+  startX = 300;
+  ASSERT_TRUE(PlotSeries(s.Head, nullptr, 100, startX));
+  EXPECT_EQ(startX, 300);
+  EXPECT_EQ(GetPixel(300, DM2Pixel(200)), colour);
+  EXPECT_EQ(CountColour(colour, 301, 0, MaxX, MaxY), 0);
+}
+
+TEST_F(ChartEngineTest, VerticalLinesOnlyForPriceSeriesOne) {
+  PriceSeries s;
+  BuildDays(s, 20, Rising);
+  SetPriceRange(100, 130);
+  ScaleState.PointCount = 20;
+  ChartSettings.ChartVerticalLines = 1;
+  const int x = 65 + 5 * 19, y = DM2Pixel(120);
+  for (int slot : {1, 3}) {
+    ClearDevice();
+    ScaleState.CurrentSlot = static_cast<std::uint8_t>(slot);
+    int startX = 0;
+    ASSERT_TRUE(PlotSeries(s.Head, nullptr, 20, startX));
+    const int below = CountColour(SeriesStyle[slot].Colour, x, y + 3, x, 459);
+    if (slot == 1) EXPECT_GT(below, 50);
+    else EXPECT_EQ(below, 0);
+  }
+}
+
+TEST_F(ChartEngineTest, SeriesFailuresAreReported) {
+  SetPriceRange(100, 200);
+  ScaleState.CurrentSlot = 1;
+  const int colour = SeriesStyle[1].Colour;
+
+  // A single price gives no line.
+  PriceSeries one;
+  BuildSeries(one, {{"20240105", 150}});
+  ScaleState.PointCount = 1;
+  int startX = 0;
+  headless::Enter();
+  EXPECT_TRUE(PlotSeries(one.Head, nullptr, 1, startX));
+  EXPECT_EQ(LastChartMessage().Line1, "Es konnte kein Kurs gemalt werden,");
+  EXPECT_EQ(LastChartMessage().Line2, "bitte Daten prüfen !"_cp);
+  EXPECT_EQ(CountColour(colour, 0, 0, MaxX, MaxY), 0);
+  EXPECT_TRUE(headless::ScriptEmpty());
+
+  // A price outside the scale stops the line; what was drawn stays.
+  PriceSeries s;
+  BuildSeries(s, {{"20240105", 150}, {"20240104", 160}, {"20240103", 250}, {"20240102", 170}});
+  ScaleState.PointCount = 4;
+  startX = 0;
+  headless::Enter();
+  EXPECT_FALSE(PlotSeries(s.Head, nullptr, 4, startX));
+  EXPECT_EQ(LastChartMessage().Line1, "Kurspunkt nicht im");
+  EXPECT_EQ(LastChartMessage().Line2, "gültigen Bereich !"_cp);
+  EXPECT_EQ(GetPixel(80, DM2Pixel(150)), colour);
+  EXPECT_EQ(GetPixel(75, DM2Pixel(160)), colour);
+  EXPECT_EQ(CountColour(colour, 0, 0, 74, MaxY), 0);
+  EXPECT_TRUE(headless::ScriptEmpty());
+
+  // The newest price outside: nothing at all.
+  ClearDevice();
+  BuildSeries(s, {{"20240105", 250}, {"20240104", 160}});
+  startX = 0;
+  headless::Enter();
+  EXPECT_FALSE(PlotSeries(s.Head, nullptr, 2, startX));
+  EXPECT_EQ(CountColour(colour, 0, 0, MaxX, MaxY), 0);
+  EXPECT_TRUE(headless::ScriptEmpty());
+}
+
+TEST_F(ChartEngineTest, SeriesWithAReferenceStandsAtTheReferenceDates) {
+  // Series 1: ten days; series 2 starts a day earlier and lacks day 6.
+  PriceSeries first, second;
+  BuildSeries(first, {{"20240110", 110}, {"20240109", 109}, {"20240108", 108}, {"20240107", 107},
+                      {"20240106", 106}, {"20240105", 105}, {"20240104", 104}, {"20240103", 103},
+                      {"20240102", 102}, {"20240101", 101}});
+  BuildSeries(second, {{"20240109", 150}, {"20240108", 160}, {"20240107", 170}, {"20240105", 180},
+                       {"20240104", 190}});
+  SetPriceRange(100, 200);
+  ScaleState.PointCount = 10;
+  ScaleState.CurrentSlot = 2;
+  int startX = 0;
+  ASSERT_TRUE(PlotSeries(second.Head, first.Head, 5, startX));
+  EXPECT_EQ(startX, 65 + 5 * 8);  // the x of 9 January in series 1
+  const int colour = SeriesStyle[2].Colour;
+  const struct {
+    int position;
+    double price;
+  } points[] = {{8, 150}, {7, 160}, {6, 170}, {4, 180}, {3, 190}};
+  for (const auto& p : points)
+    EXPECT_EQ(GetPixel(65 + 5 * p.position, DM2Pixel(p.price)), colour) << p.position;
+  // Across the missing day the line runs from 7 to 5 January.
+  EXPECT_GT(CountColour(colour, 65 + 5 * 5, DM2Pixel(180), 65 + 5 * 5, DM2Pixel(170)), 0);
+  EXPECT_EQ(CountColour(colour, 65 + 5 * 8 + 1, 0, MaxX, MaxY), 0);
+  EXPECT_EQ(CountColour(colour, 0, 0, 65 + 5 * 3 - 1, MaxY), 0);
+  EXPECT_TRUE(headless::ScriptEmpty());
+}
+
+TEST_F(ChartEngineTest, ReferenceWithoutADateOfTheSeriesSkipsIt) {
+  PriceSeries first, second;
+  BuildSeries(first, {{"20240110", 110}, {"20240109", 109}, {"20240108", 108}, {"20240106", 106},
+                      {"20240105", 105}});
+  BuildSeries(second, {{"20240110", 150}, {"20240109", 160}, {"20240108", 170}, {"20240107", 120},
+                       {"20240106", 180}, {"20240105", 190}});
+  SetPriceRange(100, 200);
+  ScaleState.PointCount = 5;
+  ScaleState.CurrentSlot = 2;
+  int startX = 0;
+  ASSERT_TRUE(PlotSeries(second.Head, first.Head, 6, startX));
+  EXPECT_EQ(startX, 65 + 5 * 4);
+  const int colour = SeriesStyle[2].Colour;
+  const struct {
+    int position;
+    double price;
+  } points[] = {{4, 150}, {3, 160}, {2, 170}, {1, 180}, {0, 190}};
+  for (const auto& p : points)
+    EXPECT_EQ(GetPixel(65 + 5 * p.position, DM2Pixel(p.price)), colour) << p.position;
+  EXPECT_EQ(CountColour(colour, 0, DM2Pixel(125), MaxX, DM2Pixel(115)), 0);  // 7 January not drawn
+}
+
+// ---- Message box -------------------------------------------------------------------
+
+TEST_F(ChartEngineTest, MessageLinesAreCutTo37CharactersAndCentred) {
+  DrawHintBar();
+  const auto before = Screen();
+  const std::string forty(40, 'W');
+  ShowChartMessage(forty, "kurz", false);
+  EXPECT_TRUE(ChartMessageShown());
+  EXPECT_EQ(LastChartMessage().Line1, std::string(37, 'W'));
+  const int left = (MaxX - 300) / 2, top = (MaxY - 40) / 2;
+  int minX = MaxX, maxX = 0;
+  for (int y = top + 5; y <= top + 17; ++y)
+    for (int x = 0; x <= MaxX; ++x)
+      if (GetPixel(x, y) == ChartPalette.WindowText) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  // 37 characters of 8 pixels, centred in the 300 pixels of the box.
+  EXPECT_GE(minX, left + 2);
+  EXPECT_LE(maxX, left + 2 + 296);
+  EXPECT_LT(minX, left + 6);
+  EXPECT_EQ(GetPixel(left + 150, top + 30), ChartPalette.WindowFill);
+  EXPECT_EQ(GetPixel(left + 302, top + 42), ChartPalette.ShadowColour);
+  // The next box takes the first one away first; removing the last one
+  // brings back the screen as it was.
+  ShowChartMessage("zweite", "Meldung", false);
+  RemoveChartMessage();
+  EXPECT_FALSE(ChartMessageShown());
+  EXPECT_TRUE(Screen() == before);
+}
+
+TEST_F(ChartEngineTest, WaitingMessageEndsOnAKeyOrLeftButtonAndRestoresThePointer) {
+  DrawHintBar();
+  const auto before = Screen();
+  SetChartPointerShape(kArrowShape);
+  ShowMouse();
+  // The right button does not end it, the key does; then the left button.
+  headless::Click(300, 240, 1);
+  headless::Extended(scan::kF1);
+  headless::Click(310, 240, 0);
+  ShowChartMessage("Erste", "Zeile", true);
+  EXPECT_EQ(headless::ScriptLeft(), 3u);  // the left click is still to come
+  ShowChartMessage("Zweite", "Zeile", true);
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_TRUE(Screen() == before);
+  EXPECT_FALSE(KeyPressed());  // both bytes of F1 were taken
+  EXPECT_TRUE(MouseShown());
+  EXPECT_EQ(MouseDrvCurrentShape().hotX, kArrowShape.hotX);
+  EXPECT_EQ(MouseDrvCurrentShape().cursorMask, kArrowShape.cursorMask);
+  // The pointer moves over the whole screen again.
+  headless::MouseTo(0, 0);
+  int x = -1, y = -1;
+  MousePosition(x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+
+  HideMouse();
+  headless::Enter();
+  ShowChartMessage("Dritte", "Zeile", true);
+  EXPECT_FALSE(MouseShown());
+}
+
+TEST_F(ChartEngineTest, WaitingMessageConfinesThePointerToTheBox) {
+  ShowMouse();
+  EXPECT_THROW(ShowChartMessage("Meldung", "Zeile zwei", true), headless::ScriptExhausted);
+  const int left = (MaxX - 300) / 2, top = (MaxY - 40) / 2;
+  int x = -1, y = -1;
+  MouseDrvPosition(x, y);
+  EXPECT_EQ(x, left + (300 - 8 * 10) / 2);
+  EXPECT_EQ(y, top + 13);
+  EXPECT_EQ(MouseDrvCurrentShape().cursorMask, kCheckShape.cursorMask);
+  headless::MouseTo(0, 0);
+  MousePosition(x, y);
+  EXPECT_EQ(x, left + 1);
+  EXPECT_EQ(y, top + 1);
+  // "Bitte Taste drücken" under the lines.
+  EXPECT_GT(CountColour(ChartPalette.HeadingText, left + 62, top + 32, left + 62 + 152, top + 40), 50);
+}
+
+TEST_F(ChartEngineTest, MessageWithoutMemoryUsesTheBottomStrip) {
+  SetChartImageAllocationLimit(0);
+  bool failed = false;
+  EXPECT_THROW(ShowChartMessage("Meldung", "x", false, failed), headless::ScriptExhausted);
+  EXPECT_GT(CountColour(ChartPalette.AlertText, 5, MaxY - 15, MaxX, MaxY), 200);
+
+  headless::Keys("x");
+  ShowChartMessage("Meldung", "x", false, failed);
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(CountColour(ChartPalette.ChartBack, 0, MaxY - 15, MaxX, MaxY), 16 * (MaxX + 1));
+  EXPECT_FALSE(ChartMessageShown());
+}
+
+// ---- A whole small chart against its golden image ----------------------------------
+
+double Wave(int d) { return 100.0 + 15.0 * std::sin(d / 4.0) + d * 0.3; }
+
+TEST_F(ChartEngineTest, SmallChartMatchesTheGoldenImage) {
+  PriceSeries prices, average;
+  BuildDays(prices, 60, Wave);
+  Float48 lo, hi;
+  ASSERT_GT(MovingAverageSeries(10, 60, prices, average, lo, hi), 0);
+  ChartSettings.ChartSpacing = 8;
+  ChartSettings.ChartLineWidth = 3;
+  ChartSettings.ChartVerticalLines = 1;
+  SetPriceRange(80, 140);
+  ScaleState.PointCount = 60;
+  ScaleState.CurrentSlot = 1;
+  ASSERT_TRUE(DrawAxes(false));
+  int startX = 0;
+  ASSERT_TRUE(PlotSeries(prices.Head, nullptr, 60, startX));
+  ScaleState.CurrentSlot = 3;
+  ChartSettings.ChartLineWidth = 0;
+  int averageX = startX;
+  ASSERT_TRUE(PlotSeries(average.Head, nullptr, 51, averageX));
+  DrawHintBar();
+
+  testing_support::TempDataDir dir;
+  const std::string golden = std::string(ZOV_TEST_DATA_DIR) + "/charts/line_chart.png";
+  const std::string out = dir.path() + "/line_chart.png";
+  ASSERT_EQ(WriteGraphPng(out), grOk);
+  if (std::getenv("ZOV_UPDATE_GOLDEN"))
+    std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+  PngPicture expected;
+  ASSERT_EQ(ReadPng(golden, expected), grOk) << golden;
+  ASSERT_EQ(expected.width, 640);
+  ASSERT_EQ(expected.height, 480);
+  std::string diff;
+  EXPECT_EQ(ComparePictureWithScreen(expected, 0, 0, &diff), 0) << diff;
+}
+
+}  // namespace
+}  // namespace zov

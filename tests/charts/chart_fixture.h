@@ -1,0 +1,85 @@
+// A chart screen on the headless back end for the chart tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "charts/chart_engine.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "store/config.h"
+#include "store/lists.h"
+#include "ui/screen.h"
+
+namespace zov::chart_test {
+
+class ChartScreenTest : public ::testing::Test {
+ protected:
+  void StartScreen(int driver) {
+    LargestX = driver == kHercMono ? 719 : 639;
+    LargestY = driver == kCga ? 199 : driver == kEga ? 349 : driver == kHercMono ? 347 : 479;
+    int mode = 0, status = -1;
+    StartChartGraphics(driver, mode, status);
+    ASSERT_EQ(status, 0);
+  }
+  void SetUp() override {
+    headless::Start();
+    StartToolkit();
+    MouseSetHandler(10, MouseHandler);
+    SetConfigDefaults(Config);
+    Config.ChartSpacing = 5;
+    Config.ChartLineWidth = 0;
+    StartScreen(kVga);
+    SetBkColor(ChartPalette.ChartBack);
+    ClearDevice();
+  }
+  void TearDown() override {
+    SetChartImageAllocationLimit(-1);
+    FreeTitleList(Titles);
+    if (GraphActive()) EndChartGraphics();
+    headless::Stop();
+    SetOfferedGraph(kVga, kVgaHi);
+  }
+
+
+ public:
+  static std::vector<std::uint8_t> Screen() {
+    const std::uint8_t* p = GraphPixels();
+    return std::vector<std::uint8_t>(p, p + GraphWidth() * GraphHeight());
+  }
+  // Pixels of a colour in a rectangle (corners included).
+  static int CountColour(int colour, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x)
+        if (GetPixel(x, y) == colour) ++n;
+    return n;
+  }
+};
+
+// A series of prices, newest first, dated "YYYYMMDD" from dates.
+inline void BuildSeries(PriceSeries& s, const std::vector<std::pair<std::string, double>>& points) {
+  s.Clear();
+  for (const auto& [date, price] : points) {
+    Float48 f;
+    EncodeFloat48(price, f);
+    AddPriceNode(date, f, s);
+  }
+}
+
+// n daily prices, newest first: day numbers n..1 as dates 20240101 + k.
+inline void BuildDays(PriceSeries& s, int n, double (*price)(int day)) {
+  std::vector<std::pair<std::string, double>> points;
+  for (int d = n; d >= 1; --d) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2024%02d%02d", 1 + (d - 1) / 28, 1 + (d - 1) % 28);
+    points.push_back({date, price(d)});
+  }
+  BuildSeries(s, points);
+}
+
+}  // namespace zov::chart_test
