@@ -1,0 +1,16 @@
+// The chart parameters window (F1 in the line chart and the Point & Figure
+// chart): shows the chart settings in the top left corner of the graphics
+// screen and lets the user change them. "Ok" applies the changes to the
+// running chart, "Abbruch" or Esc drops them, "Parms sichern" applies them
+// and writes them into the parameter record and CONFIG.ZOV. The chart is not
+// redrawn; the new values apply to whatever is drawn afterwards.
+#pragma once
+
+namespace zov {
+
+// Opens the window on the graphics screen, runs it until it closes and puts
+// the screen rectangle under it back. Changes ChartSettings (Ok, save) and,
+// on save, the parameter record and its file.
+void ChartParameters();
+
+}  // namespace zov
