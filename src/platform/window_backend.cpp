@@ -195,6 +195,10 @@ class WindowBackend final : public Backend {
   void PollInput(int waitMs) override {
     if (!active_) return;
     FollowScreenMode();
+    // A real wait: bring the window up to date first (a mode switch back to
+    // an unchanged text screen, the blink phases); Present draws only what
+    // changed.
+    if (waitMs > 0) Present();
     if (waitMs > 0 && g_idleRoutine) {
       SDL_PumpEvents();
       if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) g_idleRoutine();

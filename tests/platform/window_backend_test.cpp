@@ -285,7 +285,7 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (!dir_.empty() && !std::getenv("ZOV_KEEP")) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   // Runs the program (its own entry, as `zov --window --data DIR`) in a
@@ -510,6 +510,62 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
 
   if (const char* out = std::getenv("ZOV_SCREENSHOT_OUT"); out && *out)
     std::system(("cp '" + a + ".png' '" + out + "'").c_str());
+}
+
+TEST_F(WindowUnderXvfb, ChartScreenScaledInTheWindowAndTextScreenBackAfterIt) {
+  std::string g = dir_ + "/g", t = dir_ + "/t";
+  int step = 0;
+  int rc = RunProgramWith(dir_, [&] {
+    int w, h;
+    switch (step++) {
+      case 0: ResizeWindow(1300, 1000); break;
+      case 1: {
+        WindowSize(w, h);
+        if (w != 1300 || h != 1000) {
+          --step;
+          break;
+        }
+        int driver = kVga, mode = kVgaHi;
+        InitGraph(driver, mode, "");
+        SetFillStyle(kSolidFill, 4);
+        Bar(0, 0, 319, 239);
+        SetColor(14);
+        Line(0, 479, 639, 479);
+        break;
+      }
+      case 2:
+        SaveWindowScreenshot(g + ".png");
+        CloseGraph();
+        break;
+      case 3: {
+        SaveWindowScreenshot(t + ".png");
+        DumpState(t + ".scr");
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        break;
+      }
+      default: break;
+    }
+  });
+  EXPECT_EQ(rc, 0);
+  PngPicture chart;
+  ASSERT_EQ(ReadPng(g + ".png", chart), 0);
+  ASSERT_EQ(chart.width, 1300);
+  ASSERT_EQ(chart.height, 1000);
+  auto pal = StandardPalette(kVga);
+  auto at = [&](int x, int y) { return Rgb(chart.pixels[static_cast<std::size_t>(y * chart.width + x)]); };
+  // 640 x 480 twice: 1280 x 960 centred, 10 and 20 pixels of border.
+  EXPECT_EQ(at(5, 500), 0u) << "letterbox";
+  EXPECT_EQ(at(10, 20), Rgb(pal[4])) << "first pixel of the bar";
+  EXPECT_EQ(at(10 + 639, 20 + 479), Rgb(pal[4])) << "last pixel of the bar";
+  EXPECT_EQ(at(10 + 640, 20 + 480), Rgb(pal[0]));
+  EXPECT_EQ(at(10 + 1279, 20 + 958), Rgb(pal[14])) << "bottom line, both window rows";
+  EXPECT_EQ(at(10 + 1279, 20 + 959), Rgb(pal[14]));
+
+  Seen text = LoadSeen(t);
+  ASSERT_FALSE(HasFailure());
+  ExpectWindowShowsScreen(text);
 }
 
 }  // namespace
