@@ -89,18 +89,20 @@ ChartHardcopyResult ChartHardcopy(bool report) {
   BringBackStrip(keyBar);
   ShowMouse();
 
-  if (report) {
-    std::string line1 = result.PictureResult == 0 ? Cat("Bild gespeichert: ", result.PictureName)
-                                                   : std::string("Bild nicht gespeichert !");
-    std::string line2;
-    if (!result.PrinterReady) line2 = "Drucker nicht bereit";
-    else if (!result.Printed) line2 = Cat("Drucker: ", PrinterErrorText(LastPrinterStatus()));
-    else if (result.Interrupted) line2 = "Hardcopy abgebrochen";
-    else line2 = "Hardcopy gedruckt";
-    ShowChartMessage(line1, line2, true);
-    ShowMouse();
-  }
+  if (report) ReportChartHardcopy(result);
   return result;
+}
+
+void ReportChartHardcopy(const ChartHardcopyResult& result) {
+  const std::string line1 = result.PictureResult == 0 ? Cat("Bild gespeichert: ", result.PictureName)
+                                                      : std::string("Bild nicht gespeichert !");
+  std::string line2;
+  if (!result.PrinterReady) line2 = "Drucker nicht bereit";
+  else if (!result.Printed) line2 = Cat("Drucker: ", PrinterErrorText(LastPrinterStatus()));
+  else if (result.Interrupted) line2 = "Hardcopy abgebrochen";
+  else line2 = "Hardcopy gedruckt";
+  ShowChartMessage(line1, line2, true);
+  ShowMouse();
 }
 
 }  // namespace zov

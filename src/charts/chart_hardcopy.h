@@ -36,5 +36,8 @@ int SaveChartPicture(std::string& name);
 // pointer. A key that stopped the printout is taken. With report, a
 // message box then tells the picture's name and how the printout went.
 ChartHardcopyResult ChartHardcopy(bool report = true);
+// The message box of a hardcopy: the picture's name (or that it could not
+// be saved) and how the printout went; waits for a key.
+void ReportChartHardcopy(const ChartHardcopyResult& result);
 
 }  // namespace zov

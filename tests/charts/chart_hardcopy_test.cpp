@@ -1,0 +1,165 @@
+#include "charts/chart_hardcopy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "chart_fixture.h"
+#include "platform/png_writer.h"
+#include "platform/printer_port.h"
+#include "ui/printer.h"
+#include "support/data_dir.h"
+
+namespace zov {
+namespace {
+
+using chart_test::BuildDays;
+using chart_test::ChartScreenTest;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int Occurrences(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (std::size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+  return n;
+}
+
+double Zigzag(int d) { return 100.0 + (d % 7) * 3; }
+
+class ChartHardcopyTest : public ChartScreenTest {
+ protected:
+  void SetUp() override {
+    ChartScreenTest::SetUp();
+    dir_ = std::make_unique<testing_support::TempDataDir>();
+    printerFile_ = dir_->path() + "/drucker.prn";
+    ASSERT_TRUE(SetPrinterTarget("file:" + printerFile_));
+    Config.PrinterType = 1;
+    // A chart with a key bar on top and the hint bar at the bottom.
+    FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
+    FillBox(0, 0, MaxX - 3, 11, ChartPalette.WindowFill);
+    DrawHintBar();
+    BuildDays(prices_, 100, Zigzag);
+    SetPriceRange(95, 125);
+    ScaleState.PointCount = 100;
+    ScaleState.CurrentSlot = 1;
+    DrawAxes(false);
+    int startX = 0;
+    PlotSeries(prices_.Head, nullptr, 100, startX);
+  }
+  void TearDown() override {
+    SetPrinterTarget("");
+    dir_.reset();
+    ChartScreenTest::TearDown();
+  }
+  std::unique_ptr<testing_support::TempDataDir> dir_;
+  std::string printerFile_;
+  PriceSeries prices_;
+};
+
+TEST_F(ChartHardcopyTest, PrintsAndKeepsAPictureWithoutTheBars) {
+  const auto before = Screen();
+  const ChartHardcopyResult r = ChartHardcopy(false);
+  EXPECT_TRUE(r.PrinterReady);
+  EXPECT_TRUE(r.Printed);
+  EXPECT_FALSE(r.Interrupted);
+  EXPECT_EQ(r.PictureResult, 0);
+  EXPECT_EQ(r.PictureName, "ZOV0001.PNG");
+  // The bars are back; nothing else changed.
+  EXPECT_TRUE(Screen() == before);
+
+  // The picture is the screen with both bars blanked.
+  PngPicture picture;
+  ASSERT_EQ(ReadPng(dir_->path() + "/ZOV0001.PNG", picture), grOk);
+  SetFillStyle(kSolidFill, 0);
+  Bar(0, 0, MaxX, 28);
+  Bar(0, MaxY - 13, MaxX, MaxY);
+  std::string diff;
+  EXPECT_EQ(ComparePictureWithScreen(picture, 0, 0, &diff), 0) << diff;
+  EXPECT_FALSE(std::filesystem::exists(dir_->path() + "/ZOV0001.PNG.~~~"));
+
+  // 24 needles: ESC "3" 24, then 27 passes of 480 dot columns; the rows of
+  // the bars (dot columns 0..13 and 451..479) print nothing.
+  const std::string out = ReadAll(printerFile_);
+  ASSERT_EQ(out.substr(0, 3), "\x1B" "3" "\x18");
+  const std::string command = "\x1B*\x27\xE0\x01";
+  EXPECT_EQ(Occurrences(out, command), 27);
+  const std::string pass = out.substr(3 + command.size(), 480 * 3);
+  EXPECT_EQ(pass.substr(0, 14 * 3), std::string(14 * 3, '\0'));
+  EXPECT_EQ(pass.substr(451 * 3), std::string(29 * 3, '\0'));
+  EXPECT_NE(pass.find_first_not_of('\0'), std::string::npos);  // the y axis and labels
+}
+
+TEST_F(ChartHardcopyTest, ReportTellsThePictureAndThePrintout) {
+  const auto before = Screen();
+  struct Case {
+    bool ready, printed, interrupted;
+    int pictureResult;
+    const char* line1;
+    const char* line2;
+  };
+  const Case cases[] = {
+      {true, true, false, 0, "Bild gespeichert: ZOV0007.PNG", "Hardcopy gedruckt"},
+      {true, true, true, 0, "Bild gespeichert: ZOV0007.PNG", "Hardcopy abgebrochen"},
+      {true, false, false, 101, "Bild nicht gespeichert !", "Drucker: Time-Out Fehler"},
+      {false, false, false, 0, "Bild gespeichert: ZOV0007.PNG", "Drucker nicht bereit"},
+  };
+  for (const Case& c : cases) {
+    ChartHardcopyResult r;
+    r.PrinterReady = c.ready;
+    r.Printed = c.printed;
+    r.Interrupted = c.interrupted;
+    r.PictureResult = c.pictureResult;
+    r.PictureName = c.pictureResult == 0 ? "ZOV0007.PNG" : "";
+    SetLastPrinterStatus(kPrinterTimeOut);
+    headless::Enter();
+    ReportChartHardcopy(r);
+    EXPECT_EQ(LastChartMessage().Line1, c.line1);
+    EXPECT_EQ(LastChartMessage().Line2, c.line2);
+  }
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_TRUE(Screen() == before);
+}
+
+TEST_F(ChartHardcopyTest, PicturesAreNumberedPastExistingNames) {
+  std::ofstream(dir_->path() + "/zov0002.png") << "taken";
+  const char* expected[] = {"ZOV0001.PNG", "ZOV0003.PNG", "ZOV0004.PNG"};
+  for (const char* name : expected) {
+    const ChartHardcopyResult r = ChartHardcopy(false);
+    EXPECT_EQ(r.PictureName, name);
+    EXPECT_TRUE(std::filesystem::exists(dir_->path() + "/" + name));
+  }
+  EXPECT_EQ(ReadAll(dir_->path() + "/zov0002.png"), "taken");
+  EXPECT_TRUE(headless::ScriptEmpty());
+}
+
+TEST_F(ChartHardcopyTest, WithoutAReadyPrinterOnlyThePictureIsKept) {
+  ASSERT_TRUE(SetPrinterTarget("file:" + dir_->path() + "/missing/drucker.prn"));
+  headless::Enter();
+  const ChartHardcopyResult r = ChartHardcopy();
+  EXPECT_FALSE(r.PrinterReady);
+  EXPECT_EQ(r.PictureName, "ZOV0001.PNG");
+  EXPECT_EQ(LastChartMessage().Line2, "Drucker nicht bereit");
+  EXPECT_FALSE(std::filesystem::exists(dir_->path() + "/missing"));
+}
+
+TEST_F(ChartHardcopyTest, AKeyStopsThePrintoutAfterAPass) {
+  Config.PrinterType = 0;
+  headless::Keys("x");
+  headless::Enter();
+  const ChartHardcopyResult r = ChartHardcopy();
+  EXPECT_TRUE(headless::ScriptEmpty());  // the key stopped it, Enter ended the message
+  EXPECT_TRUE(r.Interrupted);
+  EXPECT_EQ(LastChartMessage().Line2, "Hardcopy abgebrochen");
+  // 9 needles: 1600 dot columns per pass, one pass sent.
+  const std::string out = ReadAll(printerFile_);
+  EXPECT_EQ(Occurrences(out, "\x1B*\x03\x40\x06"), 1);
+}
+
+}  // namespace
+}  // namespace zov
