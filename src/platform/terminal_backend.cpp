@@ -129,6 +129,7 @@ class TerminalBackend final : public Backend {
       PresentGraphicsInTerminal();
       return;
     }
+    if (graphicsShown_) LeaveGraphicsView();
     if (LINES < kScreenRows || COLS < kScreenCols) {
       if (!tooSmallShown_) {
         erase();
@@ -140,7 +141,6 @@ class TerminalBackend final : public Backend {
       }
       return;
     }
-    if (graphicsShown_) LeaveGraphicsView();
     if (tooSmallShown_) {
       erase();
       tooSmallShown_ = false;
