@@ -298,6 +298,7 @@ struct ShownState {
   int curX = 0, curY = 0, mouseX = -1, mouseY = -1;
   std::uint16_t cursorShape = 0;
   bool pointer = false;
+  std::uint64_t graphFrame = 0;
   std::uint64_t at = 0;
   bool valid = false;
 } g_shown;
@@ -306,7 +307,10 @@ bool NothingToDraw(std::uint64_t now) {
   int mx, my;
   MouseDrvPosition(mx, my);
   bool pointer = MouseDrvPointerVisible();
-  bool same = g_shown.valid && now - g_shown.at < 250 && g_shown.curX == g_text.curX &&
+  // The frame counter also moves when graphics mode ends, so a text screen
+  // identical to the one before a chart is still drawn again at once.
+  std::uint64_t graphFrame = GraphFrameCounter();
+  bool same = g_shown.valid && now - g_shown.at < 250 && g_shown.graphFrame == graphFrame && g_shown.curX == g_text.curX &&
               g_shown.curY == g_text.curY && g_shown.cursorShape == g_text.cursorShape &&
               g_shown.pointer == pointer && g_shown.mouseX == mx && g_shown.mouseY == my &&
               g_shown.screen == g_screen;
@@ -318,6 +322,7 @@ bool NothingToDraw(std::uint64_t now) {
   g_shown.pointer = pointer;
   g_shown.mouseX = mx;
   g_shown.mouseY = my;
+  g_shown.graphFrame = graphFrame;
   g_shown.at = now;
   g_shown.valid = true;
   return false;

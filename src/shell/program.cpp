@@ -16,8 +16,9 @@ namespace {
 const char kUsage[] =
     "Aufruf: zov [HERC|CGA|EGA|VGA] [Optionen]\n"
     "  --data DIR        Datenordner (Standard: aktueller Ordner)\n"
-    "  --terminal        im Terminal laufen (Standard)\n"
+    "  --terminal        im Terminal laufen\n"
     "  --window          in einem Fenster laufen\n"
+    "                    (ohne beide: Fenster, wenn eine Anzeige da ist, sonst Terminal)\n"
     "  --no-mouse        ohne Maus\n"
     "  --drive X=DIR     Laufwerk X: auf den Ordner DIR legen (z. B. A=/media/usb)\n"
     "  --printer ZIEL    Drucker LPT1: file:PFAD, device:/dev/usb/lp0 oder command:BEFEHL\n";
