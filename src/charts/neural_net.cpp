@@ -1,0 +1,233 @@
+#include "charts/neural_net.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "analysis/pascal_format.h"
+#include "charts/chart_engine.h"
+#include "charts/line_chart.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "ui/screen.h"
+
+namespace zov {
+
+InterpolationNetRecord InterpolationNet;
+
+namespace {
+
+std::mt19937 g_random(1);
+
+constexpr double kMomentum = 0.9;
+constexpr double kStartRate = 3.3;
+
+// One weight or bias: v := v + (eta * G + momentum * previous change).
+void Learn(double& value, double& change, double gradient, double rate) {
+  change = rate * gradient + kMomentum * change;
+  value += change;
+}
+
+// Forward pass; the output.
+double Forward(InterpolationNetRecord& net, double u) {
+  net.Input = u;
+  double sum = net.B2;
+  for (int j = 0; j < 3; ++j) {
+    net.Hidden[j] = NetSigmoid(net.B1[j] + net.W1[j] * u);
+    sum += net.W2[j] * net.Hidden[j];
+  }
+  net.Output = NetSigmoid(sum);
+  return net.Output;
+}
+
+}  // namespace
+
+double NetSigmoid(double z) { return 1.0 / (1.0 + std::exp(-2.0 * z)); }
+
+void SeedNetRandom(std::uint32_t seed) { g_random.seed(seed); }
+
+void SeedNetRandom() {
+  const SystemTime t = GetSystemTime();
+  SeedNetRandom(static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths));
+}
+
+void InitNet() {
+  InterpolationNetRecord& net = InterpolationNet;
+  auto weight = [] { return (static_cast<double>(g_random() % 19999) - 10000.0) / 10000.0; };
+  const std::array<double, 4> x = net.X, target = net.T;
+  net = InterpolationNetRecord{};
+  net.X = x;
+  net.T = target;
+  for (int j = 0; j < 3; ++j) {
+    net.W1[j] = weight();
+    net.B1[j] = weight();
+    net.W2[j] = weight();
+  }
+  net.B2 = weight();
+  net.LearningRate = kStartRate;
+}
+
+double Train(int epochs) {
+  InterpolationNetRecord& net = InterpolationNet;
+  const double rate = net.LearningRate;
+  for (int e = 0; e < epochs; ++e) {
+    for (int k = 0; k < 4; ++k) {
+      ++net.Trials;
+      const double u = net.X[k];
+      const double y = Forward(net, u);
+      const double deltaOut = (net.T[k] - y) * y * (1 - y);
+      std::array<double, 3> deltaHidden;
+      for (int j = 0; j < 3; ++j)
+        deltaHidden[j] = net.W2[j] * deltaOut * net.Hidden[j] * (1 - net.Hidden[j]);
+      for (int j = 0; j < 3; ++j) {
+        Learn(net.W1[j], net.DeltaW1[j], deltaHidden[j] * u, rate);
+        Learn(net.B1[j], net.DeltaB1[j], deltaHidden[j], rate);
+        Learn(net.W2[j], net.DeltaW2[j], deltaOut * net.Hidden[j], rate);
+      }
+      Learn(net.B2, net.DeltaB2, deltaOut, rate);
+    }
+  }
+  double error = 0;
+  for (int k = 0; k < 4; ++k) error += std::fabs(net.T[k] - Forward(net, net.X[k]));
+  if (error < 0.004 && net.LearningRate > 0.6) net.LearningRate = 0.6;
+  if (error < 0.01 && net.LearningRate > 0.9) net.LearningRate = 0.9;
+  return error;
+}
+
+double Evaluate(double u) { return Forward(InterpolationNet, u); }
+
+bool NetNeedsRestart(double reference, double error) {
+  return reference - 0.0001 <= error && reference > 1.0;
+}
+
+namespace {
+
+bool RightButtonPressed() {
+  if (!MouseEvent) return false;
+  MouseEvent = false;
+  int count = 0, x = 0, y = 0;
+  const bool down = MousePressInfo(kRightButton, count, x, y);
+  return count > 0 || down;
+}
+
+int Row(double top, double bottom, double x, double a, double b) {
+  return static_cast<int>(std::round(top + Evaluate(a * x + b) * (bottom - top)));
+}
+
+}  // namespace
+
+void Interpolate(LineChartState& state) {
+  InterpolationNetRecord& net = InterpolationNet;
+  const int n = ScaleState.PointCount;
+  const int step = ChartStep();
+  // Four groups of n div 8 prices from the newest on; a list shorter than
+  // its count leaves a group empty, which is as good as too few points.
+  const int g = n / 8;
+  std::array<double, 4> x{}, t{};
+  double highest = 0;
+  bool enough = n > 10;
+  const PriceNode* node = ScaleState.CurrentList;
+  for (int k = 0; k < 4 && enough; ++k) {
+    double sum = 0;
+    int have = 0;
+    for (; have < g && node; ++have, node = node->Next) {
+      const double price = node->Kurs.ToDouble();
+      sum += price;
+      if (price > highest) highest = price;
+    }
+    if (have < g || g == 0) enough = false;
+    else {
+      t[k] = sum / g;
+      x[k] = state.XStart - step * (k * g + g / 2);
+    }
+  }
+  if (!enough) {
+    ShowChartMessage("Nicht genügend Punkte für"_cp, "sinnvolle Interpolation !"_cp, true);
+    return;
+  }
+  for (double& target : t) target = DM2Pixel(target);
+
+  {
+    PointerVisibility pointer;
+    SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+    SetTextStyle(kDefaultFont, kHorizDir, 1);
+    SetTextJustify(kCenterText, kCenterText);
+    for (int k = 0; k < 4; ++k) OutTextXY(static_cast<int>(x[k]), static_cast<int>(t[k]), "o");
+    SetTextJustify(kLeftText, kBottomText);
+  }
+
+  const double a = 0.8 / (x[0] - x[3]);
+  const double b = 0.1 - a * x[3];
+  const double top = DM2Pixel(highest) - 30;
+  const double bottom = MaxY;
+  for (int k = 0; k < 4; ++k) {
+    net.X[k] = a * x[k] + b;
+    net.T[k] = (t[k] - top) / (bottom - top);
+  }
+
+  const MouseShape oldShape = CurrentMouseShape;
+  if (MousePresent) SetChartPointerShape(kHourglassShape);
+  ShowChartMessage("Interpolation, ESC=Lernen abbrechen", "", false);
+
+  SeedNetRandom();
+  InitNet();
+  double error = 9.0;
+  DiscardTypeAhead();
+  int restarts = 0;
+  double rate = kStartRate;
+  double reference = 0;
+  int lastKey = 0;
+  const double limit = ChartSettings.NetErrorLimit.ToDouble();
+  while (error > limit && lastKey != 27) {
+    error = Train(10);
+    if (net.Trials % 100 != 0) continue;
+    if (net.Trials == kNetReferenceTrial) reference = error;
+    if (net.Trials == kNetRestartTrial && NetNeedsRestart(reference, error)) {
+      InitNet();
+      ++restarts;
+      if (restarts > 3 && rate > 0.3) {
+        rate -= 0.3;
+        net.LearningRate = rate;
+      }
+    }
+    RemoveChartMessage();
+    ShowChartMessage(MousePresent ? "ESC/rechte Maustaste=Lernen abbrechen" : "ESC = Lernen abbrechen",
+                     Cat("Trial: ", FormatInt(net.Trials, 5), " Error: ", FormatReal(error, 1, 4)), false);
+    // Looking at the keyboard waits for the screen and for input on a
+    // terminal, so it is done with each progress line only.
+    if (KeyPressed()) lastKey = ReadChartKey();
+    if (RightButtonPressed()) lastKey = 27;
+  }
+  (state.Series1Active ? state.NetError1 : state.NetError2) = FormatReal(error, 1, 4);
+
+  if (MousePresent) SetChartPointerShape(oldShape);
+  HideMouse();
+  RemoveChartMessage();
+
+  {
+    PointerVisibility pointer;
+    const SeriesStyleEntry style = SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots];
+    const PlotAreaRecord& area = PlotArea;
+    auto inside = [&](int row) { return row >= area.PlotTop && row <= area.PlotBottom; };
+    double xa = state.XStart - step;
+    int row = Row(top, bottom, xa, a, b);
+    for (int i = n - 1; i > n / 2; --i) {
+      const double xb = xa - step;
+      const int row2 = Row(top, bottom, xb, a, b);
+      if (!inside(row) && !inside(row2)) {
+        ShowChartMessage("Netz konnte Punkte nicht lernen", "evtl. noch mal versuchen !", true);
+        break;
+      }
+      SetColor(style.Colour);
+      SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
+      Line(static_cast<int>(xa), row, static_cast<int>(xb), row2);
+      xa = xb;
+      row = row2;
+    }
+  }
+  state.DrawnInterpolation |= ActiveSeriesBit(state);
+}
+
+}  // namespace zov
