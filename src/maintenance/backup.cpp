@@ -1,0 +1,401 @@
+#include "maintenance/backup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/pascal_format.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/settings.h"
+#include "store/config.h"
+#include "store/lists.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
+#include "ui/boxes.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+namespace {
+
+constexpr std::size_t kBlock = 2048;
+constexpr char kKeyEsc = 27;
+constexpr int kPanelRows = 11;
+
+CopyFault g_fault = CopyFault::None;
+std::string g_faultTarget;
+std::function<long long(char)> g_freeQuery;
+
+long long FreeBytesOfDrive(char letter) { return g_freeQuery ? g_freeQuery(letter) : DriveFreeBytes(letter); }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool HasDriveLetter(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsLetter(path[0]); }
+
+// Free space for a target: a drive letter A to G asks that drive, any other
+// letter the current drive (a letter that names no directory has no medium);
+// a path without a letter asks the file system that holds its directory.
+long long TargetFreeSpace(std::string_view target, const std::string& targetOs) {
+  if (HasDriveLetter(target)) {
+    char letter = UpCaseChar(target[0]);
+    if (letter >= 'A' && letter <= 'G') return FreeBytesOfDrive(letter);
+    if (DriveOsDirectory(letter).empty()) return -1;
+    return FreeBytesOfDrive(CurrentDrive());
+  }
+  if (!g_freeQuery) {
+    std::size_t slash = targetOs.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : targetOs.substr(0, slash));
+    struct statvfs st;
+    if (statvfs(dir.c_str(), &st) == 0)
+      return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+  }
+  return FreeBytesOfDrive(CurrentDrive());
+}
+
+CopyFault TakeFault(const std::string& targetOs) {
+  if (g_fault == CopyFault::None) return CopyFault::None;
+  std::string upTarget = UpCaseStr(targetOs), upName = UpCaseStr(g_faultTarget);
+  if (upTarget.size() < upName.size() || upTarget.compare(upTarget.size() - upName.size(), upName.size(), upName) != 0)
+    return CopyFault::None;
+  CopyFault f = g_fault;
+  g_fault = CopyFault::None;
+  return f;
+}
+
+// Reads up to size bytes at off; the count read or -errno.
+ssize_t ReadAt(int fd, char* buf, std::size_t size, off_t off) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, buf + got, size - got, off + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -errno;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+ssize_t WriteAt(int fd, const char* buf, std::size_t size, off_t off) {
+  std::size_t put = 0;
+  while (put < size) {
+    ssize_t n = pwrite(fd, buf + put, size - put, off + static_cast<off_t>(put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -errno;
+    if (n == 0) break;
+    put += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(put);
+}
+
+// Compares the finished copy with its source once more, as the medium holds
+// it (the page cache of the copy is dropped first). 0, -2 or an error number.
+int CompareFiles(int src, int dst) {
+  posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  char a[kBlock], b[kBlock];
+  for (off_t off = 0;; off += static_cast<off_t>(kBlock)) {
+    ssize_t na = ReadAt(src, a, kBlock, off);
+    ssize_t nb = ReadAt(dst, b, kBlock, off);
+    if (na < 0) return DosErrorFromErrno(static_cast<int>(-na));
+    if (nb < 0) return DosErrorFromErrno(static_cast<int>(-nb));
+    if (na != nb || std::memcmp(a, b, static_cast<std::size_t>(na)) != 0) return kCopySameOrBad;
+    if (na < static_cast<ssize_t>(kBlock)) return 0;
+  }
+}
+
+// The block copy into the open scratch file: write, read back, compare.
+int CopyBlocks(int src, int dst, CopyFault fault) {
+  char block[kBlock], back[kBlock];
+  int result = 0;
+  for (off_t p = 0; result == 0; p += static_cast<off_t>(kBlock)) {
+    ssize_t got = ReadAt(src, block, kBlock, p);
+    if (got < 0) return DosErrorFromErrno(static_cast<int>(-got));
+    ssize_t want = got;
+    if (fault == CopyFault::ShortWrite && got > 0) want = got - 1;
+    ssize_t put = WriteAt(dst, block, static_cast<std::size_t>(want), p);
+    if (put < 0 && -put != ENOSPC) return DosErrorFromErrno(static_cast<int>(-put));
+    if (put < got) return kCopyDiskFull;
+    ssize_t reread = ReadAt(dst, back, static_cast<std::size_t>(got), p);
+    if (reread < 0) return DosErrorFromErrno(static_cast<int>(-reread));
+    if (fault == CopyFault::ReadBackDiffers && reread > 0) back[0] = static_cast<char>(back[0] ^ 0x55);
+    if (reread != got || std::memcmp(block, back, static_cast<std::size_t>(got)) != 0) result = kCopySameOrBad;
+    if (got < static_cast<ssize_t>(kBlock)) break;
+  }
+  return result;
+}
+
+void PanelColours() {
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.PanelBack);
+}
+
+void OpenPanel() {
+  Window(3, 10, 77, 20);
+  PanelColours();
+  ClrScr();
+}
+
+// Reads a waiting key (both bytes of an extended one) into lastKey.
+void PollKey(char& lastKey) {
+  if (!KeyPressed()) return;
+  char c = ReadKey();
+  if (c == 0) {
+    ReadKey();
+    lastKey = 0;
+    return;
+  }
+  lastKey = c;
+}
+
+// After a good report the next one goes a line lower; from the panel's last
+// line on, the panel scrolls up instead.
+void AdvanceRow(int& row) {
+  if (row > kPanelRows - 1) {
+    PanelColours();
+    GotoXY(1, 1);
+    DelLine();
+  } else {
+    ++row;
+  }
+}
+
+// The backup medium must be there like a diskette in its drive. Only the
+// program's own default folder (a letter the settings file does not map)
+// is created when it is missing; a mapped folder that is missing (a medium
+// that is not mounted) stays a drive that is not ready.
+void PrepareBackupFolder(char letter) {
+  std::string dir = DriveDirectory(letter);
+  if (dir.empty() || !DriveOsDirectory(letter).empty()) return;
+  if (!SettingValue(std::string(1, letter) + ":").empty()) return;
+  std::string os = Cp437ToUtf8(dir);
+  while (os.size() > 1 && os.back() == '/') os.pop_back();
+  if (mkdir(os.c_str(), 0755) == 0) SyncDirectoryOf(os);
+}
+
+char BackupLetter() {
+  std::string_view d = Config.BackupDrive.View();
+  return d.empty() ? ' ' : UpCaseChar(d[0]);
+}
+
+struct DialogState {
+  std::uint8_t SavedAttr;
+  bool PointerShown;
+  DialogState() : SavedAttr(TextAttr()), PointerShown(MouseShown()) { HideMouse(); }
+  ~DialogState() {
+    Window(1, 1, 80, 25);
+    SetTextAttr(SavedAttr);
+    if (PointerShown) ShowMouse();
+  }
+};
+
+}  // namespace
+
+void SetCopyFaultForTests(CopyFault fault, std::string_view targetName) {
+  g_fault = fault;
+  g_faultTarget = std::string(targetName);
+}
+
+void SetDriveFreeBytesForTests(std::function<long long(char)> query) { g_freeQuery = std::move(query); }
+
+int CopyFile(std::string_view source, std::string_view target) {
+  if (source == target) return kCopySameOrBad;
+  const std::string srcOs = OsPath(source);
+  const std::string dstOs = OsPath(target);
+  // A target that the file system resolves to the source is the source.
+  struct stat ss, ts;
+  if (stat(srcOs.c_str(), &ss) == 0 && stat(dstOs.c_str(), &ts) == 0 && ss.st_dev == ts.st_dev &&
+      ss.st_ino == ts.st_ino)
+    return kCopySameOrBad;
+
+  int src = open(srcOs.c_str(), O_RDONLY | O_CLOEXEC);
+  if (src < 0) return DosErrorFromErrno(errno);
+  if (fstat(src, &ss) != 0 || !S_ISREG(ss.st_mode)) {
+    int err = S_ISDIR(ss.st_mode) ? 5 : DosErrorFromErrno(errno);
+    close(src);
+    return err;
+  }
+  long long room = TargetFreeSpace(target, dstOs);
+  if (static_cast<long long>(ss.st_size) >= room) {
+    close(src);
+    return room < 0 ? kCopyNoMedium : kCopyDiskFull;
+  }
+  // An unmapped drive letter would otherwise name a file in the current
+  // directory.
+  if (HasDriveLetter(target) && DriveOsDirectory(UpCaseChar(target[0])).empty()) {
+    close(src);
+    return kCopyNoMedium;
+  }
+
+  const std::string scratch = dstOs + ".tmp~";
+  int dst = open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (dst < 0) {
+    int err = DosErrorFromErrno(errno);
+    close(src);
+    return err;
+  }
+  int result = CopyBlocks(src, dst, TakeFault(dstOs));
+  if (result == 0 && fsync(dst) != 0) result = DosErrorFromErrno(errno);
+  if (result == 0) result = CompareFiles(src, dst);
+  close(src);
+  if (close(dst) != 0 && result == 0) result = DosErrorFromErrno(errno);
+  if (result == 0 && rename(scratch.c_str(), dstOs.c_str()) != 0) result = DosErrorFromErrno(errno);
+  if (result != 0) {
+    unlink(scratch.c_str());
+    return result;
+  }
+  SyncDirectoryOf(dstOs);
+  return 0;
+}
+
+void ReportCopy(std::string_view name, int result) {
+  switch (result) {
+    case 0:
+      Write("Datei " + std::string(name) + " kopiert");
+      ClrEol();
+      return;
+    case kCopyNoMedium:
+      ShowMessageLines("Kritischer Disketten/Plattenfehler", "   Entweder ist keine Diskette eingelegt, die ",
+                       "   Diskette nicht formatiert oder es liegt ein ", "   Hardware-Fehler vor.",
+                       "   Bitte überprüfen !"_cp);
+      return;
+    case kCopySameOrBad:
+      ShowMessageLines("", "      Quell-und Zieldatei sind identisch !", "          Kopiervorgang wird beendet.");
+      return;
+    case kCopyDiskFull:
+      ShowMessageLines("Diskette/Platte voll ", "        Kein weiteres beschreiben möglich !"_cp,
+                       "    Zum Fortfahren bitte leere und formatierte",
+                       "      Diskette einlegen und danach bestätigen."_cp);
+      return;
+    default:
+      Write("Datei " + std::string(name) + " nicht kopiert ! Fehler:" + FormatInt(result, 3));
+      ClrEol();
+      return;
+  }
+}
+
+void BackupFiles() {
+  DialogState state;
+  StatusLine("                    der Titel- und der Kursdateien ", "         Sichern ");
+  ScreenHeader("Datensicherung");
+  OpenPanel();
+  char lastKey = ' ';
+  int row = 1;
+  const std::string drive(Config.BackupDrive.View());
+  MessageLines = {"", "Bitte leere formatierte Diskette in Laufwerk " + drive, "einlegen.", "", ""};
+  ShowMessage();
+  PrepareBackupFolder(BackupLetter());
+  StatusLine("         Abbruch der Datensicherung mit ", "                                        <ESC>");
+
+  bool stop = false;
+  // One file: copied again after a failure until it succeeds or the user
+  // breaks off.
+  auto backUp = [&](const std::string& dir, const std::string& name) {
+    for (;;) {
+      int result = CopyFile(Trim(dir) + name, drive + name);
+      Window(3, 10, 77, 20);
+      PanelColours();
+      GotoXY(2, row);
+      ReportCopy(name, result);
+      PollKey(lastKey);
+      if (result != 0 || lastKey == kKeyEsc) {
+        AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
+      } else {
+        AdvanceRow(row);
+      }
+      if (result == 0 || stop) return;
+    }
+  };
+
+  if (Titles.Head) backUp(DirectoryPrefix(Config.TitlePath.View()), std::string(kTitleFileName));
+  for (TitleNode* t = Titles.Head; t && !stop; t = t->Next) {
+    std::string name = t->DosName.Str() + std::string(kPriceFileExtension);
+    if (!DosNameSafe(t->DosName.View())) {
+      // A name that would leave its directory is not copied anywhere.
+      Window(3, 10, 77, 20);
+      PanelColours();
+      GotoXY(2, row);
+      ReportCopy(name, 2);
+      AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
+      continue;
+    }
+    backUp(DirectoryPrefix(Config.PricePath.View()), name);
+  }
+}
+
+void RestoreFiles() {
+  DialogState state;
+  StatusLine("                    der Titel- und der Kursdateien ", "    Wiedereinlagern ");
+  ScreenHeader("Datenwiedereinlagern");
+  OpenPanel();
+  const std::string drive(Config.BackupDrive.View());
+  MessageLines = {"", "Bitte die Datensicherungsdiskette in Laufwerk " + drive, "einlegen.", "", ""};
+  ShowMessage();
+  StatusLine("         Abbruch der Datenwiedereinlagerung mit ",
+             "                                                <ESC>");
+
+  // A drive without its folder is a drive without a diskette.
+  const std::string driveDir = HasDriveLetter(drive) ? DriveOsDirectory(BackupLetter()) : std::string();
+  if (driveDir.empty()) {
+    ReportCopy("", kCopyNoMedium);
+    return;
+  }
+
+  char lastKey = ' ';
+  int row = 1;
+  const std::string titleName(kTitleFileName);
+  if (!ResolveExistingPath(drive + titleName).empty()) {
+    int result = CopyFile(drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName);
+    Window(3, 10, 77, 20);
+    PanelColours();
+    GotoXY(2, row);
+    ReportCopy(titleName, result);
+    // Without the title file the price files would not fit the titles.
+    if (result != 0) return;
+    row = 2;
+  }
+
+  // The price files of the medium, in name order.
+  std::vector<std::string> names;
+  if (DIR* d = opendir(driveDir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string os = e->d_name;
+      bool lossy = false;
+      std::string cp = Utf8ToCp437(os, '?', &lossy);
+      std::string up = UpCaseStr(cp);
+      if (lossy || up.size() <= 4 || up.compare(up.size() - 4, 4, ".KRS") != 0) continue;
+      struct stat st;
+      if (lstat((driveDir + "/" + os).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      names.push_back(cp);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+
+  bool stop = false;
+  for (const std::string& name : names) {
+    int result = CopyFile(drive + name, DirectoryPrefix(Config.PricePath.View()) + name);
+    Window(3, 10, 77, 20);
+    PanelColours();
+    GotoXY(2, row);
+    ReportCopy(name, result);
+    PollKey(lastKey);
+    if (result != 0 || lastKey == kKeyEsc) {
+      AskYesNo("Datenwiedereinlagerung abbrechen ?", "   Ja", "  Nein", stop);
+      if (stop) break;
+    } else {
+      AdvanceRow(row);
+    }
+  }
+  LoadTitleList();
+}
+
+}  // namespace zov

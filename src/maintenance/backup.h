@@ -1,0 +1,36 @@
+// Backup and restore of the data files: TITEL.DAT and the price files are
+// copied to and from the backup drive through one verified file copy.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace zov {
+
+// CopyFile results besides 0 and the file system's error numbers.
+inline constexpr int kCopyNoMedium = -1;   // target drive gives no free space
+inline constexpr int kCopySameOrBad = -2;  // same file, or the copy reads back differently
+inline constexpr int kCopyDiskFull = 101;  // not enough room, or a short write
+
+// Copies source to target (CP437 program paths, "X:" drive letters
+// allowed) and verifies the copy byte for byte. The copy is written beside
+// the target, synced and only then renamed over it, so a failed copy leaves
+// an existing target as it was. A file is never copied onto itself.
+int CopyFile(std::string_view source, std::string_view target);
+
+// The report of one copy: a panel line at the cursor (0 and file errors)
+// or a message box (-1, -2, 101).
+void ReportCopy(std::string_view name, int result);
+
+void BackupFiles();   // 401 "Sichern Dateien"
+void RestoreFiles();  // 402 "Einlagern Dateien"
+
+// ---- test hooks ----
+enum class CopyFault { None, ShortWrite, ReadBackDiffers };
+// The next copy whose target name ends with `targetName` (any case) fails
+// the given way; one copy only.
+void SetCopyFaultForTests(CopyFault fault, std::string_view targetName = {});
+// Replaces the free-space query of drive letters (null: the real one).
+void SetDriveFreeBytesForTests(std::function<long long(char)> query);
+
+}  // namespace zov

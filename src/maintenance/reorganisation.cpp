@@ -1,0 +1,274 @@
+#include "maintenance/reorganisation.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "analysis/pascal_format.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "store/config.h"
+#include "store/dates.h"
+#include "store/lists.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
+#include "ui/boxes.h"
+#include "ui/edit_field.h"
+#include "ui/pickers.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+namespace {
+
+constexpr int kKeyEsc = 27;
+constexpr std::string_view kDateTemplate = "99.99.9999";
+constexpr std::string_view kNewTitleFile = "Titel.neu";
+constexpr std::string_view kNewPriceExtension = ".Neu";
+constexpr double kLowStart = 90000000000.0;
+constexpr std::int32_t kBlockRecords = 256;
+
+void DeskColours() {
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.DeskBack);
+}
+
+void PanelWindow() {
+  Window(3, 10, 77, 20);
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.PanelBack);
+}
+
+void TitleFileError() {
+  ShowMessageLines("", "   Fehler beim Reorganisieren der Titeldatei !",
+                   "      Bitte Datensicherung wiedereinspielen. ");
+}
+
+void PriceFileError(std::string_view dosName) {
+  ShowMessageLines("", "    Fehler beim Reorganisieren der Kursdatei",
+                   "        " + std::string(dosName) + std::string(kPriceFileExtension),
+                   "      Bitte Datensicherung wiedereinspielen. ");
+}
+
+int WriteAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) return 101;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Asks for the date window; false when the user left with Esc.
+bool AskDateWindow(std::string& fromKey, std::string& toKey) {
+  std::string from = "01.01.1980", to = "31.12.1999";
+  for (;;) {
+    int key = 0;
+    EditField(50, 6, from, kDateTemplate, key);
+    if (key == kKeyEsc) return false;
+    EditField(50, 7, to, kDateTemplate, key);
+    if (key == kKeyEsc) return false;
+    fromKey = ScreenDateToKey(from);
+    toKey = ScreenDateToKey(to);
+    std::int32_t a = DayNumber(fromKey), b = DayNumber(toKey);
+    if (a != kInvalidDayNumber && b != kInvalidDayNumber && a <= b) return true;
+    ShowMessageLines("", " Ungültige Datumseingabe !"_cp, " Entweder wurde ein fehlerhaftes Datum eingegeben",
+                     "        oder Von-Datum ist größer Bis-Datum "_cp);
+  }
+}
+
+// Writes "Titel.neu" from the live titles in name order and puts it in
+// place of TITEL.DAT; the title list is then loaded from it. False after a
+// message: the old title file is then still the title file.
+bool ReorganiseTitleFile() {
+  const std::string neuOs = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kNewTitleFile));
+  const std::string titleOs = TitleFileOsPath();
+  int rc = TitleFileIsOpen() ? 0 : 6;
+  int fd = -1;
+  if (rc == 0) {
+    fd = open(neuOs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) rc = DosErrorFromErrno(errno);
+  }
+  for (TitleNode* t = Titles.Head; t && rc == 0; t = t->Next) {
+    TitleRecord rec;
+    rc = ReadTitle(t->RecordNumber, rec);
+    if (rc == 0) rc = WriteAll(fd, &rec, sizeof rec);
+  }
+  if (rc == 0 && fsync(fd) != 0) rc = DosErrorFromErrno(errno);
+  if (fd >= 0 && close(fd) != 0 && rc == 0) rc = DosErrorFromErrno(errno);
+  if (rc != 0) {
+    // An unfinished new file is of no use; the old one is untouched.
+    if (fd >= 0) unlink(neuOs.c_str());
+    TitleFileError();
+    return false;
+  }
+  // The new file goes over the old one in one rename: a crash leaves one
+  // of the two complete files.
+  CloseTitleFile();
+  rc = ReplaceFile(neuOs, titleOs);
+  int loaded = LoadTitleList();
+  if (rc != 0 || loaded != 0) {
+    TitleFileError();
+    return false;
+  }
+  PanelWindow();
+  GotoXY(2, 1);
+  Write("Titeldatei erfolgreich reorganisiert");
+  return true;
+}
+
+struct PriceResult {
+  std::int32_t Read = 0;
+  std::int32_t Kept = 0;
+  Float48 Lowest;
+  Float48 Highest;
+};
+
+// Rewrites one title's price file through its ".Neu" file. A missing price
+// file counts as an empty one; any other failure leaves the old file as it
+// was. 0 or an error number.
+int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
+                        PriceResult& out) {
+  EncodeFloat48(kLowStart, out.Lowest);
+  EncodeFloat48(0.0, out.Highest);
+  std::string oldPath;
+  int rc = PriceFilePath(dosName, oldPath);
+  if (rc != 0) return rc;
+  PriceFile old;
+  rc = OpenPriceFile(dosName, old, FileOpenMode::Existing);
+  const bool missing = rc == 2;
+  if (rc != 0 && !missing) return rc;
+  const std::string oldOs = missing ? OsPath(oldPath) : old.OsPathName;
+
+  PriceFile neu;
+  rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
+                      neu, FileOpenMode::CreateEmpty);
+  if (rc != 0) return rc;
+  std::int32_t n = 0;
+  if (!missing) {
+    rc = PriceRecordCount(old, n);
+    if (rc != 0) return rc;
+  }
+  out.Read = n;
+  std::vector<PriceRecord> kept;
+  double low = kLowStart, high = 0.0;
+  std::vector<PriceRecord> block(kBlockRecords);
+  for (std::int32_t j = 0; j < n;) {
+    std::int32_t want = std::min(kBlockRecords, n - j);
+    std::int32_t got = 0;
+    rc = ReadPriceBlock(old, j, want, block.data(), got);
+    if (rc == 0 && got < want) rc = 100;
+    if (rc != 0) return rc;
+    for (std::int32_t i = 0; i < got; ++i) {
+      const PriceRecord& r = block[static_cast<std::size_t>(i)];
+      std::string_view d = r.Datum.View();
+      if (d < fromKey || d > toKey) continue;
+      kept.push_back(r);
+      double v = r.Kurs.ToDouble();
+      if (v < low) {
+        low = v;
+        out.Lowest = r.Kurs;
+      }
+      if (v > high) {
+        high = v;
+        out.Highest = r.Kurs;
+      }
+    }
+    j += got;
+  }
+  out.Kept = static_cast<std::int32_t>(kept.size());
+  if (!kept.empty()) rc = WriteAll(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord));
+  if (rc == 0) rc = SyncPriceFile(neu);
+  if (rc != 0) return rc;
+  const std::string neuOs = neu.OsPathName;
+  ClosePriceFile(neu);
+  ClosePriceFile(old);
+  rc = ReplaceFile(neuOs, oldOs);
+  return rc == 0 ? 0 : DosErrorFromErrno(rc);
+}
+
+void StoreExtremes(TitleNode& node, const PriceResult& r) {
+  node.KursMin = r.Lowest;
+  node.KursMax = r.Highest;
+  TitleRecord rec;
+  if (ReadTitle(node.RecordNumber, rec) != 0) return;
+  rec.KursMin = r.Lowest;
+  rec.KursMax = r.Highest;
+  RewriteTitle(rec);
+}
+
+void ReportPriceFile(std::string_view dosName, const PriceResult& r, int& row) {
+  PanelWindow();
+  if (row > 11) {
+    GotoXY(1, 1);
+    DelLine();
+    GotoXY(2, 11);
+  } else {
+    GotoXY(2, row);
+    ++row;
+  }
+  std::string name(dosName);
+  if (name.size() < 8) name.insert(0, 8 - name.size(), ' ');
+  Write("Datei " + name + " -> gelesen:" + FormatInt(r.Read, 6) + std::string(" übernommen:"_cp) + FormatInt(r.Kept, 6));
+}
+
+}  // namespace
+
+void Reorganise() {
+  const std::uint8_t savedAttr = TextAttr();
+  StatusLine("                         der Titel- und der Kursdateien ", "         Reorganisieren");
+  ScreenHeader("Reorganisation");
+  Window(1, 1, 80, 25);
+  DeskColours();
+  WriteAt(3, 5, "Titel eingeben (<#> für alle) : "_cp);
+  TitleNode* title = CurrentTitle.Node;
+  std::string text;
+  int key = 0;
+  SelectTitle(35, 5, ' ', title, text, key);
+  text = Trim(text);
+  const bool all = text == "#";
+  if (key > 0 && (title || all)) {
+    const std::string chosen = all ? std::string() : title->Aktienname.Str();
+    Window(1, 1, 80, 25);
+    DeskColours();
+    WriteAt(35, 5, all ? std::string("Alle Titel werden reorganisiert!") : chosen);
+    WriteAt(3, 6, "Löschen aller Kurse, die nicht zwischen dem "_cp);
+    WriteAt(3, 7, "                                        und ");
+    WriteAt(3, 8, "eingegeben worden sind.");
+    std::string fromKey, toKey;
+    if (AskDateWindow(fromKey, toKey)) {
+      PanelWindow();
+      ClrScr();
+      if (ReorganiseTitleFile()) {
+        int row = 2;
+        auto one = [&](TitleNode* t) {
+          PriceResult r;
+          std::string dosName = t->DosName.Str();
+          if (ReorganisePriceFile(dosName, fromKey, toKey, r) != 0) {
+            PriceFileError(dosName);
+            return;
+          }
+          ReportPriceFile(dosName, r, row);
+          StoreExtremes(*t, r);
+        };
+        if (all) {
+          for (TitleNode* t = Titles.Head; t; t = t->Next) one(t);
+        } else if (TitleNode* t = FindTitleByName(chosen)) {
+          one(t);
+        }
+      }
+    }
+  }
+  Window(1, 1, 80, 25);
+  SetTextAttr(savedAttr);
+}
+
+}  // namespace zov
