@@ -1,10 +1,13 @@
 #include "shell/commands.h"
 
 #include "analysis/technical_analysis.h"
+#include "maintenance/backup.h"
 #include "maintenance/import_profiles.h"
 #include "maintenance/price_correction.h"
 #include "maintenance/price_entry.h"
 #include "maintenance/price_import.h"
+#include "maintenance/reorganisation.h"
+#include "maintenance/system_parameters.h"
 #include "maintenance/titles.h"
 
 // Each subsystem adds its dialog here as it lands.
@@ -21,6 +24,10 @@ bool RunDialog(int code) {
     case 106: ImportPrices(); return true;
     case 108: CorrectPrices(); return true;
     case 301: TechnicalAnalysis(); return true;
+    case 401: BackupFiles(); return true;
+    case 402: RestoreFiles(); return true;
+    case 403: SystemParameters(); return true;
+    case 404: Reorganise(); return true;
     case 405: CreateProfile(); return true;
     case 406: ChangeProfile(); return true;
     case 407: DeleteProfile(); return true;
