@@ -25,19 +25,13 @@ namespace {
 
 constexpr int kNotOpen = 6;
 constexpr int kReadPastEnd = 100;
-constexpr int kDiskFull = 101;
 constexpr int kLargestColumn = 255;
 
 constexpr std::string_view kCritical = "Kritischer Disketten/Plattenfehler";
 constexpr std::string_view kErrorAt = "       Es ist ein Fehler aufgetreten beim ";
 
 int WriteAtOffset(int fd, const void* data, std::size_t size, off_t offset) {
-  for (;;) {
-    ssize_t n = pwrite(fd, data, size, offset);
-    if (n == static_cast<ssize_t>(size)) return 0;
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? DosErrorFromErrno(errno) : kDiskFull;
-  }
+  return WriteRecordAt(fd, data, size, offset);
 }
 
 std::string RightAligned(long v, int width) {
@@ -124,15 +118,10 @@ int ReadProfile(std::int32_t n, ImportProfile& profile, const ProfileFile& file)
   if (n < 0 || n >= count) return kReadPastEnd;
   ImportProfile tmp;
   std::size_t have = 0;
-  auto* p = reinterpret_cast<char*>(&tmp);
-  while (have < kImportProfileSize) {
-    ssize_t got = pread(file.Fd, p + have, kImportProfileSize - have,
-                        static_cast<off_t>(n) * kImportProfileSize + static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return DosErrorFromErrno(errno);
-    if (got == 0) return kReadPastEnd;
-    have += static_cast<std::size_t>(got);
-  }
+  if (int rc = ReadAt(file.Fd, &tmp, kImportProfileSize, static_cast<std::int64_t>(n) * kImportProfileSize, have);
+      rc != 0)
+    return rc;
+  if (have != kImportProfileSize) return kReadPastEnd;
   profile = tmp;
   return 0;
 }

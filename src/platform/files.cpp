@@ -136,6 +136,28 @@ int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath) {
   return 0;
 }
 
+int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  for (;;) {
+    ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (n == static_cast<ssize_t>(size)) return 0;
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? DosErrorFromErrno(errno) : 101;
+  }
+}
+
+int ReadAt(int fd, void* data, std::size_t size, std::int64_t offset, std::size_t& got) {
+  got = 0;
+  auto* p = static_cast<char*>(data);
+  while (got < size) {
+    ssize_t n = pread(fd, p + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 int DosErrorFromErrno(int err) {
   switch (err) {
     case 0: return 0;

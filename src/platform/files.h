@@ -30,6 +30,13 @@ int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath);
 // Syncs the directory that holds osPath, so a rename in it is durable.
 void SyncDirectoryOf(const std::string& osPath);
 
+// Writes a fixed-size record with one write call at a byte offset, so a
+// crash never leaves half of it: 0, 101 (disk full) or a DOS error number.
+int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Reads up to size bytes at a byte offset; got is short only at the end
+// of the file. 0 or a DOS error number.
+int ReadAt(int fd, void* data, std::size_t size, std::int64_t offset, std::size_t& got);
+
 // Maps an errno value to the DOS-style result codes the dialogs report
 // (2 file not found, 3 path not found, 5 access denied, ...).
 int DosErrorFromErrno(int err);

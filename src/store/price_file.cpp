@@ -18,16 +18,10 @@ namespace zov {
 namespace {
 
 constexpr int kNotOpen = 6;
-constexpr int kDiskFull = 101;
 constexpr std::int32_t kFindBlock = 256;  // records per backward read
 
 int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
-  for (;;) {
-    ssize_t n = pwrite(fd, &rec, sizeof rec, static_cast<off_t>(pos) * kPriceRecordSize);
-    if (n == static_cast<ssize_t>(sizeof rec)) return 0;
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? DosErrorFromErrno(errno) : kDiskFull;
-  }
+  return WriteRecordAt(fd, &rec, sizeof rec, static_cast<std::int64_t>(pos) * kPriceRecordSize);
 }
 
 // Average of the daily records after `after` up to `last` (positions), in
@@ -189,17 +183,11 @@ int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count
   got = 0;
   if (file.Fd < 0) return kNotOpen;
   if (first < 0 || count <= 0) return 0;
-  std::size_t want = static_cast<std::size_t>(count) * kPriceRecordSize;
   std::size_t have = 0;
-  auto* p = reinterpret_cast<char*>(out);
-  while (have < want) {
-    ssize_t n = pread(file.Fd, p + have, want - have,
-                      static_cast<off_t>(first) * kPriceRecordSize + static_cast<off_t>(have));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
+  if (int rc = ReadAt(file.Fd, out, static_cast<std::size_t>(count) * kPriceRecordSize,
+                      static_cast<std::int64_t>(first) * kPriceRecordSize, have);
+      rc != 0)
+    return rc;
   got = static_cast<std::int32_t>(have / kPriceRecordSize);
   return 0;
 }

@@ -25,16 +25,9 @@ TitleFileState g_title;
 
 constexpr int kNotOpen = 6;     // invalid handle
 constexpr int kReadPastEnd = 100;
-constexpr int kDiskFull = 101;
 
-// Writes one record with a single write call at byte offset `off`.
 int WriteRecordAt(const TitleRecord& rec, off_t off) {
-  for (;;) {
-    ssize_t n = pwrite(g_title.Fd, &rec, sizeof rec, off);
-    if (n == static_cast<ssize_t>(sizeof rec)) return 0;
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? DosErrorFromErrno(errno) : kDiskFull;
-  }
+  return zov::WriteRecordAt(g_title.Fd, &rec, sizeof rec, off);
 }
 
 }  // namespace
@@ -90,13 +83,10 @@ int ReadTitle(std::int32_t n, TitleRecord& rec) {
   if (g_title.Fd < 0) return kNotOpen;
   if (n < 0) return kReadPastEnd;
   TitleRecord tmp;
-  for (;;) {
-    ssize_t got = pread(g_title.Fd, &tmp, sizeof tmp, static_cast<off_t>(n) * kTitleRecordSize);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return DosErrorFromErrno(errno);
-    if (got != static_cast<ssize_t>(sizeof tmp)) return kReadPastEnd;
-    break;
-  }
+  std::size_t got = 0;
+  if (int rc = ReadAt(g_title.Fd, &tmp, sizeof tmp, static_cast<std::int64_t>(n) * kTitleRecordSize, got); rc != 0)
+    return rc;
+  if (got != sizeof tmp) return kReadPastEnd;
   rec = tmp;
   g_title.Pos = n;
   return 0;
@@ -106,17 +96,11 @@ int ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std
   got = 0;
   if (g_title.Fd < 0) return kNotOpen;
   if (first < 0 || count <= 0) return 0;
-  std::size_t want = static_cast<std::size_t>(count) * kTitleRecordSize;
   std::size_t have = 0;
-  auto* p = reinterpret_cast<char*>(out);
-  while (have < want) {
-    ssize_t n = pread(g_title.Fd, p + have, want - have,
-                      static_cast<off_t>(first) * kTitleRecordSize + static_cast<off_t>(have));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
+  if (int rc = ReadAt(g_title.Fd, out, static_cast<std::size_t>(count) * kTitleRecordSize,
+                      static_cast<std::int64_t>(first) * kTitleRecordSize, have);
+      rc != 0)
+    return rc;
   got = static_cast<std::int32_t>(have / kTitleRecordSize);
   return 0;
 }
