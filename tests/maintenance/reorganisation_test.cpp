@@ -1,0 +1,251 @@
+#include "maintenance/reorganisation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "store/config.h"
+#include "store/lists.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
+#include "support/data_dir.h"
+
+namespace zov {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class Rec>
+std::string Bytes(const std::vector<Rec>& recs) {
+  return std::string(reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(Rec));
+}
+
+template <class Rec>
+std::vector<Rec> Records(const std::string& path) {
+  std::string bytes = ReadAll(path);
+  std::vector<Rec> out(bytes.size() / sizeof(Rec));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(Rec));
+  return out;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+Float48 F(double v) {
+  Float48 f;
+  EncodeFloat48(v, f);
+  return f;
+}
+
+PriceRecord P(const char* date, double v, char kind = 'T') { return MakePriceRecord(date, F(v), kind); }
+
+std::string ScreenWhenWaiting(const std::function<void()>& dialog) {
+  try {
+    dialog();
+  } catch (const headless::ScriptExhausted& e) {
+    return e.what();
+  }
+  return "";
+}
+
+class ReorganisationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start({.mouse = false});
+    SetConfigDefaults(Config);
+    Config.TitlePath.Set(dir_.path() + "/");
+    fs::create_directory(Kurse());
+    Config.PricePath.Set(Kurse() + "/");
+    CurrentTitle.Clear();
+
+    // Beta before Alpha in the file, and a deleted Gamma between them;
+    // the stored extremes are stale.
+    TitleRecord beta = MakeNewTitleRecord("Beta", "BETA0");
+    TitleRecord gamma = MakeNewTitleRecord("Gamma", "GAMMA0");
+    gamma.DeletionMark = '*';
+    TitleRecord alpha = MakeNewTitleRecord("Alpha", "ALPHA0");
+    alpha.KursMin = F(1);
+    alpha.KursMax = F(100);
+    alpha.WPK.Set("123456");
+    WriteBytes(dir_.path() + "/TITEL.DAT", Bytes<TitleRecord>({beta, gamma, alpha}));
+    betaPrices_ = {P("19791231", 10), P("19800102", 12), P("19950505", 8), P("19950506", 9, 'W'),
+                   P("19991231", 20), P("20000103", 30)};
+    WriteBytes(Kurse() + "/BETA0.KRS", Bytes(betaPrices_));
+    WriteBytes(Kurse() + "/ALPHA0.KRS", Bytes<PriceRecord>({P("19850101", 5), P("19850102", 6)}));
+    WriteBytes(Kurse() + "/GAMMA0.KRS", Bytes<PriceRecord>({P("19700101", 1)}));
+    ASSERT_EQ(LoadTitleList(), 0);
+  }
+  void TearDown() override {
+    FreeTitleList();
+    CloseTitleFile();
+    headless::Stop();
+  }
+
+  std::string Kurse() const { return dir_.path() + "/kurse"; }
+  std::vector<TitleRecord> Titles_() { return Records<TitleRecord>(dir_.path() + "/TITEL.DAT"); }
+  std::vector<PriceRecord> Prices(const char* dosName) {
+    return Records<PriceRecord>(Kurse() + "/" + dosName + ".KRS");
+  }
+  static void ExpectSame(const std::vector<PriceRecord>& got, const std::vector<PriceRecord>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(PriceRecord)), 0) << "record " << i;
+  }
+
+  testing_support::TempDataDir dir_;
+  std::vector<PriceRecord> betaPrices_;
+};
+
+TEST_F(ReorganisationTest, AllTitlesWithTheDefaultWindow) {
+  WriteBytes(dir_.path() + "/Titel.neu", "left from an earlier run");
+  headless::Keys("#");
+  headless::Enter();
+  headless::Enter();  // from 01.01.1980
+  headless::Enter();  // to 31.12.1999
+  Reorganise();
+
+  // The title file: live titles in name order, the extremes recomputed,
+  // every other field as it was.
+  std::vector<TitleRecord> titles = Titles_();
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0].Aktienname.Str(), "Alpha");
+  EXPECT_EQ(titles[0].WPK.Str(), "123456");
+  EXPECT_EQ(titles[0].KursMin, F(5));
+  EXPECT_EQ(titles[0].KursMax, F(6));
+  EXPECT_EQ(titles[1].Aktienname.Str(), "Beta");
+  EXPECT_EQ(titles[1].KursMin, F(8));
+  EXPECT_EQ(titles[1].KursMax, F(20));
+
+  // Prices: only those from 1980 to 1999, unchanged and in file order.
+  ExpectSame(Prices("BETA0"), {betaPrices_[1], betaPrices_[2], betaPrices_[3], betaPrices_[4]});
+  ExpectSame(Prices("ALPHA0"), {P("19850101", 5), P("19850102", 6)});
+  // The deleted title's price file is left alone.
+  ExpectSame(Prices("GAMMA0"), {P("19700101", 1)});
+  // No intermediate file stays behind.
+  EXPECT_FALSE(fs::exists(dir_.path() + "/Titel.neu"));
+  EXPECT_FALSE(fs::exists(Kurse() + "/BETA0.Neu"));
+  EXPECT_FALSE(fs::exists(Kurse() + "/ALPHA0.Neu"));
+
+  // The list is rebuilt from the new file.
+  ASSERT_NE(Titles.Head, nullptr);
+  EXPECT_EQ(Titles.Head->RecordNumber, 0);
+  EXPECT_EQ(Titles.Head->KursMax, F(6));
+  EXPECT_EQ(Titles.Head->Next->RecordNumber, 1);
+  EXPECT_EQ(Titles.Head->Next->KursMin, F(8));
+
+  EXPECT_TRUE(headless::ScreenContains("Titeldatei erfolgreich reorganisiert"));
+  EXPECT_TRUE(headless::ScreenContains("Datei   ALPHA0 -> gelesen:     2 übernommen:     2"));
+  EXPECT_TRUE(headless::ScreenContains("Datei    BETA0 -> gelesen:     6 übernommen:     4"));
+}
+
+TEST_F(ReorganisationTest, OneTitleWithAWindowThatKeepsNothing) {
+  headless::Keys("alpha");
+  headless::Enter();
+  headless::Keys("01012010");
+  headless::Enter();
+  headless::Keys("31122010");
+  headless::Enter();
+  Reorganise();
+  EXPECT_TRUE(Prices("ALPHA0").empty());
+  EXPECT_TRUE(fs::exists(Kurse() + "/ALPHA0.KRS"));
+  std::vector<TitleRecord> titles = Titles_();
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0].KursMin, F(90000000000.0));
+  EXPECT_EQ(titles[0].KursMax, F(0));
+  // The other title's prices stay; the title file is compacted all the same.
+  ExpectSame(Prices("BETA0"), betaPrices_);
+  EXPECT_EQ(titles[1].Aktienname.Str(), "Beta");
+  EXPECT_TRUE(headless::ScreenContains("Datei   ALPHA0 -> gelesen:     2 übernommen:     0"));
+}
+
+TEST_F(ReorganisationTest, AWrongDateWindowIsReportedAndEditedAgain) {
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {{"31121999", "01011980"}, {"31021990", "31121999"}, {"01011980", "32121999"}};
+  for (const Case& c : cases) {
+    headless::Keys("#");
+    headless::Enter();
+    headless::Keys(c.from);
+    headless::Enter();
+    headless::Keys(c.to);
+    headless::Enter();
+    std::string screen = ScreenWhenWaiting(Reorganise);
+    EXPECT_NE(screen.find("Ungültige Datumseingabe !"), std::string::npos) << c.from << " " << c.to;
+    EXPECT_NE(screen.find("oder Von-Datum ist größer Bis-Datum"), std::string::npos);
+  }
+  EXPECT_EQ(Titles_().size(), 3u);
+
+  headless::Keys("#");
+  headless::Enter();
+  headless::Keys("31121999");
+  headless::Enter();
+  headless::Keys("01011980");
+  headless::Enter();
+  headless::Enter();  // the message
+  headless::Keys("01011995");
+  headless::Enter();
+  headless::Keys("31121995");
+  headless::Enter();
+  Reorganise();
+  ExpectSame(Prices("BETA0"), {betaPrices_[2], betaPrices_[3]});
+}
+
+TEST_F(ReorganisationTest, NoTitleOrEscChangesNothing) {
+  const std::string before = ReadAll(dir_.path() + "/TITEL.DAT");
+  headless::Keys("Nobody");
+  headless::Enter();
+  Reorganise();
+  headless::Keys("#");
+  headless::Enter();
+  headless::Esc();
+  headless::Keys("j");  // "Eingabe abbrechen ?"
+  Reorganise();
+  EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), before);
+  ExpectSame(Prices("BETA0"), betaPrices_);
+  EXPECT_FALSE(fs::exists(dir_.path() + "/Titel.neu"));
+}
+
+TEST_F(ReorganisationTest, APriceFileThatCannotBeReadStaysAndTheOthersGoOn) {
+  // A price file that cannot be opened as a file; Alpha comes first.
+  fs::remove(Kurse() + "/BETA0.KRS");
+  fs::create_directory(Kurse() + "/BETA0.KRS");
+  headless::Keys("#");
+  headless::Enter();
+  headless::Enter();
+  headless::Enter();
+  std::string screen = ScreenWhenWaiting(Reorganise);
+  EXPECT_NE(screen.find("Fehler beim Reorganisieren der Kursdatei"), std::string::npos);
+  EXPECT_NE(screen.find("BETA0.KRS"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(Kurse() + "/BETA0.KRS"));
+  EXPECT_EQ(Titles_()[0].KursMin, F(5));
+}
+
+TEST_F(ReorganisationTest, AMissingPriceFileCountsAsEmpty) {
+  fs::remove(Kurse() + "/ALPHA0.KRS");
+  headless::Keys("Alpha");
+  headless::Enter();
+  headless::Enter();
+  headless::Enter();
+  Reorganise();
+  EXPECT_TRUE(fs::exists(Kurse() + "/ALPHA0.KRS"));
+  EXPECT_TRUE(Prices("ALPHA0").empty());
+  EXPECT_EQ(Titles_()[0].KursMax, F(0));
+}
+
+}  // namespace
+}  // namespace zov
