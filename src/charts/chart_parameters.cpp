@@ -263,7 +263,7 @@ void EditTypedRow(WindowState& w, int row) {
     char key = 0;
     GraphLineEdit(120, 12 * row + 13, t.MaxLength, key, text);
     if (TakeTypedValue(w.EditCopy, row, text)) break;
-    ShowChartMessage("Fehler : Eingabe keine gültige", "Zahl, Wert nicht übernommen"_cp, true);
+    ShowChartMessage("Fehler : Eingabe keine gültige"_cp, "Zahl, Wert nicht übernommen"_cp, true);
     text = ValueText(ChartSettings, row);
   }
   w.Changed = true;
