@@ -428,6 +428,21 @@ TEST_F(PnfDialogTest, PlusAndMinusStepTheTitles) {
   EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Alpha"));
 }
 
+TEST_F(PnfDialogTest, ParametersWindowSeesTheSavedScale) {
+  AddTitle("Alpha", "ALPHA", 100, 192, Waves());
+  Choose("Alpha");
+  headless::Extended(59);  // F1: the window shows "logarithmisch"
+  headless::Extended(31);  // Alt-S: linear
+  headless::Extended(24);  // Alt-O
+  headless::Key(' ');
+  headless::Esc();
+  RunPointFigure();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(LastChartMessage().Line1, "Parameter wurden übernommen,"_cp);
+  EXPECT_EQ(ChartSettings.ChartScale, 0);  // the changed scale is the one restored
+  EXPECT_EQ(Config.ChartScale, 1);
+}
+
 TEST_F(PnfDialogTest, MouseClickOnEscEnds) {
   headless::Start({.mouse = true});
   StartToolkit();
