@@ -5,6 +5,7 @@
 #include "analysis/pascal_format.h"
 #include "charts/chart_engine.h"
 #include "charts/chart_hardcopy.h"
+#include "charts/chart_parameters.h"
 #include "charts/graph_widgets.h"
 #include "charts/neural_net.h"
 #include "charts/regression.h"
@@ -196,6 +197,41 @@ std::string SeriesSuffix(std::uint8_t bits) {
   return bits == 1 ? "Kurs 1" : bits == 2 ? "Kurs 2" : "Kurs 1 + 2";
 }
 
+}  // namespace
+
+std::vector<LegendEntry> LegendEntries(const LineChartState& s) {
+  std::vector<LegendEntry> out;
+  const struct {
+    std::uint8_t bits;
+    int slot;
+    std::string label;
+  } averages[] = {{s.Drawn38, 3, "  38-Tagelinie "},
+                  {s.Drawn100, 4, " 100-Tagelinie "},
+                  {s.Drawn200, 5, " 200-Tagelinie "},
+                  {s.DrawnN, 6, Cat(FormatInt(ChartSettings.MovingAverageDays, 4), "-Tagelinie ")}};
+  for (const auto& a : averages)
+    if (a.bits != 0) out.push_back({a.slot, a.label + SeriesSuffix(a.bits)});
+  if (s.DrawnRegression != 0) {
+    out.push_back({7, " Regressionslinie " + SeriesSuffix(s.DrawnRegression)});
+    if (s.DrawnRegression & 1) out.push_back({-1, " Kurs 1 Steigung: " + s.Slope1});
+    if (s.DrawnRegression > 1) out.push_back({-1, " Kurs 2 Steigung: " + s.Slope2});
+  }
+  if (s.DrawnInterpolation != 0) {
+    out.push_back({8, " Interpolation " + SeriesSuffix(s.DrawnInterpolation)});
+    if (s.DrawnInterpolation & 1) out.push_back({-1, " Kurs 1 Fehler: " + s.NetError1});
+    if (s.DrawnInterpolation > 1) out.push_back({-1, " Kurs 2 Fehler: " + s.NetError2});
+  }
+  if (s.OverlayPresent) {
+    std::string name = TrimRight(s.Title2Name);
+    if (name.size() > 28) name = name.substr(0, 27) + ".";
+    out.push_back({2, " 2. Kurs: " + name});
+    out.push_back({-1, Cat(" ", KeyToScreenDate(s.Dates2.Oldest), " bis ", KeyToScreenDate(s.Dates2.Newest))});
+  }
+  return out;
+}
+
+namespace {
+
 void ShowLegend(const LineChartState& s) {
   const int left = MaxX - 250, top = 30, right = MaxX - 10, bottom = 198;
   ScreenImage saved = SaveRect(left - 1, top - 1, right + 5, bottom + 5);
@@ -212,49 +248,17 @@ void ShowLegend(const LineChartState& s) {
     Font8x8(kLeftText, kBottomText);
 
     int r = top + 28;
-    auto entry = [&](int slot, std::string_view text) {
-      if (slot >= 0) {
-        SetColor(SeriesStyle[slot].Colour);
-        SetLineStyle(kUserBitLn, SeriesStyle[slot].Pattern, kThickWidth);
+    const std::vector<LegendEntry> entries = LegendEntries(s);
+    for (const LegendEntry& e : entries) {
+      if (e.Slot >= 0) {
+        SetColor(SeriesStyle[e.Slot].Colour);
+        SetLineStyle(kUserBitLn, SeriesStyle[e.Slot].Pattern, kThickWidth);
         Line(left + 5, r, left + 15, r);
       }
-      Text(left + 18, r + 3, ChartPalette.WindowText, text);
+      Text(left + 18, r + 3, ChartPalette.WindowText, e.Text);
       r += 12;
-    };
-    bool any = false;
-    const struct {
-      std::uint8_t bits;
-      int slot;
-      std::string label;
-    } averages[] = {{s.Drawn38, 3, "  38-Tagelinie "},
-                    {s.Drawn100, 4, " 100-Tagelinie "},
-                    {s.Drawn200, 5, " 200-Tagelinie "},
-                    {s.DrawnN, 6, Cat(FormatInt(ChartSettings.MovingAverageDays, 4), "-Tagelinie ")}};
-    for (const auto& a : averages) {
-      if (a.bits == 0) continue;
-      entry(a.slot, a.label + SeriesSuffix(a.bits));
-      any = true;
     }
-    if (s.DrawnRegression != 0) {
-      entry(7, " Regressionslinie " + SeriesSuffix(s.DrawnRegression));
-      if (s.DrawnRegression & 1) entry(-1, " Kurs 1 Steigung: " + s.Slope1);
-      if (s.DrawnRegression > 1) entry(-1, " Kurs 2 Steigung: " + s.Slope2);
-      any = true;
-    }
-    if (s.DrawnInterpolation != 0) {
-      entry(8, " Interpolation " + SeriesSuffix(s.DrawnInterpolation));
-      if (s.DrawnInterpolation & 1) entry(-1, " Kurs 1 Fehler: " + s.NetError1);
-      if (s.DrawnInterpolation > 1) entry(-1, " Kurs 2 Fehler: " + s.NetError2);
-      any = true;
-    }
-    if (s.OverlayPresent) {
-      std::string name = TrimRight(s.Title2Name);
-      if (name.size() > 28) name = name.substr(0, 27) + ".";
-      entry(2, " 2. Kurs: " + name);
-      entry(-1, Cat(" ", KeyToScreenDate(s.Dates2.Oldest), " bis ", KeyToScreenDate(s.Dates2.Newest)));
-      any = true;
-    }
-    if (!any) Text(left + 18, r + 3, ChartPalette.WindowText, "keine Einträge"_cp);
+    if (entries.empty()) Text(left + 18, r + 3, ChartPalette.WindowText, "keine Einträge"_cp);
   }
   const MouseShape oldShape = CurrentMouseShape;
   if (MousePresent) {
@@ -508,7 +512,7 @@ void DispatchLineChartKey(LineChartState& s, int code) {
       SwitchActiveSeries(s);
       if (!s.ShortKeyBar) DrawLineChartKeyBar(s);
       break;
-    case kChartF1: break;  // PARAMS-PENDING
+    case kChartF1: ChartParameters(); break;
     case kChartF2:
       if (s.OverlayPresent)
         ShowChartMessage("Überlagerungskurs ist bereits"_cp, "aufgelegt, Prozedur abgebrochen !", true);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/lists.h"
 
@@ -61,6 +62,15 @@ void RunLineChart();
 // opening the file.
 int LoadSeriesWithRange(LineChartState& state, std::string_view dosName, PriceSeries& list,
                         double& min, double& max, DateRange& dates);
+
+// One line of the legend: the slot of its line sample (-1: none) and its
+// text.
+struct LegendEntry {
+  int Slot;
+  std::string Text;
+};
+// The legend's lines for the studies drawn so far (empty: none drawn).
+std::vector<LegendEntry> LegendEntries(const LineChartState& state);
 
 // The ChartKey of a left click at (x, y) (0: no code).
 int LineChartClickCode(const LineChartState& state, int x, int y);

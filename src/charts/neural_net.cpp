@@ -20,6 +20,7 @@ InterpolationNetRecord InterpolationNet;
 namespace {
 
 std::mt19937 g_random(1);
+std::int64_t g_fixedSeed = -1;
 
 constexpr double kMomentum = 0.9;
 constexpr double kStartRate = 3.3;
@@ -48,7 +49,13 @@ double NetSigmoid(double z) { return 1.0 / (1.0 + std::exp(-2.0 * z)); }
 
 void SeedNetRandom(std::uint32_t seed) { g_random.seed(seed); }
 
+void FixNetSeed(std::int64_t seed) { g_fixedSeed = seed; }
+
 void SeedNetRandom() {
+  if (g_fixedSeed >= 0) {
+    SeedNetRandom(static_cast<std::uint32_t>(g_fixedSeed));
+    return;
+  }
   const SystemTime t = GetSystemTime();
   SeedNetRandom(static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths));
 }
