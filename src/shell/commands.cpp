@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include "analysis/technical_analysis.h"
+#include "charts/line_chart.h"
 #include "charts/pf_chart.h"
 #include "maintenance/backup.h"
 #include "maintenance/import_profiles.h"
@@ -24,6 +25,7 @@ bool RunDialog(int code) {
     case 107: EnterPrices(); return true;
     case 106: ImportPrices(); return true;
     case 108: CorrectPrices(); return true;
+    case 201: RunLineChart(); return true;
     case 202: RunPointFigure(); return true;
     case 301: TechnicalAnalysis(); return true;
     case 401: BackupFiles(); return true;
