@@ -216,6 +216,18 @@ TEST_F(LineChartDialogTest, TitleWithFewPricesGetsNoAverageButItsChart) {
   EXPECT_GT(InPlot(SeriesStyle[1].Colour), 100);
 }
 
+TEST_F(LineChartDialogTest, NoDaysForTheNDayLineGivesNoLine) {
+  Config.MovingAverageDays.Set(0);
+  ASSERT_EQ(StartChart("Alpha"), 0);
+  EXPECT_EQ(state_->Count1, 100);
+  headless::Extended(scan::kF8);
+  headless::Enter();
+  headless::Esc();
+  RunLoop();
+  EXPECT_EQ(Message1(), "Nicht genügend Daten");
+  EXPECT_EQ(state_->DrawnN, 0);
+}
+
 TEST_F(LineChartDialogTest, SecondTitleGetsItsOwnScaleAndTabSwitchesTheStudies) {
   Config.ChartScale = 1;  // logarithmic
   ASSERT_EQ(StartChart("Alpha"), 0);
