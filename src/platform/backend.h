@@ -13,6 +13,10 @@ class Backend {
   // Moves pending input into the key buffer and the mouse driver. When
   // nothing is pending, waits up to waitMs for input (never spins).
   virtual void PollInput(int waitMs) = 0;
+  // Takes in what is already pending without waiting (mouse reads, typed-
+  // ahead keys). The scripted back end takes no keys here: its keys are
+  // still to be typed.
+  virtual void PollPending() { PollInput(0); }
   // Brings the visible screen up to date with the screen memory (or the
   // graphics framebuffer while graphics mode is on).
   virtual void Present() = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -187,12 +188,42 @@ void SetCursorScanLines(std::uint16_t shape) { g_text.cursorShape = shape; }
 std::uint16_t CursorScanLines() { return g_text.cursorShape; }
 std::uint8_t& BiosVideoMode() { return g_videoMode; }
 
+namespace {
+// The program's loops poll the keyboard both while they wait and while
+// they work (to let Esc stop them). A poll blocks on the input source only
+// when the program is plainly waiting: the polls follow each other with no
+// work in between and the screen has not changed for a while. A working
+// loop is never slowed down.
+struct IdleDetector {
+  std::chrono::steady_clock::time_point lastPollEnd{};
+  std::chrono::steady_clock::time_point busySince{};
+  std::chrono::steady_clock::time_point screenChanged{};
+  std::array<std::uint8_t, kScreenBytes> screen{};
+  std::uint64_t graphFrame = 0;
+
+  int WaitMs() {
+    using namespace std::chrono;
+    auto now = steady_clock::now();
+    if (now - lastPollEnd > microseconds(50)) busySince = now;
+    std::uint64_t frame = GraphFrameCounter();
+    if (screen != g_screen || frame != graphFrame) {
+      screen = g_screen;
+      graphFrame = frame;
+      screenChanged = now;
+    }
+    bool waiting = now - busySince > milliseconds(100) && now - screenChanged > milliseconds(100);
+    return waiting ? 25 : 0;
+  }
+  void PollDone() { lastPollEnd = std::chrono::steady_clock::now(); }
+} g_idle;
+}  // namespace
+
 bool KeyPressed() {
   CheckPendingBreak();
   if (!g_keys.empty()) return true;
   PresentNow();
-  // Programs poll in a loop; blocking here keeps an idle wait near zero cost.
-  ActiveBackend().PollInput(25);
+  ActiveBackend().PollInput(g_idle.WaitMs());
+  g_idle.PollDone();
   CheckPendingBreak();
   return !g_keys.empty();
 }
@@ -217,7 +248,7 @@ void PushExtendedKey(std::uint8_t s) {
 void ClearKeyBuffer() { g_keys.clear(); }
 
 void DiscardTypeAhead() {
-  ActiveBackend().PollInput(0);
+  ActiveBackend().PollPending();
   g_keys.clear();
 }
 

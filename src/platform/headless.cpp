@@ -1,5 +1,7 @@
 #include "platform/headless.h"
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -20,7 +22,7 @@ struct Event {
 
 // A program that polls this many times in a row without the script moving
 // is waiting for input that will never come.
-constexpr int kIdleLimit = 200000;
+constexpr int kIdleLimit = 300000;
 
 class HeadlessBackend final : public Backend {
  public:
@@ -29,16 +31,12 @@ class HeadlessBackend final : public Backend {
   void PollInput(int waitMs) override {
     if (script_.empty()) {
       now_ += static_cast<std::uint64_t>(waitMs > 0 ? waitMs : 1);
-      if (++idle_ > kIdleLimit) Exhausted();
+      CountIdle();
       return;
     }
     Event e = script_.front();
     if (e.kind == Event::kKey) {
       // Keys enter the buffer one at a time, in script order.
-      if (waitMs == 0) {
-        if (++idle_ > kIdleLimit) Exhausted();
-        return;
-      }
       script_.pop_front();
       idle_ = 0;
       PushKeyByte(e.byte);
@@ -60,6 +58,10 @@ class HeadlessBackend final : public Backend {
     buttons_ = buttons;
     MouseDrvInput(e.x >= 0 ? e.x : x, e.y >= 0 ? e.y : y, buttons);
   }
+  void PollPending() override {
+    if (!script_.empty() && script_.front().kind != Event::kKey) PollInput(0);
+    else CountIdle();
+  }
   void Present() override {}
   void Tone(int hz) override {
     if (hz > 0) tones_.push_back({hz, now_});
@@ -72,6 +74,18 @@ class HeadlessBackend final : public Backend {
   void Shutdown() override {}
   bool IsHeadless() const override { return true; }
 
+  // A program that polls this often in a row while its screen stays the
+  // same waits for input the script does not have.
+  void CountIdle() {
+    const std::uint8_t* screen = ScreenMemory();
+    if (std::memcmp(screen, lastScreen_.data(), lastScreen_.size()) != 0) {
+      std::memcpy(lastScreen_.data(), screen, lastScreen_.size());
+      idle_ = 0;
+      return;
+    }
+    if (++idle_ > kIdleLimit) Exhausted();
+  }
+
   [[noreturn]] void Exhausted() {
     idle_ = 0;
     throw ScriptExhausted("the program waits for input after the end of the script; screen:\n" + ScreenUtf8());
@@ -83,6 +97,7 @@ class HeadlessBackend final : public Backend {
   int bells_ = 0;
   int buttons_ = 0;
   int idle_ = 0;
+  std::array<std::uint8_t, kScreenBytes> lastScreen_{};
   std::uint64_t now_ = 0;
 };
 
