@@ -428,6 +428,12 @@ void TerminalBackend::LeaveGraphicsView() {
   shown_.fill(0xFFFF);
   cursor_ = -1;
   tooSmallShown_ = false;
+  // The chart went out past curses; clear the terminal the same way, so no
+  // block survives outside the 80 x 25 text screen.
+  std::fflush(stdout);
+  static const char kClear[] = "\033[0m\033[H\033[2J";
+  ssize_t ignored = write(STDOUT_FILENO, kClear, sizeof kClear - 1);
+  (void)ignored;
   erase();
   clearok(stdscr, TRUE);
 }
