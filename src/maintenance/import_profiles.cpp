@@ -469,28 +469,37 @@ void CreateProfile() {
   }
 }
 
+// Asks for a profile by name (F1 picks it) and reads it. read: a profile
+// is there to work on; fileError: reading failed (the message was shown).
+static void ChooseAndReadProfile(std::string_view readError1, std::string_view readError2, std::int32_t& record,
+                                 ImportProfile& profile, int& key, bool& read, bool& fileError) {
+  fileError = false;
+  read = false;
+  WriteDesk(3, 6, "BTX/ASCII-Anbieter : ");
+  record = -1;
+  key = 0;
+  ChooseProfile(24, record, key);
+  if (record == -1) return;
+  if (ReadProfile(record, profile) != 0) {
+    ShowMessageLines(kCritical, kErrorAt, readError1, readError2);
+    fileError = true;
+  } else {
+    read = true;
+  }
+}
+
 void ChangeProfile() {
   constexpr std::string_view kVerb = "                                                    ändern"_cp;
   ProfileDialog dlg("Ändern BTX/ASCII-Konfig."_cp, {});
   if (!OpenForChoosing("           öffnen der Datei CONFIG.BTX "_cp, "                Bitte überprüfen."_cp))
     return;
   for (;;) {
-    bool fileError = false;
-    WriteDesk(3, 6, "BTX/ASCII-Anbieter : ");
-    std::int32_t record = -1;
-    int key = 0;
-    ChooseProfile(24, record, key);
+    std::int32_t record;
     ImportProfile profile;
-    bool read = false;
-    if (record != -1) {
-      if (ReadProfile(record, profile) != 0) {
-        ShowMessageLines(kCritical, kErrorAt, "           lesen der Datei CONFIG.BTX ",
-                         "                Bitte überprüfen."_cp);
-        fileError = true;
-      } else {
-        read = true;
-      }
-    }
+    int key;
+    bool read, fileError;
+    ChooseAndReadProfile("           lesen der Datei CONFIG.BTX ", "                Bitte überprüfen."_cp, record,
+                         profile, key, read, fileError);
     if (read) {
       ProfileDialog::WriteStatus(kVerb);
       WriteProfileLabels();
@@ -515,22 +524,12 @@ void DeleteProfile() {
   if (!OpenForChoosing("            öffnen der Datei CONFIG.BTX "_cp, "                 Bitte überprüfen."_cp))
     return;
   for (;;) {
-    bool fileError = false;
-    WriteDesk(3, 6, "BTX/ASCII-Anbieter : ");
-    std::int32_t record = -1;
-    int key = 0;
-    ChooseProfile(24, record, key);
+    std::int32_t record;
     ImportProfile profile;
-    bool read = false;
-    if (record != -1) {
-      if (ReadProfile(record, profile) != 0) {
-        ShowMessageLines(kCritical, kErrorAt, "            lesen der Datei CONFIG.BTX ",
-                         "                 Bitte überprüfen."_cp);
-        fileError = true;
-      } else {
-        read = true;
-      }
-    }
+    int key;
+    bool read, fileError;
+    ChooseAndReadProfile("            lesen der Datei CONFIG.BTX ", "                 Bitte überprüfen."_cp, record,
+                         profile, key, read, fileError);
     if (read) {
       ProfileDialog::WriteStatus(kVerb);
       WriteProfileLabels();
