@@ -61,6 +61,7 @@ TEST_F(ShellTest, StartUpCreatesFilesAndDrawsTheDesktop) {
   EXPECT_TRUE(std::filesystem::exists("Config.BTX"));
   EXPECT_EQ(std::filesystem::file_size("Config.BTX"), 0u);
   EXPECT_EQ(std::filesystem::file_size("CONFIG.ZOV"), 476u);
+  EXPECT_EQ(std::filesystem::file_size("TITEL.DAT"), 0u);
   EXPECT_EQ(AdapterKind, 9);
   const auto& p = ScreenPalette;
   std::string row1 = headless::Row(1);
