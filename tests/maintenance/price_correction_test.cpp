@@ -17,31 +17,15 @@
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/price_records.h"
 
 namespace zov {
 namespace {
 
-Float48 F(double v) {
-  Float48 f;
-  EXPECT_EQ(EncodeFloat48(v, f), 0) << v;
-  return f;
-}
+using testing_support::Describe;
+using testing_support::F;
+using testing_support::Rec;
 
-PriceRecord Rec(std::string_view date, double price, char kind = 'T') {
-  return MakePriceRecord(date, F(price), kind);
-}
-
-std::vector<std::string> Describe(const std::vector<PriceRecord>& recs) {
-  std::vector<std::string> out;
-  for (const auto& r : recs) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%s %c %.6f [%02x%02x%02x%02x%02x%02x]", r.Datum.Str().c_str(), r.Kurstyp,
-                  r.Kurs.ToDouble(), r.Kurs.Bytes[0], r.Kurs.Bytes[1], r.Kurs.Bytes[2], r.Kurs.Bytes[3],
-                  r.Kurs.Bytes[4], r.Kurs.Bytes[5]);
-    out.push_back(buf);
-  }
-  return out;
-}
 
 // Daily prices from 31.05.1991 to 01.07.1991 (every weekday), the k-th
 // at 100 + k, stored the way the entry stores them.

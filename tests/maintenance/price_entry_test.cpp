@@ -18,19 +18,14 @@
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/price_records.h"
 
 namespace zov {
 namespace {
 
-Float48 F(double v) {
-  Float48 f;
-  EXPECT_EQ(EncodeFloat48(v, f), 0) << v;
-  return f;
-}
-
-PriceRecord Rec(std::string_view date, double price, char kind = 'T') {
-  return MakePriceRecord(date, F(price), kind);
-}
+using testing_support::Describe;
+using testing_support::F;
+using testing_support::Rec;
 
 // Average as the price files compute it: Float48 sum in file order, then
 // divided by the count.
@@ -38,20 +33,6 @@ double Avg(std::initializer_list<double> prices) {
   double sum = 0.0;
   for (double p : prices) sum = Float48Add(sum, RoundToFloat48(p));
   return Float48Div(sum, static_cast<double>(prices.size()));
-}
-
-std::string Describe(const PriceRecord& r) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%s %c %.6f [%02x%02x%02x%02x%02x%02x]", r.Datum.Str().c_str(), r.Kurstyp,
-                r.Kurs.ToDouble(), r.Kurs.Bytes[0], r.Kurs.Bytes[1], r.Kurs.Bytes[2], r.Kurs.Bytes[3],
-                r.Kurs.Bytes[4], r.Kurs.Bytes[5]);
-  return buf;
-}
-
-std::vector<std::string> Describe(const std::vector<PriceRecord>& recs) {
-  std::vector<std::string> out;
-  for (const auto& r : recs) out.push_back(Describe(r));
-  return out;
 }
 
 class EntryTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/price_records.h"
 
 namespace zov {
 namespace {
@@ -45,11 +46,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-Float48 F(double v) {
-  Float48 f;
-  EncodeFloat48(v, f);
-  return f;
-}
+using testing_support::F;
 
 PriceRecord P(const char* date, double v, char kind = 'T') { return MakePriceRecord(date, F(v), kind); }
 

@@ -22,6 +22,7 @@
 #include "store/title_file.h"
 #include "support/data_dir.h"
 #include "ui/printer.h"
+#include "support/price_records.h"
 
 namespace zov {
 namespace {
@@ -44,11 +45,7 @@ std::string ScreenWhenWaiting(const std::function<void()>& dialog) {
   return "";
 }
 
-Float48 F(double v) {
-  Float48 f;
-  EXPECT_EQ(EncodeFloat48(v, f), 0);
-  return f;
-}
+using testing_support::F;
 
 class TitlesTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
+#include "support/price_records.h"
 
 namespace zov::testing_store {
 
@@ -33,11 +34,7 @@ inline std::string Fixture(const char* name) {
   return std::string(ZOV_TEST_DATA_DIR) + "/store/" + name;
 }
 
-inline Float48 F(double v) {
-  Float48 f;
-  EXPECT_EQ(EncodeFloat48(v, f), 0) << v;
-  return f;
-}
+using testing_support::F;
 
 class TempDirTest : public ::testing::Test {
  protected:
