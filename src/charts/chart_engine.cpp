@@ -9,6 +9,8 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
+#include "ui/boxes.h"
+#include "ui/pickers.h"
 #include "ui/strings.h"
 
 namespace zov {
@@ -532,6 +534,23 @@ void DrawHintBar() {
   OutTextXY(40, MaxY - 3, " - Titel");
   OutTextXY(MaxX - 104, MaxY - 3, "+ Titel");
   OutTextXY(256, MaxY - 3, "ALT-F10 = Hardcopy");
+}
+
+TitleNode* AskChartTitle(std::string_view header) {
+  ScreenHeader(header);
+  TextColor(ScreenPalette.DeskText);
+  TextBackground(ScreenPalette.DeskBack);
+  WriteAt(5, 6, "Aktientitel eingeben : ");
+  TitleNode* title = CurrentTitle.Node;
+  std::string name;
+  int key = 0;
+  SelectTitle(28, 6, ' ', title, name, key);
+  if (!title || key <= 0) return nullptr;
+  CurrentTitle.Set(title);
+  TextColor(ScreenPalette.FieldText);
+  TextBackground(ScreenPalette.FieldBack);
+  WriteAt(28, 6, title->Aktienname.View());
+  return title;
 }
 
 }  // namespace zov

@@ -250,4 +250,9 @@ inline constexpr int kChartF1 = 359, kChartF10 = 368, kChartHome = 371, kChartUp
 // Reads one key (waiting for it) as a ChartKey code.
 int ReadChartKey();
 
+// The charts' title question in text mode: header, prompt and title field.
+// The chosen title becomes CurrentTitle and stands in the field; null when
+// none was chosen.
+TitleNode* AskChartTitle(std::string_view header);
+
 }  // namespace zov

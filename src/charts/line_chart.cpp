@@ -564,22 +564,11 @@ void RunLineChartLoop(LineChartState& s) {
 }
 
 void RunLineChart() {
-  ScreenHeader("Liniengrafik");
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
-  WriteAt(5, 6, "Aktientitel eingeben : ");
-  TitleNode* title = CurrentTitle.Node;
-  std::string name;
-  int key = 0;
-  SelectTitle(28, 6, ' ', title, name, key);
-  const bool chosen = title != nullptr && key > 0;
+  TitleNode* title = AskChartTitle("Liniengrafik");
+  const bool chosen = title != nullptr;
   int status = 0;
   ScreenCopy textScreen;
   if (chosen) {
-    CurrentTitle.Set(title);
-    TextColor(ScreenPalette.FieldText);
-    TextBackground(ScreenPalette.FieldBack);
-    WriteAt(28, 6, title->Aktienname.View());
     SaveScreen(textScreen);
     int driver = AdapterKind, mode = 0;
     StartChartGraphics(driver, mode, status);

@@ -529,23 +529,12 @@ void RunEventLoop(PnfState& st) {
 void FailNextPnfGridAllocation() { g_failNextGrid = true; }
 
 void RunPointFigure() {
-  ScreenHeader("Point & Figure");
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
-  WriteAt(5, 6, "Aktientitel eingeben : ");
-  TitleNode* title = CurrentTitle.Node;
-  std::string name;
-  int key = 0;
-  SelectTitle(28, 6, ' ', title, name, key);
-  if (!title || key <= 0) {
+  TitleNode* title = AskChartTitle("Point & Figure");
+  if (!title) {
     ShowMessageLines("Fehlermeldung", "       Es wurde kein Aktientitel gewählt"_cp,
                      "     Point & Figure-Chart wird abgebrochen");
     return;
   }
-  CurrentTitle.Set(title);
-  TextColor(ScreenPalette.FieldText);
-  TextBackground(ScreenPalette.FieldBack);
-  WriteAt(28, 6, title->Aktienname.View());
 
   int driver = AdapterKind, mode = 0, status = 0;
   StartChartGraphics(driver, mode, status);
