@@ -8,6 +8,7 @@
 #include "platform/drives.h"
 #include "platform/settings.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_image.h"
 #include "shell/shell.h"
 
 namespace zov {
@@ -21,7 +22,9 @@ const char kUsage[] =
     "                    (ohne beide: Fenster, wenn eine Anzeige da ist, sonst Terminal)\n"
     "  --no-mouse        ohne Maus\n"
     "  --drive X=DIR     Laufwerk X: auf den Ordner DIR legen (z. B. A=/media/usb)\n"
-    "  --printer ZIEL    Drucker LPT1: file:PFAD, device:/dev/usb/lp0 oder command:BEFEHL\n";
+    "  --printer ZIEL    Drucker LPT1: file:PFAD, device:/dev/usb/lp0 oder command:BEFEHL\n"
+    "  --graphics MODUS  Grafik im Terminal: auto, kitty, sixel, iterm2 oder text\n"
+    "                    (Standard: auto, das Terminal wird gefragt; zov.ini: GRAPHICS=MODUS)\n";
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message) {
@@ -57,6 +60,13 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message
       o.driveMaps.push_back(v);
     } else if (a == "--printer") {
       if (!value(o.printer)) return false;
+    } else if (a == "--graphics") {
+      if (!value(o.graphics)) return false;
+      TermGraphics mode;
+      if (!ParseTermGraphics(o.graphics, mode)) {
+        message = "zov: --graphics erwartet auto, kitty, sixel, iterm2 oder text\n";
+        return false;
+      }
     } else if (a.rfind("--", 0) == 0) {
       message = "zov: unbekannte Option " + a + "\n" + kUsage;
       return false;
@@ -84,6 +94,7 @@ int RunProgram(int argc, char** argv) {
   // The settings file of the data folder first, the command line over it.
   LoadSettings(kSettingsFileName);
   if (!options.printer.empty()) SetSetting("LPT1", options.printer);
+  if (!options.graphics.empty()) SetSetting("GRAPHICS", options.graphics);
   ApplyProgramSettings(options);
   std::string err = StartBackend(options);
   if (!err.empty()) {
