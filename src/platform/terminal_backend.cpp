@@ -777,6 +777,8 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
       }
     }
   }
+  const GraphTextChar* prev = nullptr;
+  int prevR = -1, prevC = -1;
   for (const GraphTextChar* tp : texts_) {
     const GraphTextChar& t = *tp;
     const int shift = t.vertical ? 0 : lineShift[t.y];
@@ -788,6 +790,15 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
     int paper = PaperColour(px, w, x1, x2, y0, y2, t.colourNow);
     char32_t u = kCp437ToUnicode[t.ch];
     cells[i] = ArtCell{u, rgbOf(t.colourNow), rgbOf(paper), t.colourNow, static_cast<std::uint8_t>(paper)};
+    // The blanks between the words of one text show as blanks.
+    if (prev && prev->run == t.run && !t.vertical && prevR == r && c > prevC + 1 && c - prevC <= 4)
+      for (int g = prevC + 1; g < c; ++g) {
+        ArtCell& gap = cells[static_cast<std::size_t>(r * cols + g)];
+        gap = ArtCell{U' ', rgbOf(paper), rgbOf(paper), static_cast<std::uint8_t>(paper), static_cast<std::uint8_t>(paper)};
+      }
+    prev = tp;
+    prevR = r;
+    prevC = c;
   }
 }
 

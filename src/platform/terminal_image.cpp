@@ -215,32 +215,31 @@ std::string TermImageEncoder::Update(const TermImageLayout& layout, const std::u
                         layout.imageH != layout_.imageH;
   layout_ = layout;
   const int cw = layout.cols * layout.cellW, ch = layout.rows * layout.cellH;
-  canvas_.assign(static_cast<std::size_t>(cw) * ch * 4, 0);
+  palette_ = palette;
+  canvas_.assign(static_cast<std::size_t>(cw) * ch, 0);
   // Nearest neighbour: each framebuffer pixel becomes a block of whole
   // pixels where the scale is a whole number.
   std::vector<int> srcX(static_cast<std::size_t>(layout.imageW));
   for (int x = 0; x < layout.imageW; ++x)
     srcX[static_cast<std::size_t>(x)] = std::min(width - 1, static_cast<int>(x * width / layout.imageW));
-  std::uint32_t rgba[16];
-  for (int i = 0; i < 16; ++i) {
-    const RgbColour& c = palette[static_cast<std::size_t>(i)];
-    const std::uint8_t b[4] = {c.r, c.g, c.b, 255};
-    std::memcpy(&rgba[i], b, 4);
-  }
+  int lastSy = -1;
   for (int y = 0; y < layout.imageH; ++y) {
     const int sy = std::min(height - 1, static_cast<int>(static_cast<long>(y) * height / layout.imageH));
-    const std::uint8_t* src = pixels + static_cast<std::size_t>(sy) * width;
-    auto* dst = reinterpret_cast<std::uint32_t*>(&canvas_[static_cast<std::size_t>(y) * cw * 4]);
-    if (y > 0 && sy == std::min(height - 1, static_cast<int>(static_cast<long>(y - 1) * height / layout.imageH))) {
-      std::memcpy(dst, dst - cw, static_cast<std::size_t>(layout.imageW) * 4);
+    std::uint8_t* dst = &canvas_[static_cast<std::size_t>(y) * cw];
+    if (sy == lastSy) {
+      std::memcpy(dst, dst - cw, static_cast<std::size_t>(layout.imageW));
       continue;
     }
-    for (int x = 0; x < layout.imageW; ++x) dst[x] = rgba[src[srcX[static_cast<std::size_t>(x)]] & 15];
+    lastSy = sy;
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(sy) * width;
+    for (int x = 0; x < layout.imageW; ++x) dst[x] = src[srcX[static_cast<std::size_t>(x)]] & 15;
   }
   // The cell rows that changed since the last picture.
   int first = 0, last = layout.rows - 1;
-  if (!relayout && sent_.size() == canvas_.size() && mode_ != TermGraphics::kKitty) {
-    const std::size_t band = static_cast<std::size_t>(cw) * layout.cellH * 4;
+  const bool samePalette = std::memcmp(sentPalette_.data(), palette_.data(), sizeof palette_) == 0;
+  sentPalette_ = palette_;
+  if (!relayout && samePalette && sent_.size() == canvas_.size() && mode_ != TermGraphics::kKitty) {
+    const std::size_t band = static_cast<std::size_t>(cw) * layout.cellH;
     first = layout.rows;
     last = -1;
     for (int r = 0; r < layout.rows; ++r)
@@ -249,7 +248,7 @@ std::string TermImageEncoder::Update(const TermImageLayout& layout, const std::u
         last = r;
       }
     if (last < 0) return "";
-  } else if (!relayout && sent_ == canvas_) {
+  } else if (!relayout && samePalette && sent_ == canvas_) {
     return "";
   }
   sent_ = canvas_;
@@ -262,23 +261,89 @@ std::string TermImageEncoder::Update(const TermImageLayout& layout, const std::u
   return tmux_ ? TmuxPassthrough(out) : out;
 }
 
+std::string EncodeSixel(const std::uint8_t* pixels, int width, int height, const std::array<RgbColour, 16>& palette) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(width) * height / 4);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "\033P0;1;0q\"1;1;%d;%d", width, height);
+  out += buf;
+  for (int i = 0; i < 16; ++i) {
+    const RgbColour& c = palette[static_cast<std::size_t>(i)];
+    std::snprintf(buf, sizeof buf, "#%d;2;%d;%d;%d", i, (c.r * 100 + 127) / 255, (c.g * 100 + 127) / 255,
+                  (c.b * 100 + 127) / 255);
+    out += buf;
+  }
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(16) * width);
+  auto run = [&](int count, char ch) {
+    if (count >= 4) {
+      std::snprintf(buf, sizeof buf, "!%d", count);
+      out += buf;
+      out += ch;
+    } else {
+      out.append(static_cast<std::size_t>(count), ch);
+    }
+  };
+  for (int y0 = 0; y0 < height; y0 += 6) {
+    std::fill(bits.begin(), bits.end(), 0);
+    unsigned present = 0;
+    for (int r = 0; r < 6 && y0 + r < height; ++r) {
+      const std::uint8_t* row = pixels + static_cast<std::size_t>(y0 + r) * width;
+      for (int x = 0; x < width; ++x) {
+        const int c = row[x] & 15;
+        bits[static_cast<std::size_t>(c) * width + x] |= static_cast<std::uint8_t>(1 << r);
+        present |= 1u << c;
+      }
+    }
+    bool firstColour = true;
+    for (int c = 0; c < 16; ++c) {
+      if (!(present & (1u << c))) continue;
+      if (!firstColour) out += '$';
+      firstColour = false;
+      std::snprintf(buf, sizeof buf, "#%d", c);
+      out += buf;
+      const std::uint8_t* b = &bits[static_cast<std::size_t>(c) * width];
+      // Trailing empty columns need not be sent.
+      int end = width;
+      while (end > 0 && b[end - 1] == 0) --end;
+      int x = 0;
+      while (x < end) {
+        int n = 1;
+        while (x + n < end && b[x + n] == b[x]) ++n;
+        run(n, static_cast<char>(63 + b[x]));
+        x += n;
+      }
+    }
+    out += '-';
+  }
+  out += "\033\\";
+  return out;
+}
+
 std::string TermImageEncoder::EncodeRows(int firstRow, int rowCount) {
-#ifdef ZOV_HAVE_CHAFA
   const int cw = layout_.cols * layout_.cellW;
   const int ph = rowCount * layout_.cellH;
+  const std::uint8_t* band = &canvas_[static_cast<std::size_t>(firstRow) * layout_.cellH * cw];
+  // Sixel: the sixteen colours as colour registers, so that terminals with
+  // sixteen registers (a VT340) show them right.
+  if (mode_ == TermGraphics::kSixel) return EncodeSixel(band, cw, ph, palette_);
+#ifdef ZOV_HAVE_CHAFA
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(cw) * ph * 4);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(cw) * ph; ++i) {
+    const RgbColour& c = palette_[band[i] & 15];
+    rgba[4 * i] = c.r;
+    rgba[4 * i + 1] = c.g;
+    rgba[4 * i + 2] = c.b;
+    rgba[4 * i + 3] = 255;
+  }
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, layout_.cols, rowCount);
   chafa_canvas_config_set_cell_geometry(config, layout_.cellW, layout_.cellH);
-  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_256);
-  ChafaPixelMode pm = mode_ == TermGraphics::kKitty    ? CHAFA_PIXEL_MODE_KITTY
-                      : mode_ == TermGraphics::kIterm2 ? CHAFA_PIXEL_MODE_ITERM2
-                                                       : CHAFA_PIXEL_MODE_SIXELS;
-  if (pm != CHAFA_PIXEL_MODE_SIXELS) chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(config, pm);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_pixel_mode(
+      config, mode_ == TermGraphics::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_ITERM2);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   ChafaCanvas* canvas = chafa_canvas_new(config);
-  const std::uint8_t* band = &canvas_[static_cast<std::size_t>(firstRow) * layout_.cellH * cw * 4];
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, band, cw, ph, cw * 4);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ph, cw * 4);
   GString* gs = chafa_canvas_print(canvas, static_cast<ChafaTermInfo*>(termInfo_));
   std::string out(gs->str, gs->len);
   g_string_free(gs, TRUE);
@@ -286,8 +351,6 @@ std::string TermImageEncoder::EncodeRows(int firstRow, int rowCount) {
   chafa_canvas_config_unref(config);
   return out;
 #else
-  (void)firstRow;
-  (void)rowCount;
   return "";
 #endif
 }

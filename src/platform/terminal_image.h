@@ -1,7 +1,7 @@
 // The graphics screen as a picture in the terminal: which picture protocol
 // the terminal speaks (asked of the terminal itself), where the picture
-// goes, and the encoding of the picture (kitty, sixel or iTerm2, through
-// libchafa). Terminals without pictures show the screen as character art
+// goes, and the encoding of the picture (kitty and iTerm2 through libchafa;
+// sixel here, with the sixteen colours as its colour registers). Terminals without pictures show the screen as character art
 // (terminal_backend.cpp).
 #pragma once
 
@@ -82,9 +82,14 @@ class TermImageEncoder {
   TermGraphics mode_;
   bool tmux_ = false;
   TermImageLayout layout_;
-  std::vector<std::uint8_t> canvas_, sent_;  // RGBA of the whole picture area
+  std::vector<std::uint8_t> canvas_, sent_;  // colour indices of the whole picture area
+  std::array<RgbColour, 16> palette_{}, sentPalette_{};
   void* termInfo_ = nullptr;
 };
+
+// A picture of colour indices as sixel data with the sixteen colours as
+// colour registers 0..15 (so a terminal with sixteen registers shows it).
+std::string EncodeSixel(const std::uint8_t* pixels, int width, int height, const std::array<RgbColour, 16>& palette);
 
 // Wraps terminal output for tmux's passthrough (ESC doubled).
 std::string TmuxPassthrough(std::string_view bytes);
