@@ -122,11 +122,16 @@ TEST_F(ImportTest, ManyTitlesStoresEachLineInItsTitlesPriceFile) {
   // Lines 1 and 2 are skipped, the repeated line, the unknown WPK and the
   // empty line are not taken.
   EXPECT_EQ(Log(), "SSWWSSSW");
-  // The shown lines: only those taken, in order.
+  // Every line of data is shown with its fate, in order; the blank line is
+  // no line of data. The run ends with the counts.
   EXPECT_EQ(headless::RowUtf8(11), "         WPK : 840400 Allianz                   03.06.1991   123.45 DM");
   EXPECT_EQ(headless::RowUtf8(12), "         WPK : 723610 Bayer                     03.06.1991    45.10 DM");
-  EXPECT_EQ(headless::RowUtf8(13), "         WPK : 840400 Allianz                   04.06.1991   124.50 DM");
-  EXPECT_EQ(headless::RowUtf8(14), "");
+  EXPECT_EQ(headless::RowUtf8(13), " Überlesen   : 840400 Allianz                   03.06.1991   123.45 DM");
+  EXPECT_EQ(headless::RowUtf8(14), " Fehler: WPK : 999999 (unbekannt)               04.06.1991    10.00 DM");
+  EXPECT_EQ(headless::RowUtf8(15), "         WPK : 840400 Allianz                   04.06.1991   124.50 DM");
+  EXPECT_EQ(headless::RowUtf8(16), "");
+  EXPECT_EQ(headless::RowUtf8(22), "  Eingelesen: 3   Überlesen: 1   WPK unbekannt: 1");
+  EXPECT_EQ(std::make_tuple(run.Taken, run.PassedOver, run.Unknown), std::make_tuple(3, 1, 1));
   // KursMin/KursMax follow in the list and in the title file.
   TitleNode* a = FindTitleByWPK("840400");
   EXPECT_DOUBLE_EQ(a->KursMax.ToDouble(), F(124.5).ToDouble());
@@ -177,8 +182,8 @@ TEST_F(ImportTest, WeekendDateIsTakenWithReturn) {
   RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910608", 123.45, 'T'}}));
   EXPECT_EQ(Log(), "W");
-  // The prompt rows are cleared again.
-  EXPECT_EQ(headless::RowUtf8(22), "");
+  // The prompt rows are cleared again; the counts follow.
+  EXPECT_EQ(headless::RowUtf8(22), "  Eingelesen: 1   Überlesen: 0   WPK unbekannt: 0");
   EXPECT_NE(headless::RowUtf8(23).find("Abbruch mit <ESC> !"), std::string::npos);
 }
 
