@@ -227,7 +227,8 @@ DelimitedSettings DelimitedSettingsOf(const ImportProfile& profile) {
 namespace {
 
 // The separator as the form shows it: blank for fixed columns, 'T' for tab.
-std::string SeparatorText(char c) { return c == 0 ? " " : c == '\t' ? "T" : std::string(1, c); }
+// (the field cannot take a semicolon: 'S' stands for it).
+std::string SeparatorText(char c) { return c == 0 ? " " : c == '\t' ? "T" : c == ';' ? "S" : std::string(1, c); }
 
 }  // namespace
 
@@ -252,12 +253,9 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
        "                                         Kurswert  "},
       {"                 , ab der die Verarbeitung beginnen soll.    = Dateianfang",
        "            Zeile                                         <1> "},
-      {"CSV-Datei: < , ; T(ab) > trennt die Felder, die Spalten sind dann Felder",
-       "           <Leertaste> = feste Spalten"},
-      {"Dezimalzeichen der Kurse in der CSV-Datei",
-       "           < , > oder < . >"},
-      {"Felder in Anführungszeichen erlaubt"_cp,
-       "           <J>a oder <N>ein"},
+      {"CSV: Trennzeichen <,> <S>emikolon <T>ab, Spalte = Feld; <Leertaste> = fest", ""},
+      {"          Dezimalzeichen der Kurse in der CSV-Datei: <,> oder <.>", ""},
+      {"          Felder in Anführungszeichen erlaubt: <J>a oder <N>ein"_cp, ""},
   };
   std::string text[11];
   text[1] = profile.ProviderName.Str();
@@ -298,8 +296,8 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
       // characters: a larger number would name a column that never exists.
       if (f == 8) {
         text[8] = UpCaseStr(text[8]);
-        if (text[8] != " " && text[8] != "," && text[8] != ";" && text[8] != "T") {
-          ShowMessageLines("Eingabe-Fehler", "     Als Trennzeichen gelten nur  , ; T",
+        if (text[8] != " " && text[8] != "," && text[8] != "S" && text[8] != "T") {
+          ShowMessageLines("Eingabe-Fehler", "     Als Trennzeichen gelten nur  , S T",
                            "      oder die Leertaste für feste Spalten."_cp);
           continue;
         }
@@ -353,7 +351,7 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
   profile.StartLine.Set(static_cast<std::int32_t>(ReadFieldNumber(text[7])));
   if (csv) {
     csv->ProviderName = profile.ProviderName.View();
-    csv->Separator = text[8] == "T" ? '\t' : text[8] == " " ? 0 : text[8][0];
+    csv->Separator = text[8] == "T" ? '\t' : text[8] == "S" ? ';' : text[8] == " " ? 0 : text[8][0];
     csv->Decimal = text[9] == "." ? '.' : ',';
     csv->Quote = text[10] == "N" ? 0 : '"';
   }

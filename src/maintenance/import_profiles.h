@@ -106,8 +106,8 @@ long ReadFieldNumber(std::string_view text);
 
 // The seven-field form at (column, row); key: the key that ended it. With
 // `csv`, the cursor key Down on the seventh field leads on to three more
-// (rows 13 to 15): separator (blank: fixed columns, ',', ';' or 'T' for
-// tab), decimal separator and whether fields may be quoted; csv->Separator
+// (rows 13 to 15): separator (blank: fixed columns, ',', 'S' for ';' or
+// 'T' for tab), decimal separator and whether fields may be quoted; csv->Separator
 // is 0 for a profile of fixed columns.
 void EditProfile(int column, int row, int firstField, ImportProfile& profile, int& key,
                  DelimitedSettings* csv = nullptr);
