@@ -1044,6 +1044,10 @@ void RunImport(ImportRun& run) {
   else
     ImportManyTitles(run);
   CloseTextLines(run.Text);
+  // What became of the lines, before the next question covers row 22.
+  ShowMessageLines("BTX/ASCII-Einlesen beendet", "", "      Eingelesen    : " + RightAligned(run.Taken, 8),
+                   std::string("      Überlesen     : "_cp) + RightAligned(run.PassedOver, 8),
+                   "      WPK unbekannt : " + RightAligned(run.Unknown, 8));
 }
 
 }  // namespace

@@ -487,5 +487,38 @@ TEST(TextLines, LinesAsTheyCome) {
   std::filesystem::remove_all(tmpl);
 }
 
+TEST_F(ImportTest, DialogImportsADelimitedListingOfManyTitles) {
+  ImportProfile p = Profile(1, "TT/MM/JJJJ", 2, 3, 3, 2);
+  p.ProviderName.Set("Bank                     ");
+  ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
+  ASSERT_EQ(OpenProfileFile(), 0);
+  ASSERT_EQ(AppendProfile(p), 0);
+  CloseProfileFile();
+  DelimitedSettings csv;
+  csv.ProviderName = p.ProviderName.View();
+  ASSERT_EQ(StoreDelimitedSettings("", &csv), 0);
+  SetPrices("ALLIANZ", {{"19910531", 100, 'T'}});
+  Listing(
+      "Datum;WPK;Schluss\n"
+      "03.06.1991;840400;\"1.061,20\"\n"
+      "3.6.1991;723610;45,1\n"
+      "04.06.1991;111111;9,99\n");
+  headless::Keys("bank");
+  headless::Enter();
+  headless::Keys("kurse.txt");
+  headless::Enter();
+  // A key typed ahead asks "BTX/ASCII-Einlesen abbrechen ?" after a line: no.
+  headless::Keys("NNN");
+  headless::Enter();    // the counts
+  headless::Keys("N");  // Noch eine Datei einlesen ?
+  ImportPrices();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 100, 'T'},
+                                                 {"19910531", 100, 'W'},
+                                                 {"19910531", 100, 'M'},
+                                                 {"19910603", 1061.2, 'T'}}));
+  EXPECT_EQ(Prices("BAYER"), (std::vector<Rec>{{"19910603", 45.1, 'T'}}));
+}
+
 }  // namespace
 }  // namespace zov
