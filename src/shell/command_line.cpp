@@ -166,7 +166,10 @@ TitleNode* RequireTitle(const std::string& name, std::ostream& err) {
 class CommandLineHost final : public ImportHost {
  public:
   explicit CommandLineHost(std::ostream& err) : err_(err) {}
-  std::string AskDate(ImportRun&, bool) override { return {}; }
+  std::string AskDate(ImportRun& run, bool) override {
+    askedDate_ = run.DateText;
+    return {};
+  }
   std::string AskPrice(ImportRun&) override { return {}; }
   void LineDone(ImportRun& run, LineFate fate) override {
     if (fate == LineFate::Taken) return;
@@ -177,7 +180,7 @@ class CommandLineHost final : public ImportHost {
     } else {
       switch (run.Refusal) {
         case LineRefusal::BadDate: err_ << "Datum ungültig"; break;
-        case LineRefusal::Weekend: err_ << "Datum " << U(run.DateText) << " ist ein Samstag oder Sonntag"; break;
+        case LineRefusal::Weekend: err_ << "Datum " << U(askedDate_) << " ist ein Samstag oder Sonntag"; break;
         case LineRefusal::BadPrice: err_ << "Kurswert " << U(Trim(run.PriceText)) << " ist keine Zahl über 0"; break;
         case LineRefusal::NotLater:
           err_ << "Datum " << U(run.DateText) << " liegt nicht nach dem letzten Kurs von "
@@ -194,6 +197,8 @@ class CommandLineHost final : public ImportHost {
     std::string text;
     for (std::string_view l : {title, l1, l2, l3, l4}) {
       std::string t = Trim(l);
+      while (!t.empty() && t.back() == '!') t.pop_back();
+      t = Trim(t);
       if (t.empty()) continue;
       if (!text.empty()) text += ' ';
       text += t;
@@ -206,6 +211,7 @@ class CommandLineHost final : public ImportHost {
 
  private:
   std::ostream& err_;
+  std::string askedDate_;
 };
 
 struct ImportArgs {
@@ -543,7 +549,12 @@ int RunChart(const ChartArgs& a, const std::string& dataDir, std::ostream& err) 
     } else {
       if (overlay) AddOverlayTitle(state, overlay);
       for (int k : keys) DispatchLineChartKey(state, k);
-      if (a.regression) DispatchLineChartKey(state, kChartF3);
+      if (a.regression) {
+        // The slope is shown until a key is pressed; the picture is the
+        // chart after that key.
+        headless::Enter();
+        DispatchLineChartKey(state, kChartF3);
+      }
       rc = WritePicture(png, err);
     }
   } catch (const headless::ScriptExhausted&) {
