@@ -634,17 +634,23 @@ const Faces& TheFaces() {
     FT_Init_FreeType(&lib);  // kept for the life of the program
     for (int i = 0; i < 4; ++i) {
       f.Face[i] = lib ? LoadFace(lib, i) : LoadFace(nullptr, i);
-      cairo_matrix_t unit, identity;
+      // Measured unhinted at a large size, so no rounding spoils them.
+      constexpr double kMeasureSize = 1000;
+      cairo_matrix_t size, identity;
       cairo_matrix_init_identity(&identity);
-      cairo_matrix_init_scale(&unit, 1, 1);
+      cairo_matrix_init_scale(&size, kMeasureSize, kMeasureSize);
       cairo_font_options_t* opts = cairo_font_options_create();
-      cairo_scaled_font_t* sf = cairo_scaled_font_create(f.Face[i], &unit, &identity, opts);
+      cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+      cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+      cairo_scaled_font_t* sf = cairo_scaled_font_create(f.Face[i], &size, &identity, opts);
       cairo_text_extents_t te;
       cairo_font_extents_t fe;
       cairo_scaled_font_text_extents(sf, "M", &te);
       cairo_scaled_font_extents(sf, &fe);
-      f.Advance[i] = te.x_advance > 0 ? te.x_advance : 0.6;
-      f.Descent[i] = fe.descent > 0 && fe.descent < 0.5 ? fe.descent : 0.2;
+      constexpr double kUsualAdvance = 0.6, kUsualDescent = 0.2;
+      const double advance = te.x_advance / kMeasureSize, descent = fe.descent / kMeasureSize;
+      f.Advance[i] = advance > 0 ? advance : kUsualAdvance;
+      f.Descent[i] = descent > 0 && descent < 0.5 ? descent : kUsualDescent;
       cairo_scaled_font_destroy(sf);
       cairo_font_options_destroy(opts);
     }

@@ -35,9 +35,12 @@ inline std::string CommandOutput(const std::string& command) {
 
 inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// The text of a PDF (UTF-8), laid out as on the page.
-inline std::string PdfText(const std::string& pdf) {
-  return CommandOutput("pdftotext -layout -enc UTF-8 " + Quoted(pdf) + " - 2>/dev/null");
+// The text of a PDF (UTF-8), laid out as on the page; pages end with a
+// form feed. Text of a fixed pitch (points per character, 7.2 for 10 cpi)
+// keeps its columns exactly.
+inline std::string PdfText(const std::string& pdf, double fixedPitch = 0) {
+  std::string layout = fixedPitch > 0 ? "-fixed " + std::to_string(fixedPitch) : "-layout";
+  return CommandOutput("pdftotext " + layout + " -enc UTF-8 " + Quoted(pdf) + " - 2>/dev/null");
 }
 
 // The number of pages pdfinfo reports, -1 when it cannot read the file.
