@@ -139,6 +139,8 @@ bool ImageModeFor(int mode, ImageMode& out) {
 
 // Modes the printer does not know still have to be read over: the mode
 // number tells the column height (below 32: 8 dots, below 64: 24, else 48).
+constexpr int kNineNeedleDots = 8;  // the image modes of 9-needle printers
+
 int BytesPerColumnOfUnknownMode(int mode) {
   constexpr int kFirst24DotMode = 32, kFirst48DotMode = 64;
   return mode < kFirst24DotMode ? 1 : mode < kFirst48DotMode ? 3 : 6;
@@ -156,6 +158,10 @@ constexpr int kPicaCpi = 10, kEliteCpi = 12, kMicronCpi = 15;
 constexpr int kUnit60th = kUnits / 60;
 constexpr int kUnit180th = kUnits / 180;
 constexpr int kUnit360th = kUnits / 360;
+// A 9-needle printer counts its fine steps in 1/216 inch and its coarse
+// ones in 1/72; its 8 needles are 1/72 inch apart.
+constexpr int kUnit216th = kUnits / 216;
+constexpr int kUnit72nd = kUnits / 72;
 constexpr int kEighthInch = kUnits / 8;
 constexpr int kSevenSeventySecondsInch = kUnits * 7 / 72;
 
@@ -171,11 +177,16 @@ enum class Justify { Left, Center, Right };
 
 class Layout {
  public:
-  explicit Layout(PaperSize paper) : paper_(PaperDimensions(paper)) {
+  Layout(PaperSize paper, bool nineNeedles)
+      : paper_(PaperDimensions(paper)), nineNeedles_(nineNeedles) {
     leftEdge_ = std::max(0, (paper_.Width - kLineWidth) / 2);
     Reset();
     y_ = kTopOffset;
   }
+
+  // Bit images of 8 dots only, none of 24 or 48: a stream for a 9-needle
+  // printer.
+  bool ForNineNeedles() const { return sawEightDotImage_ && !sawTallImage_; }
 
   std::vector<EscpPage> Run(std::string_view bytes) {
     data_ = bytes;
@@ -239,12 +250,12 @@ class Layout {
       case kEscLineSpacing8th: lineSpacing_ = kEighthInch; return;
       case kEscLineSpacing7_72: lineSpacing_ = kSevenSeventySecondsInch; return;
       case kEscLineSpacing6th: lineSpacing_ = kDefaultLineSpacing; return;
-      case kEscLineSpacing180: if ((n = arg()) >= 0) lineSpacing_ = n * kUnit180th; return;
-      case kEscLineSpacing60: if ((n = arg()) >= 0) lineSpacing_ = n * kUnit60th; return;
+      case kEscLineSpacing180: if ((n = arg()) >= 0) lineSpacing_ = n * FineStep(); return;
+      case kEscLineSpacing60: if ((n = arg()) >= 0) lineSpacing_ = n * CoarseStep(); return;
       case kEscLineSpacing360: if ((n = arg()) >= 0) lineSpacing_ = n * kUnit360th; return;
-      case kEscFeed180: if ((n = arg()) >= 0) { EndLine(); y_ += n * kUnit180th; } return;
+      case kEscFeed180: if ((n = arg()) >= 0) { EndLine(); y_ += n * FineStep(); } return;
       case kEscReverseFeed180:
-        if ((n = arg()) >= 0) { EndLine(); y_ = std::max(kTopOffset, y_ - n * kUnit180th); }
+        if ((n = arg()) >= 0) { EndLine(); y_ = std::max(kTopOffset, y_ - n * FineStep()); }
         return;
       case kEscPica: cpi_ = kPicaCpi; return;
       case kEscElite: cpi_ = kEliteCpi; return;
@@ -424,6 +435,8 @@ class Layout {
   }
 
   int BasePitch() const { return kUnits / cpi_; }
+  int FineStep() const { return nineNeedles_ ? kUnit216th : kUnit180th; }
+  int CoarseStep() const { return nineNeedles_ ? kUnit72nd : kUnit60th; }
   // Elite and micron characters are smaller than pica ones.
   int CharHeight() const { return kTextHeight * kPicaCpi / cpi_; }
   int Pitch() const {
@@ -528,6 +541,8 @@ class Layout {
       Skip(static_cast<std::size_t>(columns) * BytesPerColumnOfUnknownMode(mode));
       return;
     }
+    if (m.Needles == kNineNeedleDots) sawEightDotImage_ = true;
+    else sawTallImage_ = true;
     const int bytesPerColumn = m.Needles / 8;
     const std::size_t size = static_cast<std::size_t>(columns) * bytesPerColumn;
     std::string_view data = data_.substr(pos_, std::min(size, data_.size() - pos_));
@@ -535,7 +550,7 @@ class Layout {
     columns = static_cast<int>(data.size()) / bytesPerColumn;
     EscpBitImage img;
     img.DotWidth = kUnits / m.DotsPerInch;
-    img.DotHeight = kUnits / m.NeedlesPerInch;
+    img.DotHeight = m.Needles == kNineNeedleDots && nineNeedles_ ? kUnit72nd : kUnits / m.NeedlesPerInch;
     // Dots beyond the right margin are not printed.
     int fits = (rightMargin_ - x_) / img.DotWidth;
     int shown = std::clamp(columns, 0, std::max(0, fits));
@@ -562,6 +577,7 @@ class Layout {
   }
 
   EscpPaper paper_;
+  bool nineNeedles_ = false;
   int leftEdge_ = 0;  // paper edge to the printer's column 0
   std::string_view data_;
   std::size_t pos_ = 0;
@@ -581,6 +597,8 @@ class Layout {
   EscpPage page_;
   bool pageHasMarks_ = false;
   std::vector<EscpPage> pages_;
+  bool sawEightDotImage_ = false;
+  bool sawTallImage_ = false;
 };
 
 // ---- PDF ------------------------------------------------------------------
@@ -784,7 +802,10 @@ EscpPaper PaperDimensions(PaperSize paper) {
 }
 
 std::vector<EscpPage> LayOutEscp(std::string_view bytes, PaperSize paper) {
-  return Layout(paper).Run(bytes);
+  Layout for24(paper, false);
+  std::vector<EscpPage> pages = for24.Run(bytes);
+  if (!for24.ForNineNeedles()) return pages;
+  return Layout(paper, true).Run(bytes);
 }
 
 int WriteEscpPdf(std::string_view bytes, PaperSize paper, int fd) {

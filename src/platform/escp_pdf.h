@@ -12,8 +12,11 @@
 // control sequence is read over with its parameters and leaves no mark.
 //
 // Text is 10 characters per inch and 6 lines per inch after ESC @; bit
-// images print at their modes' dot densities (8-dot modes with the 1/60
-// inch needle pitch of a 24-needle printer, 24-dot modes 1/180 inch).
+// images print at their modes' dot densities. The printer is a 24-needle
+// one (ESC 3 n is n/180 inch, 24-dot images 1/180 inch a dot down), unless
+// the stream's images are all 8-dot ones, as the program sends to 9-needle
+// printers: then it is a 9-needle printer (ESC 3 n is n/216 inch, ESC A n
+// n/72, the 8 needles 1/72 inch apart).
 #pragma once
 
 #include <cstdint>

@@ -123,6 +123,16 @@ TEST(EscpLayout, BitImagesAtTheirDensitiesWithPassesJoiningUp) {
   EXPECT_EQ(im[1].Dots[7], 1);  // the bottom needle
   // ESC 3 24: the next pass starts right under the 24 dots of the first.
   EXPECT_EQ(im[1].Y - im[0].Y, 24 * kInch / 180);
+
+  // Only 8-dot images: the hardcopy of a 9-needle printer, needles 1/72
+  // inch apart and ESC 3 24 the height of the 8 of them.
+  std::vector<EscpPage> nine =
+      LayOutEscp("\x1B" "3\x18" "\x1B*\x03\x01\x00\xFF\r\n\x1B*\x03\x01\x00\xFF\r\n"s, PaperSize::A4);
+  ASSERT_EQ(nine.size(), 1u);
+  ASSERT_EQ(nine[0].Images.size(), 2u);
+  EXPECT_EQ(nine[0].Images[0].DotHeight, kInch / 72);
+  EXPECT_EQ(nine[0].Images[0].DotWidth, kInch / 240);
+  EXPECT_EQ(nine[0].Images[1].Y - nine[0].Images[0].Y, 8 * kInch / 72);
 }
 
 TEST(EscpPdf, StreamWithUnknownSequencesGivesItsTextAsText) {

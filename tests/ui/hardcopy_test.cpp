@@ -238,7 +238,7 @@ TEST_F(ScreenHardCopyTest, PdfPageShowsTheDotsWhereTheScreenHasThem) {
     bool needles24;
     int acrossPerRow;  // paper units per screen row (dot columns run along the rows)
     int downPerColumn;  // paper units per screen column (the needles)
-  } cases[] = {{true, 12, 12}, {false, 30, 36}};
+  } cases[] = {{true, 12, 12}, {false, 30, 30}};
   for (const Case& c : cases) {
     StartGraphics(kVga, kVgaHi);
     SetColor(15);
