@@ -166,10 +166,17 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
 }
 
 // Writes the PDF of the bytes into a new scratch file `pattern`
-// (mkstemps pattern with `suffixLength`), synced. 0 or an errno value.
-int WritePdfFile(std::string& pattern, int suffixLength, std::string_view bytes) {
+// (mkstemps pattern with `suffixLength`), synced; a `shared` file gets the
+// usual permissions, else it stays the user's own. 0 or an errno value.
+int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::string_view bytes) {
   int fd = mkstemps(pattern.data(), suffixLength);
   if (fd < 0) return errno;
+  if (shared) {
+    // Readable as any file the program writes, not only by its owner.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   PaperSize paper = PaperSize::A4;
   ParsePaperSize(SettingValue(kPaperSetting), paper);
   int err = WriteEscpPdf(bytes, paper, fd);
@@ -184,7 +191,7 @@ int WritePdfPrintout(const std::string& where, std::string_view bytes, std::stri
   const std::string folder = PdfFolder(where);
   if (int err = MakeFolder(folder); err != 0) return err;
   std::string scratch = folder + "/" + kPdfPrefix + ".~XXXXXX";
-  if (int err = WritePdfFile(scratch, 0, bytes); err != 0) return err;
+  if (int err = WritePdfFile(scratch, 0, true, bytes); err != 0) return err;
   for (long number = NextPdfNumber(folder);; ++number) {
     std::string target = folder + "/" + PdfName(number);
     int err = RenameWithoutReplacing(scratch, target);
@@ -275,7 +282,7 @@ int PrintThroughQueue(const std::string& queue, std::string_view bytes) {
   const char* tmp = std::getenv("TMPDIR");
   std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/zov-XXXXXX.pdf";
   constexpr int kSuffixLength = 4;  // ".pdf"
-  if (int err = WritePdfFile(scratch, kSuffixLength, bytes); err != 0) return err;
+  if (int err = WritePdfFile(scratch, kSuffixLength, false, bytes); err != 0) return err;
   int err = SubmitToQueue(queue, scratch);
   unlink(scratch.c_str());
   return err;

@@ -86,6 +86,12 @@ TEST_F(PrinterPortTest, DefaultIsAPdfFilePerPrintoutInTheDataFolder) {
   EXPECT_TRUE(std::filesystem::exists("ZOV0001.PDF"));
   EXPECT_TRUE(std::filesystem::exists("ZOV0002.PDF"));
   EXPECT_EQ(ReadAll("ZOV0002.PDF").substr(0, 5), "%PDF-");
+  // Permissions as for any new file (the scratch file it was is private).
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat("ZOV0002.PDF", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   // Nothing sent, nothing written.
   EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
   EXPECT_FALSE(std::filesystem::exists("ZOV0003.PDF"));
