@@ -111,30 +111,35 @@ int FixedParameterCount(std::uint8_t letter) {
   }
 }
 
-// The bit-image modes of ESC *: dots across per inch, dots down and how
-// many bytes each column has.
+// The bit-image modes of ESC *: the mode number, dots across per inch,
+// dots in a column and their spacing down (dots per inch).
 struct ImageMode {
+  int Mode = 0;
   int DotsPerInch = 0;
   int Needles = 0;
   int NeedlesPerInch = 0;
 };
 
+constexpr int kMode60 = 0, kMode120 = 1, kMode120Fast = 2, kMode240 = 3;
+
+constexpr ImageMode kImageModes[] = {
+    // 8 dots a column
+    {kMode60, 60, 8, 60}, {kMode120, 120, 8, 60}, {kMode120Fast, 120, 8, 60},
+    {kMode240, 240, 8, 60}, {4, 80, 8, 60}, {6, 90, 8, 60},
+    // 24 dots a column
+    {32, 60, 24, 180}, {33, 120, 24, 180}, {38, 90, 24, 180}, {39, 180, 24, 180},
+    {40, 360, 24, 180},
+    // 48 dots a column
+    {71, 180, 48, 360}, {72, 360, 48, 360}, {73, 360, 48, 360},
+};
+
 bool ImageModeFor(int mode, ImageMode& out) {
-  switch (mode) {
-    case 0: out = {60, 8, 60}; return true;
-    case 1: case 2: out = {120, 8, 60}; return true;
-    case 3: out = {240, 8, 60}; return true;
-    case 4: out = {80, 8, 60}; return true;
-    case 6: out = {90, 8, 60}; return true;
-    case 32: out = {60, 24, 180}; return true;
-    case 33: out = {120, 24, 180}; return true;
-    case 38: out = {90, 24, 180}; return true;
-    case 39: out = {180, 24, 180}; return true;
-    case 40: out = {360, 24, 180}; return true;
-    case 71: out = {180, 48, 360}; return true;
-    case 72: case 73: out = {360, 48, 360}; return true;
-    default: return false;
-  }
+  for (const ImageMode& m : kImageModes)
+    if (m.Mode == mode) {
+      out = m;
+      return true;
+    }
+  return false;
 }
 
 // Modes the printer does not know still have to be read over: the mode
@@ -329,10 +334,12 @@ class Layout {
       case kEscBitImage240: {
         if (!Have(2)) return SkipAll();
         int lo = Byte(), hi = Byte();
-        constexpr int kModeOf[] = {0, 1, 2, 3};
-        int which = letter == kEscBitImage60 ? 0 : letter == kEscBitImage120 ? 1
-                  : letter == kEscBitImage120Fast ? 2 : 3;
-        BitImage(kModeOf[which], lo + (hi << 8));
+        // The same images as ESC * with modes 0 to 3.
+        int mode = letter == kEscBitImage60       ? kMode60
+                   : letter == kEscBitImage120    ? kMode120
+                   : letter == kEscBitImage120Fast ? kMode120Fast
+                                                   : kMode240;
+        BitImage(mode, lo + (hi << 8));
         return;
       }
       case kEscVerticalTabStops: SkipToNul(); return;
@@ -390,7 +397,8 @@ class Layout {
       Skip(1);
       int columns = Byte();
       Skip(1);
-      Skip(static_cast<std::size_t>(columns) * 3);
+      constexpr std::size_t kBytesPerColumn = 3;  // 24 needles
+      Skip(static_cast<std::size_t>(columns) * kBytesPerColumn);
     }
   }
 
