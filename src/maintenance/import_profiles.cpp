@@ -301,6 +301,7 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
                            "      oder die Leertaste für feste Spalten."_cp);
           continue;
         }
+        WriteAt(column, row + 7, text[8]);
         // A new delimited profile starts with the German forms.
         if (text[8] != " ") {
           if (Trim(text[9]).empty()) text[9] = ",";
@@ -315,6 +316,7 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
       }
       if (f == 10) {
         text[10] = UpCaseStr(text[10]);
+        WriteAt(column, row + 9, text[10]);
         if (text[8] != " " && text[10] != "J" && text[10] != "N") {
           ShowMessageLines("Eingabe-Fehler", "          Bitte J oder N eingeben.");
           continue;
