@@ -16,6 +16,7 @@
 #include "charts/pf_chart.h"
 #include "maintenance/price_import.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/files.h"
@@ -547,15 +548,27 @@ int RunChart(const ChartArgs& a, const std::string& dataDir, std::ostream& err) 
       err << "zov chart: keine Kurse von " << a.title << " zu zeichnen\n";
       rc = kExitError;
     } else {
-      if (overlay) AddOverlayTitle(state, overlay);
-      for (int k : keys) DispatchLineChartKey(state, k);
-      if (a.regression) {
-        // The slope is shown until a key is pressed; the picture is the
-        // chart after that key.
+      // A study the dialog cannot draw shows a message until a key is
+      // pressed: the key is given, the message reported, and the picture
+      // is the chart after that key.
+      bool missing = false;
+      auto study = [&](auto draw, bool messageExpected) {
         headless::Enter();
-        DispatchLineChartKey(state, kChartF3);
-      }
+        draw();
+        const bool waited = !KeyPressed();
+        if (!waited) ReadKey();
+        if (waited && !messageExpected) {
+          err << "zov chart: " << U(Trim(LastChartMessage().Line1)) << " - " << U(Trim(LastChartMessage().Line2))
+              << "\n";
+          missing = true;
+        }
+      };
+      if (overlay) study([&] { AddOverlayTitle(state, overlay); }, false);
+      for (int k : keys) study([&] { DispatchLineChartKey(state, k); }, false);
+      // The trend line's slope is shown until a key is pressed.
+      if (a.regression) study([&] { DispatchLineChartKey(state, kChartF3); }, true);
       rc = WritePicture(png, err);
+      if (rc == kExitDone && missing) rc = kExitPassedOver;
     }
   } catch (const headless::ScriptExhausted&) {
     err << "zov chart: die Grafik wartet auf eine Eingabe: " << U(LastChartMessage().Line1) << " "
