@@ -446,6 +446,10 @@ int RunReport(const ReportArgs& a, const std::string& dataDir, std::ostream& out
   if (!a.index.empty()) {
     sel.IndexTitle = RequireTitle(a.index, err);
     if (!sel.IndexTitle) return kExitError;
+    if (sel.IndexTitle->IndexKz.View() != "J") {
+      err << "zov report: " << a.index << " ist kein Indextitel\n";
+      return kExitError;
+    }
   }
   AnalysisSettings s = SettingsFromConfig();
   if (a.days > 0) s.AnalysisDays = a.days;
@@ -458,7 +462,11 @@ int RunReport(const ReportArgs& a, const std::string& dataDir, std::ostream& out
   TextList report;
   int result = MakeTitleReport(sel, s, lines, report);
   if (result <= 10) {
-    err << "zov report: " << (result == kOutOfMemory ? "nicht genug Speicher" : "zu wenig Kurse für die Analyse")
+    // The dialog's three outcomes.
+    err << "zov report: "
+        << (result >= 0                ? "zu wenige Tageskurse für eine sinnvolle Analyse"
+            : result == kOutOfMemory ? "zu wenig freier Speicher für die Analyse"
+                                     : "die Kursdatei des Titels (oder des Index) konnte nicht gelesen werden")
         << "\n";
     return kExitError;
   }
