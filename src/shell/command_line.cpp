@@ -488,8 +488,6 @@ struct ChartArgs {
 // The graphics screen of the adapter on the headless back end; the
 // parameter record's chart settings copied. False with a message.
 bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
-  headless::Start({.mouse = false});
-  StartToolkit();
   std::string a = UpCaseStr(adapter);
   if (a != "VGA" && a != "EGA" && a != "CGA" && a != "HERC") {
     err << "zov: --adapter VGA, EGA, CGA oder HERC\n";
@@ -584,7 +582,6 @@ int RunChart(const ChartArgs& a, const std::string& dataDir, std::ostream& err) 
     rc = kExitError;
   }
   EndChartGraphics();
-  headless::Stop();
   return rc;
 }
 
@@ -608,7 +605,6 @@ int RunPnf(const ChartArgs& a, const std::string& dataDir, std::ostream& err) {
   if (rc == kExitError && ChartMessageShown())
     err << "zov pnf: " << U(LastChartMessage().Line1) << " " << U(LastChartMessage().Line2) << "\n";
   EndChartGraphics();
-  headless::Stop();
   return rc;
 }
 
@@ -716,13 +712,24 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     err << "zov --help zeigt die Befehle.\n";
     return kExitError;
   }
-  if (cImport->parsed()) return RunImport(imp, dataDir, out, err);
-  if (cExport->parsed()) return RunExport(exTitle, exKind, exFrom, exTo, exFormat, dataDir, out, err);
-  if (cTitles->parsed()) return RunTitles(tiFormat, dataDir, out, err);
-  if (cReport->parsed()) return RunReport(rep, dataDir, out, err);
-  if (cChart->parsed()) return RunChart(ch, dataDir, err);
-  if (cPnf->parsed()) return RunPnf(pf, dataDir, err);
-  return kExitError;
+  // The commands run on the headless back end: a question the program
+  // did not expect to ask ends the command instead of waiting for ever.
+  headless::Start({.mouse = false});
+  StartToolkit();
+  int rc = kExitError;
+  try {
+    if (cImport->parsed()) rc = RunImport(imp, dataDir, out, err);
+    else if (cExport->parsed()) rc = RunExport(exTitle, exKind, exFrom, exTo, exFormat, dataDir, out, err);
+    else if (cTitles->parsed()) rc = RunTitles(tiFormat, dataDir, out, err);
+    else if (cReport->parsed()) rc = RunReport(rep, dataDir, out, err);
+    else if (cChart->parsed()) rc = RunChart(ch, dataDir, err);
+    else if (cPnf->parsed()) rc = RunPnf(pf, dataDir, err);
+  } catch (const headless::ScriptExhausted& e) {
+    err << "zov: das Programm wartet auf eine Eingabe; Bildschirm:\n" << e.what() << "\n";
+    rc = kExitError;
+  }
+  headless::Stop();
+  return rc;
 }
 
 }  // namespace zov
