@@ -950,7 +950,14 @@ void RunImport(ImportRun& run) {
     return;
   }
   WriteDesk(25, 6, run.Profile.ProviderName.View());
-  run.Delimited = FindDelimitedSettings(run.Profile.ProviderName.View(), run.Csv);
+  int csvError = 0;
+  run.Delimited = FindDelimitedSettings(run.Profile.ProviderName.View(), run.Csv, csvError);
+  if (csvError != 0) {
+    ShowMessageLines(kDiskError, "", "        Fehler beim Öffnen/Lesen der "_cp, "      CSV-Konfigurationsdatei CONFIG.CSV",
+                     "               Bitte prüfen ! "_cp);
+    run.Stop = true;
+    return;
+  }
 
   // The text file.
   WritePickerHint();
