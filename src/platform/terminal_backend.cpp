@@ -750,12 +750,15 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
   // (the horizontal texts of one height) whose row already holds another
   // line moves to the nearest free row, so that lines closer together than
   // a cell stay readable.
+  // Single characters (the crosses and noughts of Point & Figure, marks)
+  // stay at their own row under the texts and move no text line.
   VisibleGraphText(texts_);
+  auto isMark = [](const GraphTextChar* t) { return t->runChars < 2; };
   std::map<int, int> lineShift;  // middle row in pixels -> rows moved
   {
     std::map<int, std::vector<const GraphTextChar*>> lines;
     for (const GraphTextChar* t : texts_)
-      if (!t->vertical) lines[t->y].push_back(t);
+      if (!t->vertical && !isMark(t)) lines[t->y].push_back(t);
     std::vector<int> owner(cells.size(), -1);
     for (const auto& [y, chars] : lines) {
       int shift = 0;
@@ -784,9 +787,13 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
   }
   const GraphTextChar* prev = nullptr;
   int prevR = -1, prevC = -1;
+  // A single character on the height of a text line (a highlighted hot
+  // letter) goes with that line.
+  auto alone = [&](const GraphTextChar* t) { return isMark(t) && !lineShift.count(t->y); };
+  std::stable_partition(texts_.begin(), texts_.end(), alone);
   for (const GraphTextChar* tp : texts_) {
     const GraphTextChar& t = *tp;
-    const int shift = t.vertical ? 0 : lineShift[t.y];
+    const int shift = t.vertical || alone(tp) ? 0 : lineShift[t.y];
     int r = std::clamp(t.y * rows / h + shift, 0, rows - 1), c = std::clamp(t.x * cols / w, 0, cols - 1);
     std::size_t i = static_cast<std::size_t>(r * cols + c);
     int x1, x2, y0, y2;

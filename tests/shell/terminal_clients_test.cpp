@@ -150,6 +150,33 @@ TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   EXPECT_NE(after.find("F10=Menu"), std::string::npos) << "the key bar under it came back\n" << after;
 }
 
+TEST(TerminalInTmux, PointAndFigureShowsCrossesAndNoughtsUnderItsTexts) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
+  tmux.WaitFor("Grafik");
+  tmux.Keys("M-g");
+  tmux.Keys("Down");
+  tmux.Keys("Enter");  // P & F-Grafik
+  tmux.WaitFor("Aktientitel");
+  tmux.Keys("F1");
+  tmux.Keys("Enter");
+  std::string chart = tmux.WaitFor("Trends");
+  // Rows of the plot (between the key bar and the hint bar) hold both marks.
+  int crosses = 0, noughts = 0;
+  for (char c : chart) {
+    crosses += c == 'x';
+    noughts += c == 'o';
+  }
+  EXPECT_GT(crosses, 20) << chart;
+  EXPECT_GT(noughts, 20) << chart;
+  // The marks never push into the texts.
+  EXPECT_NE(chart.find("ESC=Ende"), std::string::npos) << chart;
+  EXPECT_NE(chart.find("ALT-F10 = Hardcopy"), std::string::npos) << chart;
+  EXPECT_TRUE(std::regex_search(chart, std::regex(R"(Tageskurse: \d\d\.\d\d\.\d{4} bis)"))) << chart;
+}
+
 TEST(TerminalInTmux, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
   if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
   DemoData data;
