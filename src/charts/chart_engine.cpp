@@ -599,6 +599,17 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
   return ok;
 }
 
+void DrawChartTitle(std::string_view name) {
+  PointerVisibility pointer;
+  // Size 3 draws a font unit as one pixel: accents reach 25 units above the
+  // base line, descenders 7 below it.
+  SetTextStyle(kTriplexFont, kHorizDir, 3);
+  SetTextJustify(kLeftText, kBottomText);
+  SetColor(ChartPalette.ChartAccent);
+  OutTextXY((MaxX - TextWidth(name)) / 2, kChartTitleTop + 25, name);
+  UseFont8x8(kLeftText, kBottomText);
+}
+
 void DrawHintBar() {
   PointerVisibility pointer;
   FillBox(3, MaxY - 13, MaxX, MaxY, ChartPalette.ShadowColour);

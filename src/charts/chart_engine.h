@@ -243,6 +243,12 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX);
 // Moves node and reference to matching dates; true when they are equal
 // (always true without a reference).
 bool AlignToReference(PriceNode*& node, PriceNode*& reference);
+// The chart's title centred in the stroked font between the key bar (its
+// two-line form ends at row 27) and the date-range line (from row 58): the
+// glyphs' full height, accents and descenders included, lies in rows 28
+// to 60, so neither bar cuts it.
+inline constexpr int kChartTitleTop = 28;
+void DrawChartTitle(std::string_view name);
 // The hint bar on the bottom rows (" - Titel", "ALT-F10 = Hardcopy",
 // "+ Titel").
 void DrawHintBar();

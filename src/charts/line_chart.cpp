@@ -402,12 +402,7 @@ void InitChartScreen(LineChartState& s) {
     SetViewPort(0, 0, MaxX, MaxY, true);
     SetBkColor(ChartPalette.ChartBack);
     ClearDevice();
-    const std::string name = Trim(s.Title->Aktienname.View());
-    SetTextStyle(kTriplexFont, kHorizDir, 4);
-    SetTextJustify(kLeftText, kBottomText);
-    SetColor(ChartPalette.ChartAccent);
-    OutTextXY((MaxX - TextWidth(name)) / 2, TextHeight(name) + 19, name);
-    Font8x8(kLeftText, kBottomText);
+    DrawChartTitle(Trim(s.Title->Aktienname.View()));
   }
   s.Quit = false;
   s.ShortKeyBar = true;
