@@ -238,8 +238,8 @@ void Interpolate(LineChartState& state) {
 
   // The curve as far as the net has learned, also after Esc: the parts
   // inside the plot area are drawn, cut at its edges; a part outside does
-  // not end the curve. When some of it lay outside, the user is told once
-  // the rest is on the screen.
+  // not end the curve. When a whole segment lay outside, the user is told
+  // once the rest is on the screen.
   bool outside = false;
   {
     PointerVisibility pointer;
@@ -257,8 +257,9 @@ void Interpolate(LineChartState& state) {
         Line(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
              static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)));
       }
-      if (row < area.PlotTop || row > area.PlotBottom || row2 < area.PlotTop || row2 > area.PlotBottom)
-        outside = true;
+      // A curve that only grazes an edge is no failure to learn.
+      const auto out = [&](int r) { return r < area.PlotTop || r > area.PlotBottom; };
+      if (out(row) && out(row2)) outside = true;
       xa = xb;
       row = row2;
     }
