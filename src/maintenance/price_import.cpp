@@ -484,7 +484,9 @@ class ScreenHost final : public ImportHost {
     ShowMessageLines(title, l1, l2, l3, l4);
   }
   int AbortWanted(ImportRun& run) override {
-    if (!KeyPressed() && run.ErrorCount <= 5) return 0;
+    // The many-titles way also asks after more than five errors.
+    const bool errors = run.Profile.WpkColumn > 0 && run.ErrorCount > 5;
+    if (!KeyPressed() && !errors) return 0;
     run.ErrorCount = 0;
     return AskAbort();
   }
@@ -950,7 +952,14 @@ void RunImport(ImportRun& run) {
     return;
   }
   WriteDesk(25, 6, run.Profile.ProviderName.View());
-  run.Delimited = FindDelimitedSettings(run.Profile.ProviderName.View(), run.Csv);
+  int csvError = 0;
+  run.Delimited = FindDelimitedSettings(run.Profile.ProviderName.View(), run.Csv, csvError);
+  if (csvError != 0) {
+    ShowMessageLines(kDiskError, "", "        Fehler beim Öffnen/Lesen der "_cp, "      CSV-Konfigurationsdatei CONFIG.CSV",
+                     "               Bitte prüfen ! "_cp);
+    run.Stop = true;
+    return;
+  }
 
   // The text file.
   WritePickerHint();

@@ -16,6 +16,7 @@
 #include "charts/pf_chart.h"
 #include "maintenance/price_import.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/files.h"
@@ -445,6 +446,10 @@ int RunReport(const ReportArgs& a, const std::string& dataDir, std::ostream& out
   if (!a.index.empty()) {
     sel.IndexTitle = RequireTitle(a.index, err);
     if (!sel.IndexTitle) return kExitError;
+    if (sel.IndexTitle->IndexKz.View() != "J") {
+      err << "zov report: " << a.index << " ist kein Indextitel\n";
+      return kExitError;
+    }
   }
   AnalysisSettings s = SettingsFromConfig();
   if (a.days > 0) s.AnalysisDays = a.days;
@@ -457,7 +462,11 @@ int RunReport(const ReportArgs& a, const std::string& dataDir, std::ostream& out
   TextList report;
   int result = MakeTitleReport(sel, s, lines, report);
   if (result <= 10) {
-    err << "zov report: " << (result == kOutOfMemory ? "nicht genug Speicher" : "zu wenig Kurse für die Analyse")
+    // The dialog's three outcomes.
+    err << "zov report: "
+        << (result >= 0                ? "zu wenige Tageskurse für eine sinnvolle Analyse"
+            : result == kOutOfMemory ? "zu wenig freier Speicher für die Analyse"
+                                     : "die Kursdatei des Titels (oder des Index) konnte nicht gelesen werden")
         << "\n";
     return kExitError;
   }
@@ -479,8 +488,6 @@ struct ChartArgs {
 // The graphics screen of the adapter on the headless back end; the
 // parameter record's chart settings copied. False with a message.
 bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
-  headless::Start({.mouse = false});
-  StartToolkit();
   std::string a = UpCaseStr(adapter);
   if (a != "VGA" && a != "EGA" && a != "CGA" && a != "HERC") {
     err << "zov: --adapter VGA, EGA, CGA oder HERC\n";
@@ -547,15 +554,27 @@ int RunChart(const ChartArgs& a, const std::string& dataDir, std::ostream& err) 
       err << "zov chart: keine Kurse von " << a.title << " zu zeichnen\n";
       rc = kExitError;
     } else {
-      if (overlay) AddOverlayTitle(state, overlay);
-      for (int k : keys) DispatchLineChartKey(state, k);
-      if (a.regression) {
-        // The slope is shown until a key is pressed; the picture is the
-        // chart after that key.
+      // A study the dialog cannot draw shows a message until a key is
+      // pressed: the key is given, the message reported, and the picture
+      // is the chart after that key.
+      bool missing = false;
+      auto study = [&](auto draw, bool messageExpected) {
         headless::Enter();
-        DispatchLineChartKey(state, kChartF3);
-      }
+        draw();
+        const bool waited = !KeyPressed();
+        if (!waited) ReadKey();
+        if (waited && !messageExpected) {
+          err << "zov chart: " << U(Trim(LastChartMessage().Line1)) << " - " << U(Trim(LastChartMessage().Line2))
+              << "\n";
+          missing = true;
+        }
+      };
+      if (overlay) study([&] { AddOverlayTitle(state, overlay); }, false);
+      for (int k : keys) study([&] { DispatchLineChartKey(state, k); }, false);
+      // The trend line's slope is shown until a key is pressed.
+      if (a.regression) study([&] { DispatchLineChartKey(state, kChartF3); }, true);
       rc = WritePicture(png, err);
+      if (rc == kExitDone && missing) rc = kExitPassedOver;
     }
   } catch (const headless::ScriptExhausted&) {
     err << "zov chart: die Grafik wartet auf eine Eingabe: " << U(LastChartMessage().Line1) << " "
@@ -563,7 +582,6 @@ int RunChart(const ChartArgs& a, const std::string& dataDir, std::ostream& err) 
     rc = kExitError;
   }
   EndChartGraphics();
-  headless::Stop();
   return rc;
 }
 
@@ -587,7 +605,6 @@ int RunPnf(const ChartArgs& a, const std::string& dataDir, std::ostream& err) {
   if (rc == kExitError && ChartMessageShown())
     err << "zov pnf: " << U(LastChartMessage().Line1) << " " << U(LastChartMessage().Line2) << "\n";
   EndChartGraphics();
-  headless::Stop();
   return rc;
 }
 
@@ -695,13 +712,24 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     err << "zov --help zeigt die Befehle.\n";
     return kExitError;
   }
-  if (cImport->parsed()) return RunImport(imp, dataDir, out, err);
-  if (cExport->parsed()) return RunExport(exTitle, exKind, exFrom, exTo, exFormat, dataDir, out, err);
-  if (cTitles->parsed()) return RunTitles(tiFormat, dataDir, out, err);
-  if (cReport->parsed()) return RunReport(rep, dataDir, out, err);
-  if (cChart->parsed()) return RunChart(ch, dataDir, err);
-  if (cPnf->parsed()) return RunPnf(pf, dataDir, err);
-  return kExitError;
+  // The commands run on the headless back end: a question the program
+  // did not expect to ask ends the command instead of waiting for ever.
+  headless::Start({.mouse = false});
+  StartToolkit();
+  int rc = kExitError;
+  try {
+    if (cImport->parsed()) rc = RunImport(imp, dataDir, out, err);
+    else if (cExport->parsed()) rc = RunExport(exTitle, exKind, exFrom, exTo, exFormat, dataDir, out, err);
+    else if (cTitles->parsed()) rc = RunTitles(tiFormat, dataDir, out, err);
+    else if (cReport->parsed()) rc = RunReport(rep, dataDir, out, err);
+    else if (cChart->parsed()) rc = RunChart(ch, dataDir, err);
+    else if (cPnf->parsed()) rc = RunPnf(pf, dataDir, err);
+  } catch (const headless::ScriptExhausted& e) {
+    err << "zov: das Programm wartet auf eine Eingabe; Bildschirm:\n" << e.what() << "\n";
+    rc = kExitError;
+  }
+  headless::Stop();
+  return rc;
 }
 
 }  // namespace zov

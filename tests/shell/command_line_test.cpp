@@ -302,6 +302,10 @@ TEST_F(CommandLineTest, ChartPictureIsTheDialogsChart) {
   EXPECT_EQ(Run({"pnf", "Allianz", "--png", Path("p.png"), "--reversal", "2"}), kExitDone) << err_.str();
   EXPECT_TRUE(std::filesystem::exists(Path("p.png")));
   EXPECT_EQ(Run({"chart", "Bayer", "--png", Path("b.png")}), kExitError);
+  // A study the prices cannot carry is reported; the rest is drawn.
+  EXPECT_EQ(Run({"chart", "Allianz", "--kind", "M", "--average", "38", "--png", Path("m.png")}), kExitPassedOver);
+  EXPECT_EQ(err_.str(), "zov chart: Nicht genügend Daten - Durchschnittslinie abgebrochen\n");
+  EXPECT_TRUE(std::filesystem::exists(Path("m.png")));
   EXPECT_FALSE(std::filesystem::exists(Path("b.png")));
 }
 
