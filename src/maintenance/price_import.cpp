@@ -151,9 +151,6 @@ struct LogReader {
 // ---- price files of the run
 
 int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
-  if (run.OpenPricesOf == &title && run.OpenPrices.IsOpen()) return 0;
-  ClosePriceFile(run.OpenPrices);
-  run.OpenPricesOf = nullptr;
   auto it = run.PricePathOf.find(&title);
   if (it == run.PricePathOf.end()) {
     std::string path;
@@ -161,18 +158,10 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
     if (rc != 0) return rc;
     it = run.PricePathOf.emplace(&title, OsPath(path)).first;
   }
-  int fd = open(it->second.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  run.OpenPrices.Fd = fd;
-  run.OpenPrices.OsPathName = it->second;
-  run.OpenPricesOf = &title;
-  return 0;
+  return run.Prices.Use(&title, it->second);
 }
 
-void CloseTitlePrices(ImportRun& run) {
-  ClosePriceFile(run.OpenPrices);
-  run.OpenPricesOf = nullptr;
-}
+void CloseTitlePrices(ImportRun& run) { run.Prices.CloseAll(); }
 
 std::string PricePathAndName(const TitleNode& title) {
   return Trim(Config.PricePath.View()) + std::string(title.DosName.View());
@@ -332,10 +321,12 @@ void ParseImportLine(ImportRun& run, bool log) {
     int wd = ParseLineDate(run.Profile, line, run.CurrentYear, run.DateText);
     bool weekend = wd == 0 || wd == 6;
     if (weekend || run.DateText.empty()) {
+      CloseTitlePrices(run);  // no file stays open while the user is asked
       run.DateText = AskLineDate(run.DateText, weekend);
       ClearPromptRows();
     }
     if (run.DateText.empty()) {
+      CloseTitlePrices(run);
       ShowMessageLines("Datumfehler", "         In der Kursdatei wurde ein ",
                        std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.LineNumber, 6) + " entdeckt.",
                        "         Der Satz wird überlesen !"_cp, "              Bitte prüfen ! "_cp);
@@ -352,6 +343,7 @@ void ParseImportLine(ImportRun& run, bool log) {
   double value = 0;
   if (ReadNumberText(run.PriceText, value) && EncodeFloat48(value, run.Price) == 0) return;
 
+  CloseTitlePrices(run);
   WriteDesk(3, 22, "Kurswert fehlerhaft, Neueingabe, oder <0> für überlesen !"_cp);
   WriteDesk(3, 23, "Kurswert : ");
   std::string text = Shown(run.PriceText);
@@ -434,44 +426,37 @@ void ImportManyTitles(ImportRun& run) {
       const std::string where = PricePathAndName(title);
       if (OpenTitlePrices(run, title) != 0) {
         LogPut(run.Log, 'S');
+        CloseTitlePrices(run);
         PriceFileMessage("     Fehler beim Öffnen der Kursdatei"_cp, where, "              Bitte prüfen ! "_cp);
         ++run.ErrorCount;
       } else {
-        PriceFile& prices = run.OpenPrices;
         // The size before this run's first record of the title; later
         // lines of the title need no look at it.
-        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end()) {
-          std::int32_t n = 0;
-          if (PriceRecordCount(prices, n) == 0) run.CountBeforeRun.emplace(&title, n);
-        }
-        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end()) {
-          LogPut(run.Log, 'S');
-          PriceFileMessage("      Fehler beim Lesen der Kursdatei", where, "                Bitte prüfen ! "_cp);
+        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end())
+          run.CountBeforeRun.emplace(&title, run.Prices.Count());
+        // The append stores nothing when the line's date is not later than
+        // the file's last one.
+        bool stored = false;
+        int rc = run.Prices.AppendDaily(title, MakePriceRecord(run.DateKey, run.Price, 'T'),
+                                         AppendVariant::Import, &stored);
+        // A record that reached the file is logged as written even when
+        // a later step failed, so that an abort can take it out again.
+        LogPut(run.Log, stored ? 'W' : 'S');
+        if (rc != 0) {
+          CloseTitlePrices(run);
+          PriceFileMessage("    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
           ++run.ErrorCount;
-        } else {
-          // AppendDailyPrice reads the last record itself and stores
-          // nothing when the line's date is not later than it.
-          bool stored = false;
-          int rc = AppendDailyPrice(prices, title, MakePriceRecord(run.DateKey, run.Price, 'T'),
-                                    AppendVariant::Import, &stored);
-          // A record that reached the file is logged as written even when
-          // a later step failed, so that an abort can take it out again.
-          LogPut(run.Log, stored ? 'W' : 'S');
-          if (rc != 0) {
-            PriceFileMessage("    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
-            ++run.ErrorCount;
-          } else if (stored) {
-            ShowImportedLine(run);
-          }
+        } else if (stored) {
+          ShowImportedLine(run);
         }
       }
     }
     if (KeyPressed() || run.ErrorCount > 5) {
       run.ErrorCount = 0;
+      CloseTitlePrices(run);
       int answer = AskAbort();
       if (answer > 0) run.Stop = true;
       if (answer == 2) {
-        CloseTitlePrices(run);
         DeleteImportedPrices(run);
         deleted = true;
       }
