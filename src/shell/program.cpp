@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/printer_port.h"
 #include "platform/settings.h"
 #include "platform/terminal_backend.h"
 #include "shell/shell.h"
@@ -21,7 +22,8 @@ const char kUsage[] =
     "                    (ohne beide: Fenster, wenn eine Anzeige da ist, sonst Terminal)\n"
     "  --no-mouse        ohne Maus\n"
     "  --drive X=DIR     Laufwerk X: auf den Ordner DIR legen (z. B. A=/media/usb)\n"
-    "  --printer ZIEL    Drucker LPT1: file:PFAD, device:/dev/usb/lp0 oder command:BEFEHL\n";
+    "  --printer ZIEL    Drucker LPT1: pdf:ORDNER, lp:WARTESCHLANGE, file:PFAD,\n"
+    "                    device:/dev/usb/lp0 oder command:BEFEHL (Standard: pdf: im Datenordner)\n";
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message) {
@@ -57,6 +59,11 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message
       o.driveMaps.push_back(v);
     } else if (a == "--printer") {
       if (!value(o.printer)) return false;
+      PrinterTarget target;
+      if (!ParsePrinterTarget(o.printer, target)) {
+        message = "zov: --printer: kein gültiges Druckerziel: " + o.printer + "\n";
+        return false;
+      }
     } else if (a.rfind("--", 0) == 0) {
       message = "zov: unbekannte Option " + a + "\n" + kUsage;
       return false;
