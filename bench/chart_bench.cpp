@@ -160,7 +160,7 @@ void BM_LineChartKey(benchmark::State& state) {
     return;
   }
   constexpr std::uint8_t kKeys[] = {scan::kF5, scan::kF6, scan::kF7, scan::kF8};
-  std::uint64_t presents = 0;
+  std::uint64_t presents = 0, lines = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto chart = std::make_unique<LineChartState>();
@@ -176,11 +176,14 @@ void BM_LineChartKey(benchmark::State& state) {
     RunLineChartLoop(*chart);
     state.PauseTiming();
     presents += headless::PresentCount() - p0;
+    lines += (chart->Drawn38 != 0) + (chart->Drawn100 != 0) + (chart->Drawn200 != 0) + (chart->DrawnN != 0);
     chart.reset();
     state.ResumeTiming();
   }
   state.counters["keys"] = benchmark::Counter(static_cast<double>(state.iterations() * 4), benchmark::Counter::kIsRate |
                                                                                               benchmark::Counter::kInvert);
+  // Evidence that every key drew its line.
+  state.counters["lines_per_key"] = static_cast<double>(lines) / static_cast<double>(state.iterations() * 4);
   state.counters["presents_per_key"] = static_cast<double>(presents) / static_cast<double>(state.iterations() * 4);
   EndChartGraphics();
   CloseTitleFile();

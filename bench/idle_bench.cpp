@@ -23,7 +23,7 @@ void BM_WaitingFieldIdle(benchmark::State& state) {
     headless::Start({.mouse = true});
     StartToolkit();
     headless::Pause(kWaitMs);
-    headless::Esc();
+    headless::Enter();
     std::uint64_t p0 = headless::PollCount(), s0 = headless::PresentCount(), t0 = headless::Now();
     std::string value = "123.45";
     int key = 0;
