@@ -61,12 +61,17 @@ fi
 sleep 3
 
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# The scheduler's nanoseconds on the CPU, all threads: a finer second look.
+nanos() { cat /proc/"$pid"/task/*/schedstat | awk '{s += $1} END {print s}'; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks)
+n0=$(nanos)
 sleep "$seconds"
 t1=$(ticks)
+n1=$(nanos)
 hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
 libs=$(grep -c -i 'libSDL2' "/proc/$pid/maps" || true)
 awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" -v hwm="$hwm" -v libs="$libs" -v m="$mode" -v w="$what" \
-  'BEGIN { printf "%s %s: %.2f s CPU in %d s = %.3f %% of a core; VmHWM %.1f MB; SDL2 mappings %d\n",
-           m, w, d / hz, s, 100 * d / hz / s, hwm / 1024, libs }'
+  -v ns=$((n1 - n0)) \
+  'BEGIN { printf "%s %s: %.2f s CPU in %d s = %.3f %% of a core (schedstat %.1f ms = %.3f %%); VmHWM %.1f MB; SDL2 mappings %d\n",
+           m, w, d / hz, s, 100 * d / hz / s, ns / 1e6, 100 * ns / 1e9 / s, hwm / 1024, libs }'

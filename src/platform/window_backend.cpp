@@ -461,7 +461,10 @@ class WindowBackend final : public Backend {
     SDL_RenderSetClipRect(renderer_, &clip);
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderPresent(renderer_);
+    // The software renderer draws into the window's own surface: only the
+    // changed rectangle goes to the display.
+    SDL_RenderFlush(renderer_);
+    if (SDL_UpdateWindowSurfaceRects(window_, &clip, 1) != 0) SDL_RenderPresent(renderer_);
     return true;
   }
 
