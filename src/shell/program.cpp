@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/printer_port.h"
 #include "platform/settings.h"
 #include "platform/terminal_backend.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace zov {
@@ -76,6 +78,13 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message
 }
 
 int RunProgram(int argc, char** argv) {
+  // A command word (or --help, --version): the commands for scripts.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (IsCommandLine(args)) {
+    int rc = RunCommandLine(args, std::cout, std::cerr);
+    std::cout.flush();
+    return rc;
+  }
   ProgramOptions options;
   std::string message;
   if (!ParseOptions(argc, argv, options, message)) {
