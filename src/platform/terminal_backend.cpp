@@ -165,6 +165,8 @@ class TerminalBackend final : public Backend {
     signal(SIGHUP, OnTerminate);
     signal(SIGINT, OnTerminate);
     shown_.fill(0xFFFF);
+    // Ask the terminal about pictures now, before the user types.
+    ChoosePictureMode();
     return "";
   }
 
@@ -469,7 +471,7 @@ TerminalBackend* g_terminal = nullptr;
 // ---- The graphics screen in the terminal -----------------------------------
 //
 // Terminals that show pictures (kitty, sixel, iTerm2; asked of the terminal
-// the first time a chart opens, or forced by the setting GRAPHICS) get the
+// when the program starts, or forced by the setting GRAPHICS) get the
 // screen as a picture at full resolution. Others get character art: each
 // cell shows two graphics rows as an upper-half block (upper row in the
 // foreground, lower one in the background colour), and every text the
