@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/strings.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "store/config.h"
@@ -19,7 +20,6 @@
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
-#include "ui/strings.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "analysis/indicators.h"
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/float48.h"
 #include "ui/boxes.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
@@ -11,7 +12,6 @@
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 

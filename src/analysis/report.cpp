@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "analysis/indicators.h"
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "platform/cp437.h"
 #include "store/dates.h"
 #include "store/float48.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -3,12 +3,12 @@
 #include "analysis/market.h"
 #include "analysis/report.h"
 #include "analysis/viewer.h"
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "analysis/pascal_format.h"
 #include "analysis/report.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
@@ -11,7 +12,6 @@
 #include "ui/boxes.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 

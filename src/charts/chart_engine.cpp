@@ -6,14 +6,14 @@
 #include <new>
 #include <utility>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
 #include "ui/boxes.h"
 #include "ui/pickers.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -14,7 +15,6 @@
 #include "ui/hardcopy.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

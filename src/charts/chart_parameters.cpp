@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
 #include "charts/chart_engine.h"
 #include "charts/graph_widgets.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
-#include "shell/shell.h"
 #include "store/config.h"
 #include "store/float48.h"
 #include "store/lists.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "charts/chart_hardcopy.h"
 #include "charts/chart_parameters.h"
@@ -12,12 +13,10 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
-#include "shell/shell.h"
 #include "store/dates.h"
 #include "ui/boxes.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

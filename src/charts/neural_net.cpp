@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
 #include "charts/chart_engine.h"
 #include "charts/line_chart.h"
 #include "platform/clock.h"

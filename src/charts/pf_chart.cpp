@@ -7,14 +7,14 @@
 #include <new>
 #include <string>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "charts/chart_hardcopy.h"
 #include "charts/chart_parameters.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
-#include "shell/shell.h"
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -22,7 +22,6 @@
 #include "ui/boxes.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 

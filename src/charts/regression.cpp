@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
 #include "charts/chart_engine.h"
 #include "charts/line_chart.h"
 #include "platform/cp437.h"

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
@@ -24,7 +25,6 @@
 #include "store/title_file.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

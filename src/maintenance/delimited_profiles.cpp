@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/strings.h"
 #include "platform/files.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

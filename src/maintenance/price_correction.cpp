@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/strings.h"
 #include "maintenance/price_entry.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -12,7 +13,6 @@
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

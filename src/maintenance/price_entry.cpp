@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
@@ -15,7 +16,6 @@
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/strings.h"
+#include "maintenance/price_entry.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "maintenance/price_entry.h"
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -22,7 +23,6 @@
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

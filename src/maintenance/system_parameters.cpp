@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
@@ -9,7 +10,6 @@
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -17,7 +18,6 @@
 #include "ui/pickers.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

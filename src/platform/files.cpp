@@ -86,6 +86,8 @@ std::string OsPath(std::string_view cp437Path) { return Resolve(cp437Path, false
 
 std::string ResolveExistingPath(std::string_view cp437Path) { return Resolve(cp437Path, true); }
 
+bool FileExists(const std::string& name) { return !ResolveExistingPath(name).empty(); }
+
 void SyncDirectoryOf(const std::string& osPath) {
   std::size_t slash = osPath.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : osPath.substr(0, slash));

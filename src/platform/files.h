@@ -18,6 +18,10 @@ std::string OsPath(std::string_view cp437Path);
 // As OsPath, but "" when no entry of that name exists.
 std::string ResolveExistingPath(std::string_view cp437Path);
 
+// True when a directory entry of that name exists (file or directory);
+// the name is matched without regard to case.
+bool FileExists(const std::string& name);
+
 // Writes data to a temporary file beside osPath, flushes it to disk and
 // renames it over osPath (then syncs the directory). A crash leaves the old
 // or the new file, never neither. Result 0 or an errno value.

@@ -11,6 +11,7 @@
 #include "analysis/report.h"
 #include "analysis/technical_analysis.h"
 #include "analysis/viewer.h"
+#include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "charts/line_chart.h"
 #include "charts/pf_chart.h"
@@ -30,7 +31,6 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

@@ -6,24 +6,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/strings.h"
+#include "maintenance/import_profiles.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "maintenance/import_profiles.h"
 #include "shell/commands.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 
 std::array<Menu, 5> MenuTable;
 MenuStateRecord MenuState;
-int AdapterKind = 0;
 std::function<bool(int)> CommandOverride;
 
 namespace {

@@ -33,8 +33,6 @@ struct MenuStateRecord {
 };
 extern MenuStateRecord MenuState;
 
-extern int AdapterKind;
-
 // Tests replace the dialogs behind the commands (true: a dialog ran).
 extern std::function<bool(int)> CommandOverride;
 

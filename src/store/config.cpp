@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/strings.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
+#include "base/strings.h"
 #include "platform/files.h"
 #include "store/config.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -1,9 +1,9 @@
 #include "ui/boxes.h"
 
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "base/strings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
@@ -20,7 +21,6 @@
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/pascal_format.h"
 #include "analysis_test_support.h"
+#include "base/number_format.h"
 
 namespace zov {
 namespace {

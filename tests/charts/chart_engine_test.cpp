@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/strings.h"
 #include "chart_fixture.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/mouse_driver.h"
 #include "platform/png_writer.h"
 #include "support/data_dir.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

@@ -8,15 +8,16 @@
 #include <fstream>
 #include <memory>
 
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "charts/neural_net.h"
-#include "platform/printer_port.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/png_writer.h"
+#include "platform/printer_port.h"
 #include "shell/shell.h"
 #include "store/config.h"
 #include "store/dates.h"
@@ -25,7 +26,6 @@
 #include "support/data_dir.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

@@ -12,9 +12,9 @@
 #include "chart_fixture.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/graphics.h"
 #include "platform/png_writer.h"
 #include "platform/printer_port.h"
-#include "shell/shell.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
 

@@ -9,6 +9,7 @@
 
 #include "analysis/parameters.h"
 #include "analysis/technical_analysis.h"
+#include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "charts/line_chart.h"
 #include "maintenance/delimited_profiles.h"
@@ -20,7 +21,6 @@
 #include "shell/shell.h"
 #include "store/store_test_util.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 
 namespace zov {
 namespace {

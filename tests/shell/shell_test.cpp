@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/graphics.h"
 #include "platform/headless.h"
 #include "support/data_dir.h"
 #include "ui/screen.h"

@@ -1,4 +1,5 @@
-// Small string and number routines shared by every dialog. Strings are CP437.
+// Small string and number routines shared by every layer. Strings are CP437.
+// Pure computation: nothing here touches a file or the screen.
 #pragma once
 
 #include <string>
@@ -15,8 +16,5 @@ std::string Trim(std::string_view s);
 std::string AppendBlanks(int n, std::string_view s);
 double Log10(double x);  // 0 for x <= 0
 double Pow10(double x);
-// True when a directory entry of that name exists (file or directory);
-// the name is matched without regard to case.
-bool FileExists(const std::string& name);
 
 }  // namespace zov

@@ -1,8 +1,6 @@
-#include "ui/strings.h"
+#include "base/strings.h"
 
 #include <cmath>
-
-#include "platform/files.h"
 
 namespace zov {
 
@@ -46,7 +44,5 @@ std::string AppendBlanks(int n, std::string_view s) {
 double Log10(double x) { return x <= 0 ? 0.0 : std::log(x) / std::log(10.0); }
 
 double Pow10(double x) { return std::exp(x * std::log(10.0)); }
-
-bool FileExists(const std::string& name) { return !ResolveExistingPath(name).empty(); }
 
 }  // namespace zov

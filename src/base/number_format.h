@@ -1,5 +1,5 @@
-// Number output as the report writes it: Write(real:w:d) and Write(int:w)
-// of the Pascal runtime.
+// Fixed-width number output as the reports, charts and lists write it:
+// a value right-aligned in a field of w characters, with d decimals.
 #pragma once
 
 #include <string>

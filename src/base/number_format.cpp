@@ -1,4 +1,4 @@
-#include "analysis/pascal_format.h"
+#include "base/number_format.h"
 
 #include <cmath>
 #include <cstdio>
