@@ -134,7 +134,7 @@ int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mod
   ClosePriceFile(file);
   std::string os = OsPath(cp437Path);
   if (os.empty()) return 2;
-  int flags = O_RDWR | O_CLOEXEC;
+  int flags = (mode == FileOpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   if (mode == FileOpenMode::CreateEmpty) flags |= O_CREAT | O_TRUNC;
   if (mode == FileOpenMode::OpenOrCreate) flags |= O_CREAT;
   bool existed = access(os.c_str(), F_OK) == 0;

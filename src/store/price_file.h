@@ -48,6 +48,7 @@ enum class FileOpenMode {
   Existing,      // open an existing file for reading and writing
   CreateEmpty,   // create the file anew (an existing one is truncated)
   OpenOrCreate,  // open it, creating it empty when missing
+  ReadOnly,      // open an existing file for reading only
 };
 
 // True when a DosName from a record may name a file in PricePath: not
