@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/headless.h"
 #include "platform/settings.h"
@@ -394,6 +395,17 @@ TEST_F(RestoreTest, RestoreAsksBeforeItOverwritesAndNeinKeepsEverything) {
   EXPECT_EQ(ReadAll(Kurse() + "/BETA0.KRS"), std::string(32, 'b'));
   EXPECT_FALSE(fs::exists(Kurse() + "/OMEGA0.KRS"));
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+TEST_F(BackupTest, TheReadmeNamesTheDefaultBackupFolderTheProgramUses) {
+  // The program: A: is DATA/backup.
+  EXPECT_EQ(fs::path(Cp437ToUtf8(DriveDirectory('A'))), fs::path(dir_.path() + "/backup/"));
+  // The README says the same.
+  std::string readme = ReadAll(std::string(ZOV_TEST_DATA_DIR) + "/../../README.md");
+  std::string flat;
+  for (char c : readme) flat += c == '\n' ? ' ' : c;
+  EXPECT_NE(flat.find("`A:` the folder `backup` inside the data folder (`DIR/backup`)"), std::string::npos);
+  EXPECT_EQ(flat.find("beside the data"), std::string::npos);
 }
 
 TEST_F(BackupTest, AMissingFolderGivenOnTheCommandLineIsADriveThatIsNotReady) {
