@@ -293,6 +293,33 @@ TEST_F(SingleEntryTest, RefusedDatesExplainThemselves) {
   EXPECT_FALSE(headless::ScreenContains("Datum ist kleiner"));
 }
 
+TEST_F(SingleEntryTest, APriceThatIsNotAboveZeroIsRefused) {
+  using namespace headless;
+  const std::string before = Bytes("BETA");
+  Keys("Beta");
+  Enter();
+  Enter();  // 28.06.1991
+  Keys("0");
+  Enter();
+  EXPECT_THROW(EnterPrices(), ScriptExhausted);
+  EXPECT_TRUE(ScreenContains("Ungültiger Kurswert eingegeben !")) << ScreenUtf8();
+  EXPECT_EQ(Bytes("BETA"), before);
+
+  Keys("Beta");
+  Enter();
+  Enter();
+  Keys("abc");
+  Enter();
+  Enter();  // the message: the price is asked again
+  Keys("11");
+  Enter();
+  Enter();  // "Kurseingabe korrekt ?" Ja
+  Keys("j");
+  EnterPrices();
+  EXPECT_TRUE(ScriptEmpty());
+  ExpectPrices("BETA", {Rec("19910627", 10), Rec("19910628", 11)});
+}
+
 // ---- Mode 'A' with fifteen titles.
 
 class TableEntryTest : public EntryTest {
