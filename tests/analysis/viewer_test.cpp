@@ -150,6 +150,7 @@ TEST_F(ViewerTest, PrintoutAsPdfHasTheTitleLineAndTheReportLines) {
   AddTextLine(Utf8ToCp437("Gleitender Durchschnitt  über  Kurs"), report_);
   ASSERT_TRUE(SetPrinterTarget("pdf:"));
   headless::Keys("d");
+  headless::Enter();  // "Die Analyse wurde gedruckt."
   headless::Esc();
   ShowReport(report_, prices_, title_);
   const std::string pdf = LastPdfPrintout();

@@ -551,7 +551,6 @@ TEST_F(PrintTitlesTest, ThirtyThreeTitlesAsPdfGiveTwoPagesWithTheirLines) {
   ASSERT_TRUE(SetPrinterTarget("pdf:ausdrucke"));
   headless::Keys("d");
   headless::Enter();
-  headless::Enter();  // the key at the end
   std::string screen = ScreenWhenWaiting(PrintTitles);
   EXPECT_NE(screen.find(" 33 Titelsätze gedruckt !"), std::string::npos) << screen;
 
