@@ -277,10 +277,10 @@ struct GraphTextChar {
   bool vertical = false;
   std::vector<std::uint32_t> ink, paper;
 };
-// True while the character is still on the screen: at least three quarters
-// of its ink share one colour (the text's, or another after the area was
-// recoloured), and most of its paper does not have that colour. colourNow (may
-// be null) receives that colour.
+// True while the character is still on the screen: at least half of its
+// ink keeps the text's colour (or three quarters share another colour after
+// the area was recoloured), and most of its paper does not have that colour.
+// colourNow (may be null) receives that colour.
 bool GraphTextVisible(const GraphTextChar& t, std::uint8_t* colourNow);
 // The characters on the screen now, in the order they were drawn, with
 // their colour now.

@@ -141,8 +141,8 @@ class TerminalBackend final : public Backend {
       start_color();
       bright_ = COLORS >= 16;
       for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) {
-          int pair = 1 + bg * 16 + fg;
+        for (int fg = 0; fg < (bright_ ? 16 : 8); ++fg) {
+          int pair = PairIndex(fg, bg);
           if (pair >= COLOR_PAIRS) continue;
           int cfg = CursesColour(fg) + ((bright_ && (fg & 8)) ? 8 : 0);
           init_pair(static_cast<short>(pair), static_cast<short>(cfg), static_cast<short>(CursesColour(bg)));
@@ -279,7 +279,7 @@ class TerminalBackend final : public Backend {
     attr_t attrs = A_NORMAL;
     short pair = 0;
     if (colour_) {
-      int p = 1 + bg * 16 + (bright_ ? fg : (fg & 7));
+      int p = PairIndex(fg, bg);
       if (p < COLOR_PAIRS) pair = static_cast<short>(p);
       if (!bright_ && (fg & 8)) attrs |= A_BOLD;
     } else {
@@ -307,6 +307,11 @@ class TerminalBackend final : public Backend {
   void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
   void DrawArtCurses(const std::vector<ArtCell>& cells);
   static void WriteOut(const std::string& out);
+
+  // The colour pair of a text colour on a background colour: sixteen text
+  // colours where the terminal has them, else eight (bright ones bold), so
+  // that the 64 pairs of an eight-colour terminal hold every combination.
+  int PairIndex(int fg, int bg) const { return bright_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7); }
 
   // The text screen does not fit: the program shows the request to
   // enlarge the terminal instead, and takes no input meant for the hidden
@@ -820,7 +825,7 @@ void TerminalBackend::DrawArtCurses(const std::vector<ArtCell>& cells) {
       if (colour_) {
         // The pair table holds eight background colours: the lower half
         // shows the dark form of a bright colour.
-        int p = 1 + (bg & 7) * 16 + (bright_ ? fg : (fg & 7));
+        int p = PairIndex(fg, bg & 7);
         if (p < COLOR_PAIRS) pair = static_cast<short>(p);
         if (!bright_ && (fg & 8)) attrs |= A_BOLD;
       } else if (block) {

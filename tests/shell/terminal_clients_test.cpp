@@ -127,6 +127,17 @@ TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   EXPECT_NE(slope.find("Bitte Taste dr\xC3\xBC" "cken"), std::string::npos) << slope;
   tmux.Keys("Space");
   EXPECT_EQ(tmux.Capture().find("Bitte Taste"), std::string::npos) << tmux.Capture();
+  // The second-title prompt and the legend, each gone when closed.
+  tmux.Keys("F2");
+  std::string prompt = tmux.WaitFor("2.Titel");
+  EXPECT_NE(prompt.find("2.Titel (F1/rechte Maustaste = Auswahlfenster):"), std::string::npos) << prompt;
+  tmux.Keys("Escape");
+  EXPECT_EQ(tmux.Capture().find("2.Titel"), std::string::npos) << tmux.Capture();
+  tmux.Keys("F9");
+  std::string legend = tmux.WaitFor("Legende");
+  EXPECT_NE(legend.find("Legende"), std::string::npos) << legend;
+  tmux.Keys("Space");
+  EXPECT_EQ(tmux.Capture().find("Legende"), std::string::npos) << tmux.Capture();
   // The parameters window, line by line.
   tmux.Keys("F1");
   std::string params = tmux.WaitFor("Skalierung");
