@@ -1,9 +1,5 @@
 #include "maintenance/price_import.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -80,26 +76,14 @@ void ClearPromptRows() {
 
 int LogFlush(ImportLogFile& log) {
   if (log.Fd < 0 || log.Pending.empty()) return 0;
-  const char* p = log.Pending.data();
-  std::size_t left = log.Pending.size();
-  while (left > 0) {
-    ssize_t n = write(log.Fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      log.Pending.clear();
-      return n < 0 ? DosErrorFromErrno(errno) : 101;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  int rc = WriteNext(log.Fd, log.Pending.data(), log.Pending.size());
   log.Pending.clear();
-  return 0;
+  return rc;
 }
 
 void LogClose(ImportLogFile& log) {
   LogFlush(log);
-  if (log.Fd >= 0) close(log.Fd);
-  log.Fd = -1;
+  CloseFile(log.Fd);
 }
 
 void LogPut(ImportLogFile& log, char mark) {
@@ -118,8 +102,8 @@ int LogCreate(ImportLogFile& log) {
   log.Pending.reserve(kLogBlock + 2);
   log.Written = 0;
   log.OsPathName = OsPath(LogPath());
-  int fd = open(log.OsPathName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int rc = OpenFileForWriting(log.OsPathName, WriteOpen::Scratch, fd); rc != 0) return rc;
   log.Fd = fd;
   return 0;
 }
@@ -129,16 +113,15 @@ struct LogReader {
   int Fd = -1;
   char Buf[kLogBlock];
   std::size_t Pos = 0, End = 0;
-  ~LogReader() {
-    if (Fd >= 0) close(Fd);
-  }
+  ~LogReader() { CloseFile(Fd); }
   // The mark of the next record; ' ' at the end of the log.
   char Next() {
     if (Pos + 2 > End) {
       std::size_t keep = End - Pos;
       if (keep > 0) Buf[0] = Buf[Pos];
-      ssize_t n = Fd < 0 ? 0 : read(Fd, Buf + keep, sizeof Buf - keep);
-      End = keep + (n > 0 ? static_cast<std::size_t>(n) : 0);
+      std::size_t n = 0;
+      if (Fd >= 0 && ReadNext(Fd, Buf + keep, sizeof Buf - keep, n) != 0) n = 0;
+      End = keep + n;
       Pos = 0;
       if (End < 2) return ' ';
     }
@@ -161,8 +144,8 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
     if (rc != 0) return rc;
     it = run.PricePathOf.emplace(&title, OsPath(path)).first;
   }
-  int fd = open(it->second.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int rc = OpenFileForWriting(it->second, WriteOpen::Existing, fd); rc != 0) return rc;
   run.OpenPrices.Fd = fd;
   run.OpenPrices.OsPathName = it->second;
   run.OpenPricesOf = &title;
@@ -496,8 +479,7 @@ void DeleteImportedPrices(ImportRun& run) {
   LogReader log;
   int err = RewindTextLines(run.Text);
   if (err == 0) {
-    log.Fd = open(run.Log.OsPathName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (log.Fd < 0) err = DosErrorFromErrno(errno);
+    err = OpenFileForReading(run.Log.OsPathName, log.Fd);
   }
   if (err != 0) {
     ShowMessageLines(kDiskError, std::string("      Fehler ") + RightAligned(err, 3) + std::string(" beim Öffnen der Datei"_cp),
@@ -597,9 +579,8 @@ void DeleteImportedPrices(ImportRun& run) {
   }
   ShowMessageLines("Reorganisation", "       Nach dem Löschen von Kursdaten"_cp, "        wird eine Reorganisation der",
                    "          Kursdateien empfohlen !", "              Menu Optionen. ");
-  if (log.Fd >= 0) close(log.Fd);
-  log.Fd = -1;
-  unlink(run.Log.OsPathName.c_str());
+  CloseFile(log.Fd);
+  RemoveFile(run.Log.OsPathName);
 }
 
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
@@ -691,7 +672,7 @@ bool ImportOneTitle(ImportRun& run) {
   // The finished file takes the old one's place in one step; the old one
   // stays as it was until then.
   if (ok && ReplaceFile(mergeOs, pricesOs) == 0) return true;
-  unlink(mergeOs.c_str());
+  RemoveFile(mergeOs);
   return false;
 }
 

@@ -1,9 +1,5 @@
 #include "maintenance/reorganisation.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -54,19 +50,6 @@ void PriceFileError(std::string_view dosName) {
                    "      Bitte Datensicherung wiedereinspielen. ");
 }
 
-int WriteAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return 101;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Asks for the date window; false when the user left with Esc.
 bool AskDateWindow(std::string& fromKey, std::string& toKey) {
   std::string from = "01.01.1980", to = "31.12.1999";
@@ -93,20 +76,18 @@ bool ReorganiseTitleFile() {
   const std::string titleOs = TitleFileOsPath();
   int rc = TitleFileIsOpen() ? 0 : 6;
   int fd = -1;
-  if (rc == 0) {
-    fd = open(neuOs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) rc = DosErrorFromErrno(errno);
-  }
+  if (rc == 0) rc = OpenFileForWriting(neuOs, WriteOpen::Scratch, fd);
+  const bool created = fd >= 0;
   for (TitleNode* t = Titles.Head; t && rc == 0; t = t->Next) {
     TitleRecord rec;
     rc = ReadTitle(t->RecordNumber, rec);
-    if (rc == 0) rc = WriteAll(fd, &rec, sizeof rec);
+    if (rc == 0) rc = WriteNext(fd, &rec, sizeof rec);
   }
-  if (rc == 0 && fsync(fd) != 0) rc = DosErrorFromErrno(errno);
-  if (fd >= 0 && close(fd) != 0 && rc == 0) rc = DosErrorFromErrno(errno);
+  if (rc == 0) rc = SyncFile(fd);
+  if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
   if (rc != 0) {
     // An unfinished new file is of no use; the old one is untouched.
-    if (fd >= 0) unlink(neuOs.c_str());
+    if (created) RemoveFile(neuOs);
     TitleFileError();
     return false;
   }
@@ -152,6 +133,17 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
   rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
                       neu, FileOpenMode::CreateEmpty);
   if (rc != 0) return rc;
+  // An unfinished ".Neu" file goes again on every way out but the rename.
+  struct NeuGuard {
+    PriceFile& File;
+    std::string Os;
+    ~NeuGuard() {
+      if (!Os.empty()) {
+        ClosePriceFile(File);
+        RemoveFile(Os);
+      }
+    }
+  } guard{neu, neu.OsPathName};
   std::int32_t n = 0;
   if (!missing) {
     rc = PriceRecordCount(old, n);
@@ -185,14 +177,15 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
     j += got;
   }
   out.Kept = static_cast<std::int32_t>(kept.size());
-  if (!kept.empty()) rc = WriteAll(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord));
+  if (!kept.empty()) rc = WriteAt(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord), 0);
   if (rc == 0) rc = SyncPriceFile(neu);
   if (rc != 0) return rc;
   const std::string neuOs = neu.OsPathName;
   ClosePriceFile(neu);
   ClosePriceFile(old);
   rc = ReplaceFile(neuOs, oldOs);
-  return rc == 0 ? 0 : DosErrorFromErrno(rc);
+  if (rc == 0) guard.Os.clear();
+  return rc;
 }
 
 void StoreExtremes(TitleNode& node, const PriceResult& r) {

@@ -1,7 +1,5 @@
 #include "maintenance/titles.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
@@ -144,7 +142,7 @@ void ErasePriceFile(std::string_view dosName) {
   std::string path;
   if (PriceFilePath(dosName, path) != 0) return;
   std::string os = ResolveExistingPath(path);
-  if (!os.empty()) unlink(os.c_str());
+  if (!os.empty()) RemoveFile(os);
 }
 
 // Stores a new title: its empty price file, its record, its node. Either

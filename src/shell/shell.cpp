@@ -1,8 +1,5 @@
 #include "shell/shell.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "maintenance/import_profiles.h"
+#include "maintenance/recovery.h"
 #include "shell/commands.h"
 #include "store/config.h"
 #include "store/lists.h"
@@ -299,6 +297,9 @@ int StartUp(const std::string& adapterArg) {
   LoadConfig();
   if (int rc = CreateEmptyProfileFileIfMissing(); rc != 0) return rc;
   LoadTitleList();
+  // A run that was killed is set right before anything else happens.
+  RemoveDeadRunScratch();
+  CheckTitleExtremes();
   CurrentTitle.Clear();
   SetCursorShape(kCursorHidden);
   MouseSetShape(kArrowShape);
@@ -394,7 +395,7 @@ void ExitProgram(bool skipConfirm) {
   Window(1, 1, 80, 25);
   ClrScr();
   std::string scratch = ResolveExistingPath("TempZov.~~~");
-  if (!scratch.empty()) unlink(scratch.c_str());
+  if (!scratch.empty()) RemoveFile(scratch);
   GotoXY(1, 1);
   SetCursorShape(kCursorUnderline);
   Halt(0);

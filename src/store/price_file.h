@@ -46,7 +46,8 @@ struct PriceFile {
 
 enum class FileOpenMode {
   Existing,      // open an existing file for reading and writing
-  CreateEmpty,   // create the file anew (an existing one is truncated)
+  CreateEmpty,   // create the file anew: whatever held the name before (a
+                 // stale file, a link) is removed, never written through
   OpenOrCreate,  // open it, creating it empty when missing
 };
 
