@@ -74,15 +74,25 @@ void ClearPromptRows() {
 
 // ---- line log
 
-int LogFlush(ImportLogFile& log) {
+// A failure is reported unless `quiet` (a log closed on the way out).
+int LogFlush(ImportLogFile& log, bool quiet = false) {
   if (log.Fd < 0 || log.Pending.empty()) return 0;
   int rc = WriteNext(log.Fd, log.Pending.data(), log.Pending.size());
   log.Pending.clear();
+  if (rc != 0 && quiet) CloseFile(log.Fd);
+  if (rc != 0 && !quiet) {
+    // Without its log the run's prices can no longer be taken out again;
+    // the user hears of it once, and the log is written no further.
+    CloseFile(log.Fd);
+    ShowMessageLines(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp,
+                     Trim(Config.TitlePath.View()) + std::string(kScratchFileName),
+                     "             Bitte prüfen ! "_cp);
+  }
   return rc;
 }
 
-void LogClose(ImportLogFile& log) {
-  LogFlush(log);
+void LogClose(ImportLogFile& log, bool quiet = false) {
+  LogFlush(log, quiet);
   CloseFile(log.Fd);
 }
 
@@ -205,7 +215,7 @@ std::string AskLineDate(std::string dateText, bool weekend) {
 
 }  // namespace
 
-ImportLogFile::~ImportLogFile() { LogClose(*this); }
+ImportLogFile::~ImportLogFile() { LogClose(*this, true); }
 
 void BeginImportRun(ImportRun& run) {
   run.LineNumber = 0;

@@ -188,14 +188,19 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
   return rc;
 }
 
+// The title's extremes after its prices were reorganised; a failure is
+// reported (the prices themselves are in place).
 void StoreExtremes(TitleNode& node, const PriceResult& r) {
   node.KursMin = r.Lowest;
   node.KursMax = r.Highest;
   TitleRecord rec;
-  if (ReadTitle(node.RecordNumber, rec) != 0) return;
-  rec.KursMin = r.Lowest;
-  rec.KursMax = r.Highest;
-  RewriteTitle(rec);
+  int rc = ReadTitle(node.RecordNumber, rec);
+  if (rc == 0) {
+    rec.KursMin = r.Lowest;
+    rec.KursMax = r.Highest;
+    rc = RewriteTitle(rec);
+  }
+  if (rc != 0) TitleFileError();
 }
 
 void ReportPriceFile(std::string_view dosName, const PriceResult& r, int& row) {

@@ -36,6 +36,10 @@ class HeadlessBackend final : public Backend {
     }
     Event e = script_.front();
     if (e.kind == Event::kKey) {
+      if (keepScreens_) {
+        std::string screen = ScreenUtf8();
+        if (screens_.empty() || screens_.back() != screen) screens_.push_back(std::move(screen));
+      }
       // Keys enter the buffer one at a time, in script order.
       script_.pop_front();
       idle_ = 0;
@@ -92,6 +96,8 @@ class HeadlessBackend final : public Backend {
   }
 
   Options options_;
+  bool keepScreens_ = false;
+  std::vector<std::string> screens_;
   std::deque<Event> script_;
   std::vector<ToneRecord> tones_;
   int bells_ = 0;
@@ -148,6 +154,11 @@ void Click(int x, int y, int button) {
 void ClickCell(int col, int row, int button) { Click(8 * (col - 1), 8 * (row - 1), button); }
 void Break() { B().script_.push_back({Event::kBreak}); }
 bool ScriptEmpty() { return B().script_.empty(); }
+void KeepScreensAtKeys(bool keep) {
+  B().keepScreens_ = keep;
+  B().screens_.clear();
+}
+const std::vector<std::string>& ScreensAtKeys() { return B().screens_; }
 std::size_t ScriptLeft() { return B().script_.size(); }
 
 std::string Row(int y) {

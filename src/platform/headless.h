@@ -45,6 +45,11 @@ void Click(int x, int y, int button = 0);  // move, press, release
 void ClickCell(int col, int row, int button = 0);
 void Break();  // Ctrl-Break
 bool ScriptEmpty();
+// Keeps the screen each time the program takes a scripted key (when it
+// differs from the one kept before): a message that a key of the script
+// closed is still there to be found.
+void KeepScreensAtKeys(bool keep);
+const std::vector<std::string>& ScreensAtKeys();
 std::size_t ScriptLeft();
 
 // Screen read-back.

@@ -589,12 +589,15 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
   char tmpl[] = "/tmp/zov-lost-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
-  int ready[2];
+  int ready[2], err[2];
   ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(err), 0);
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     close(ready[0]);
+    close(err[0]);
+    dup2(err[1], STDERR_FILENO);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -610,6 +613,7 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
     _exit(99);
   }
   close(ready[1]);
+  close(err[1]);
   pollfd p{ready[0], POLLIN, 0};
   char c = 0;
   bool up = poll(&p, 1, 60000) > 0 && read(ready[0], &c, 1) == 1;
@@ -631,8 +635,14 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
   std::system(("rm -rf '" + dir + "'").c_str());
   ASSERT_TRUE(up) << "the program never waited for input";
+  // Its own way out, not Xlib's exit() with its exit handlers.
+  EXPECT_NE(said.find("Verbindung zum Bildschirm verloren"), std::string::npos) << said;
   ASSERT_TRUE(ended) << "still running 10 s after its display went";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
