@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config ccache
           libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpng-dev libsdl2-dev
+          libncurses-dev libpng-dev libsdl2-dev libcli11-dev
+          libcairo2-dev fonts-dejavu-core poppler-utils
           xvfb xauth tmux)
 missing=()
 for p in "${packages[@]}"; do

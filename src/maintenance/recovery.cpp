@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "maintenance/delimited_profiles.h"
 #include "maintenance/import_profiles.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -28,6 +29,7 @@ bool IsScratchName(const std::string& name, const std::set<std::string>& neuName
   if (EndsWith(name, ".TMP~")) {
     std::string stem = name.substr(0, name.size() - 5);
     return stem == "CONFIG.ZOV" || stem == UpCaseStr(kTitleFileName) || stem == UpCaseStr(kProfileFileName) ||
+           stem == UpCaseStr(kDelimitedFileName) ||
            EndsWith(stem, UpCaseStr(kPriceFileExtension));
   }
   // An unfinished chart picture.

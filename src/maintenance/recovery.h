@@ -11,7 +11,7 @@ namespace zov {
 // title folder and the price folder: "TempZov.~~~" (import log and merge),
 // "Titel.neu" and the ".Neu" files of the titles (reorganisation), the
 // "*.tmp~" copies made before a data file is replaced (CONFIG.ZOV,
-// TITEL.DAT, Config.BTX, price files) and unfinished chart pictures
+// TITEL.DAT, Config.BTX, Config.CSV, price files) and unfinished chart pictures
 // ("ZOV0001.PNG.~~~"). A link under such a name is removed, never its
 // target. Returns the OS paths removed.
 std::vector<std::string> RemoveDeadRunScratch();
