@@ -477,7 +477,9 @@ class ScreenHost final : public ImportHost {
     ShowMessageLines(title, l1, l2, l3, l4);
   }
   int AbortWanted(ImportRun& run) override {
-    if (!KeyPressed() && run.ErrorCount <= 5) return 0;
+    // The many-titles way also asks after more than five errors.
+    const bool errors = run.Profile.WpkColumn > 0 && run.ErrorCount > 5;
+    if (!KeyPressed() && !errors) return 0;
     run.ErrorCount = 0;
     return AskAbort();
   }

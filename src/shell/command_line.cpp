@@ -42,7 +42,7 @@ constexpr const char* kCommands[] = {"import", "export", "titles", "report", "ch
 constexpr const char* kProgramUsage =
     "Ohne Befehl startet das Programm am Bildschirm:\n"
     "  zov [HERC|CGA|EGA|VGA] [--data DIR] [--terminal|--window] [--no-mouse]\n"
-    "      [--drive X=DIR] [--printer ZIEL]\n";
+    "      [--drive X=DIR] [--printer ZIEL] [--graphics auto|kitty|sixel|iterm2|text]\n";
 
 std::string U(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
@@ -611,7 +611,7 @@ bool IsCommandLine(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h" || a == "--version") return true;
-    if (a == "--data" || a == "--drive" || a == "--printer") {
+    if (a == "--data" || a == "--drive" || a == "--printer" || a == "--graphics") {
       ++i;  // its value
       continue;
     }

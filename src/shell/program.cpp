@@ -9,6 +9,7 @@
 #include "platform/printer_port.h"
 #include "platform/settings.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_image.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
@@ -24,7 +25,9 @@ const char kUsage[] =
     "  --no-mouse        ohne Maus\n"
     "  --drive X=DIR     Laufwerk X: auf den Ordner DIR legen (z. B. A=/media/usb)\n"
     "  --printer ZIEL    Drucker LPT1: pdf:ORDNER, lp:WARTESCHLANGE, file:PFAD,\n"
-    "                    device:/dev/usb/lp0 oder command:BEFEHL (Standard: pdf: im Datenordner)\n";
+    "                    device:/dev/usb/lp0 oder command:BEFEHL (Standard: pdf: im Datenordner)\n"
+    "  --graphics MODUS  Grafik im Terminal: auto, kitty, sixel, iterm2 oder text\n"
+    "                    (Standard: auto, das Terminal wird gefragt; zov.ini: GRAPHICS=MODUS)\n";
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message) {
@@ -65,6 +68,13 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message
         message = "zov: --printer: kein gültiges Druckerziel: " + o.printer + "\n";
         return false;
       }
+    } else if (a == "--graphics") {
+      if (!value(o.graphics)) return false;
+      TermGraphics mode;
+      if (!ParseTermGraphics(o.graphics, mode)) {
+        message = "zov: --graphics erwartet auto, kitty, sixel, iterm2 oder text\n";
+        return false;
+      }
     } else if (a.rfind("--", 0) == 0) {
       message = "zov: unbekannte Option " + a + "\n" + kUsage;
       return false;
@@ -99,6 +109,7 @@ int RunProgram(int argc, char** argv) {
   // The settings file of the data folder first, the command line over it.
   LoadSettings(kSettingsFileName);
   if (!options.printer.empty()) SetSetting("LPT1", options.printer);
+  if (!options.graphics.empty()) SetSetting("GRAPHICS", options.graphics);
   ApplyProgramSettings(options);
   std::string err = StartBackend(options);
   if (!err.empty()) {
