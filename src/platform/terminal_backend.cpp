@@ -241,11 +241,20 @@ class TerminalBackend final : public Backend {
       cursor_ = want;
       changed = true;
     }
-    if (want) {
-      move(CursorScreenY() - 1, CursorScreenX() - 1);
+    // The terminal blinks the cursor itself: it moves only when it must.
+    int cy = CursorScreenY() - 1, cx = CursorScreenX() - 1;
+    if (want && (changed || cy != cursorY_ || cx != cursorX_)) {
+      move(cy, cx);
+      cursorY_ = cy;
+      cursorX_ = cx;
       changed = true;
     }
     if (changed) refresh();
+  }
+
+  int RedrawDueMs() override {
+    if (GraphActive() || !HasBlinkingCells()) return -1;
+    return static_cast<int>(500 - NowMs() % 500);
   }
 
   void Tone(int) override {}  // click tones stay silent in a terminal
@@ -290,6 +299,13 @@ class TerminalBackend final : public Backend {
     cchar_t cc;
     setcchar(&cc, wc, attrs, pair, nullptr);
     mvadd_wch(y, x, &cc);
+  }
+
+  static bool HasBlinkingCells() {
+    const std::uint8_t* mem = ScreenMemory();
+    for (int i = 1; i < kScreenBytes; i += 2)
+      if (mem[i] & 0x80) return true;
+    return false;
   }
 
   // One cell of the character art: a half block or a text character.
@@ -372,6 +388,7 @@ class TerminalBackend final : public Backend {
       shown_.fill(0xFFFF);
       tooSmallShown_ = false;
       clearok(stdscr, TRUE);
+      RequestRedraw();
       return;
     }
     if (k >= KEY_F(1) && k <= KEY_F(10)) { PushExtendedKey(static_cast<std::uint8_t>(scan::kF1 + (k - KEY_F(1)))); return; }
@@ -425,6 +442,7 @@ class TerminalBackend final : public Backend {
   bool bright_ = false;
   bool tooSmallShown_ = false;
   int cursor_ = -1;
+  int cursorX_ = -1, cursorY_ = -1;
   int buttons_ = 0;
   std::array<std::uint16_t, kScreenCols * kScreenRows> shown_{};
   // Graphics view geometry in the terminal (cells per graphics pixel).
