@@ -64,6 +64,7 @@ struct Graph {
   std::map<std::uint64_t, std::vector<GraphTextChar>> texts;
   std::uint64_t textSeq = 0;
   std::uint64_t textRun = 0;
+  int textRunChars = 0;
 };
 
 Graph g;
@@ -151,6 +152,7 @@ void RecordTextChar(unsigned char ch, int left, int top, int w, int h, std::uint
   t.y = top + h / 2;
   t.seq = ++g.textSeq;
   t.run = g.textRun;
+  t.runChars = g.textRunChars;
   t.vertical = g.text.direction == kVertDir;
   t.ink = std::move(ink);
   t.paper = std::move(paper);
@@ -757,6 +759,7 @@ void OutTextXY(int x, int y, std::string_view text) {
   x += g.view.x1;
   y += g.view.y1;
   ++g.textRun;
+  g.textRunChars = static_cast<int>(text.size());
   if (g.text.font == kTriplexFont)
     DrawTriplexText(x, y, text, clip);
   else

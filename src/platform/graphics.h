@@ -274,6 +274,7 @@ struct GraphTextChar {
   int x = 0, y = 0;
   std::uint64_t seq = 0;  // drawing order
   std::uint64_t run = 0;  // the characters of one text share it
+  int runChars = 0;       // the length of that text
   bool vertical = false;
   std::vector<std::uint32_t> ink, paper;
 };

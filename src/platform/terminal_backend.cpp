@@ -165,6 +165,8 @@ class TerminalBackend final : public Backend {
     signal(SIGHUP, OnTerminate);
     signal(SIGINT, OnTerminate);
     shown_.fill(0xFFFF);
+    // Ask the terminal about pictures now, before the user types.
+    ChoosePictureMode();
     return "";
   }
 
@@ -469,7 +471,7 @@ TerminalBackend* g_terminal = nullptr;
 // ---- The graphics screen in the terminal -----------------------------------
 //
 // Terminals that show pictures (kitty, sixel, iTerm2; asked of the terminal
-// the first time a chart opens, or forced by the setting GRAPHICS) get the
+// when the program starts, or forced by the setting GRAPHICS) get the
 // screen as a picture at full resolution. Others get character art: each
 // cell shows two graphics rows as an upper-half block (upper row in the
 // foreground, lower one in the background colour), and every text the
@@ -768,12 +770,15 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
   // (the horizontal texts of one height) whose row already holds another
   // line moves to the nearest free row, so that lines closer together than
   // a cell stay readable.
+  // Single characters (the crosses and noughts of Point & Figure, marks)
+  // stay at their own row under the texts and move no text line.
   VisibleGraphText(texts_);
+  auto isMark = [](const GraphTextChar* t) { return t->runChars < 2; };
   std::map<int, int> lineShift;  // middle row in pixels -> rows moved
   {
     std::map<int, std::vector<const GraphTextChar*>> lines;
     for (const GraphTextChar* t : texts_)
-      if (!t->vertical) lines[t->y].push_back(t);
+      if (!t->vertical && !isMark(t)) lines[t->y].push_back(t);
     std::vector<int> owner(cells.size(), -1);
     for (const auto& [y, chars] : lines) {
       int shift = 0;
@@ -802,9 +807,13 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
   }
   const GraphTextChar* prev = nullptr;
   int prevR = -1, prevC = -1;
+  // A single character on the height of a text line (a highlighted hot
+  // letter) goes with that line.
+  auto alone = [&](const GraphTextChar* t) { return isMark(t) && !lineShift.count(t->y); };
+  std::stable_partition(texts_.begin(), texts_.end(), alone);
   for (const GraphTextChar* tp : texts_) {
     const GraphTextChar& t = *tp;
-    const int shift = t.vertical ? 0 : lineShift[t.y];
+    const int shift = t.vertical || alone(tp) ? 0 : lineShift[t.y];
     int r = std::clamp(t.y * rows / h + shift, 0, rows - 1), c = std::clamp(t.x * cols / w, 0, cols - 1);
     std::size_t i = static_cast<std::size_t>(r * cols + c);
     int x1, x2, y0, y2;
