@@ -341,6 +341,12 @@ bool SameFile(const std::string& aOsPath, const std::string& bOsPath) {
          a.st_ino == b.st_ino;
 }
 
+bool FileMayOnlyBeRead(const std::string& osPath) {
+  struct stat st;
+  if (lstat(osPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return access(osPath.c_str(), W_OK) != 0 && IsReadOnlyError(errno);
+}
+
 void ForgetCachedData(int fd) { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 long long FreeBytesAt(const std::string& osPath) {
@@ -420,5 +426,15 @@ int DosErrorFromErrno(int err) {
     default: return 100 + (err % 50 == 0 ? 1 : 0);
   }
 }
+
+}  // namespace zov
+
+namespace zov {
+
+bool DirectoryWritable(const std::string& osDir) {
+  return faccessat(AT_FDCWD, osDir.empty() ? "." : osDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool IsReadOnlyError(int err) { return err == EACCES || err == EROFS || err == EPERM; }
 
 }  // namespace zov

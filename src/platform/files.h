@@ -103,6 +103,20 @@ std::string CanonicalPath(const std::string& osPath);
 // Syncs the directory that holds osPath, so a rename in it is durable.
 void SyncDirectoryOf(const std::string& osPath);
 
+// True when the program may create and replace files in an operating-system
+// directory (checked with the program's effective rights; a read-only
+// file system counts as not writable).
+bool DirectoryWritable(const std::string& osDir);
+
+// True for the errno values of a file or folder that may be read but not
+// written (no permission, read-only file system).
+bool IsReadOnlyError(int err);
+
+// True when an existing regular file (not a link) may only be read: its
+// opening for writing would fail for want of rights or on a read-only
+// file system.
+bool FileMayOnlyBeRead(const std::string& osPath);
+
 // Maps an errno value to the DOS-style result codes the dialogs report
 // (2 file not found, 3 path not found, 5 access denied, ...).
 int DosErrorFromErrno(int err);

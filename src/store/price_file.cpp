@@ -129,11 +129,19 @@ int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mod
   ClosePriceFile(file);
   std::string os = OsPath(cp437Path);
   if (os.empty()) return 2;
-  WriteOpen how = mode == FileOpenMode::CreateEmpty    ? WriteOpen::Scratch
-                  : mode == FileOpenMode::OpenOrCreate ? WriteOpen::OpenOrCreate
-                                                       : WriteOpen::Existing;
   int fd = -1;
-  if (int rc = OpenFileForWriting(os, how, fd); rc != 0) return rc;
+  if (mode == FileOpenMode::ReadOnly) {
+    if (int rc = OpenFileForReading(os, fd); rc != 0) return rc;
+  } else {
+    WriteOpen how = mode == FileOpenMode::CreateEmpty    ? WriteOpen::Scratch
+                    : mode == FileOpenMode::OpenOrCreate ? WriteOpen::OpenOrCreate
+                                                         : WriteOpen::Existing;
+    int rc = OpenFileForWriting(os, how, fd);
+    // A price file that may only be read is still there to be read (charts,
+    // analysis); a write to it then fails and is reported.
+    if (rc != 0 && mode != FileOpenMode::CreateEmpty && FileMayOnlyBeRead(os)) rc = OpenFileForReading(os, fd);
+    if (rc != 0) return rc;
+  }
   file.Fd = fd;
   file.OsPathName = os;
   return 0;

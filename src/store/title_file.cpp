@@ -12,6 +12,7 @@ struct TitleFileState {
   int Fd = -1;
   std::int32_t Pos = 0;
   std::string OsPathName;
+  bool ReadOnly = false;
   ~TitleFileState() { CloseFile(Fd); }
 };
 TitleFileState g_title;
@@ -39,10 +40,19 @@ int OpenTitleFile() {
   CloseTitleFile();
   std::string os = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName));
   int fd = -1;
-  if (int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd); rc != 0) return rc;
+  bool readOnly = false;
+  int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);
+  if (rc != 0 && FileMayOnlyBeRead(os)) {
+    // A title file that may only be read is read; writes to it then fail
+    // and are reported like any other write error.
+    rc = OpenFileForReading(os, fd);
+    readOnly = rc == 0;
+  }
+  if (rc != 0) return rc;
   g_title.Fd = fd;
   g_title.Pos = 0;
   g_title.OsPathName = os;
+  g_title.ReadOnly = readOnly;
   return 0;
 }
 
@@ -50,9 +60,11 @@ void CloseTitleFile() {
   CloseFile(g_title.Fd);
   g_title.Pos = 0;
   g_title.OsPathName.clear();
+  g_title.ReadOnly = false;
 }
 
 bool TitleFileIsOpen() { return g_title.Fd >= 0; }
+bool TitleFileReadOnly() { return g_title.Fd >= 0 && g_title.ReadOnly; }
 const std::string& TitleFileOsPath() { return g_title.OsPathName; }
 std::int32_t TitleFilePosition() { return g_title.Pos; }
 
