@@ -344,7 +344,13 @@ bool SameFile(const std::string& aOsPath, const std::string& bOsPath) {
 bool FileMayOnlyBeRead(const std::string& osPath) {
   struct stat st;
   if (lstat(osPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return access(osPath.c_str(), W_OK) != 0 && IsReadOnlyError(errno);
+  // Tried with the effective rights (access() would ask with the real ones).
+  int fd = open(osPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return IsReadOnlyError(errno);
 }
 
 void ForgetCachedData(int fd) { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }

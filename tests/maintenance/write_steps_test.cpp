@@ -466,7 +466,8 @@ class WriteStepsTest : public ::testing::Test {
          }},
         {"the restore", false,
          [] {
-           headless::Enter();  // the diskette message
+           headless::Enter();    // the diskette message
+           headless::Keys("j");  // overwrite the title and price files ?
            RestoreFiles();
          }},
         {"the reorganisation", false,
@@ -477,6 +478,7 @@ class WriteStepsTest : public ::testing::Test {
            headless::Enter();
            headless::Keys("31121991");
            headless::Enter();
+           headless::Keys("j");  // drop the prices outside the window ?
            Reorganise();
          }},
     };
