@@ -1,14 +1,12 @@
 #include "shell/shell.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "base/strings.h"
 #include "maintenance/import_profiles.h"
+#include "maintenance/recovery.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -333,6 +331,11 @@ int StartUp(const std::string& adapterArg) {
                         "   Der Datenordner kann nur gelesen werden.",
                         std::string("   Ansehen, Grafik und Analyse sind möglich;"_cp),
                         std::string("   Eingaben können nicht gespeichert werden."_cp)};
+  // A run that was killed is set right before anything else happens.
+  if (writable && !TitleFileReadOnly()) {
+    RemoveDeadRunScratch();
+    CheckTitleExtremes();
+  }
   CurrentTitle.Clear();
   SetCursorShape(kCursorHidden);
   MouseSetShape(kArrowShape);
@@ -432,7 +435,7 @@ void ExitProgram(bool skipConfirm) {
   Window(1, 1, 80, 25);
   ClrScr();
   std::string scratch = ResolveExistingPath("TempZov.~~~");
-  if (!scratch.empty()) unlink(scratch.c_str());
+  if (!scratch.empty()) RemoveFile(scratch);
   GotoXY(1, 1);
   SetCursorShape(kCursorUnderline);
   Halt(0);
