@@ -10,22 +10,21 @@
 namespace zov::fuzz {
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
+  // Never destroyed: the clean-up at exit still needs it.
+  static const std::string& dir = *new std::string([] {
     char tmpl[] = "/tmp/zov-fuzz-XXXXXX";
     if (!mkdtemp(tmpl)) {
       std::perror("mkdtemp");
       std::abort();
     }
     if (chdir(tmpl) != 0) std::abort();
-    std::string d = tmpl;
     // Remove the folder when the fuzzer ends normally.
-    static std::string keep = d;
     std::atexit([] {
       ClearScratchDir();
-      rmdir(keep.c_str());
+      rmdir(ScratchDir().c_str());
     });
-    return d + "/";
-  }();
+    return std::string(tmpl) + "/";
+  }());
   return dir;
 }
 

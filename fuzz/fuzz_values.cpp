@@ -2,6 +2,7 @@
 // first byte picks the function; the rest is its input. Inverse pairs are
 // checked to give back what went in.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,9 +14,12 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+void Check(bool ok, int line) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz_values.cpp:%d: check failed\n", line);
+  std::abort();
 }
+#define CHECK(x) Check((x), __LINE__)
 
 }  // namespace
 
@@ -24,16 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t pick = data[0];
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (pick % 6) {
-    case 0: {  // date keys
+    case 0: {  // date keys (a key is its first eight characters)
+      (void)zov::DayNumber(text);
+      (void)zov::Weekday(text);
+      text = text.substr(0, 8);
       std::int32_t n = zov::DayNumber(text);
-      Check(zov::DateValid(text) == (n != zov::kInvalidDayNumber));
+      CHECK(zov::DateValid(text) == (n != zov::kInvalidDayNumber));
       if (n != zov::kInvalidDayNumber) {
-        Check(zov::DateOfDayNumber(n) == text);
-        Check(zov::Weekday(text) < 7);
+        CHECK(zov::DateOfDayNumber(n) == text);
+        CHECK(zov::Weekday(text) < 7);
         std::string next = zov::NextBusinessDay(text);
-        if (!next.empty()) Check(zov::DayNumber(next) > n);
+        if (!next.empty()) CHECK(zov::DayNumber(next) > n);
         std::string screen = zov::KeyToScreenDate(text);
-        Check(zov::ScreenDateToKey(screen) == text);
+        // Years below 100 are read as the 1900s, as typed two-digit years.
+        if (text.substr(0, 2) != "00") CHECK(zov::ScreenDateToKey(screen) == text);
       }
       (void)zov::IsNewWeek(text.substr(0, text.size() / 2), text.substr(text.size() / 2));
       break;
@@ -42,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::int32_t n = 0;
       std::memcpy(&n, text.data(), std::min<std::size_t>(4, text.size()));
       std::string key = zov::DateOfDayNumber(n);
-      if (!key.empty()) Check(zov::DayNumber(key) == n);
+      if (!key.empty()) CHECK(zov::DayNumber(key) == n);
       break;
     }
     case 2:  // screen dates
@@ -53,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::memcpy(&f, text.data(), std::min(sizeof f, text.size()));
       double v = zov::DecodeFloat48(f);
       zov::Float48 again;
-      if (zov::EncodeFloat48(v, again) == 0) Check(zov::DecodeFloat48(again) == v);
+      if (zov::EncodeFloat48(v, again) == 0) CHECK(zov::DecodeFloat48(again) == v);
       break;
     }
     case 4: {  // doubles into Float48
@@ -67,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default: {  // code pages
       std::string utf8 = zov::Cp437ToUtf8(text);
-      Check(zov::IsValidUtf8(utf8));
-      Check(zov::Utf8ToCp437(utf8) == text);
+      CHECK(zov::IsValidUtf8(utf8));
+      CHECK(zov::Utf8ToCp437(utf8) == text);
       bool lossy = false;
       std::string back = zov::Utf8ToCp437(text, '?', &lossy);
-      if (zov::IsValidUtf8(text) && !lossy) Check(zov::Cp437ToUtf8(back) == text);
+      if (zov::IsValidUtf8(text) && !lossy) CHECK(zov::Cp437ToUtf8(back) == text);
       break;
     }
   }

@@ -27,13 +27,13 @@ failed=()
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
   echo "== $t: ${seconds} s"
-  if build-fuzz/"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t-" \
-       "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
+  if build-fuzz/fuzz/"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/crashes/$t-" \
+       "$PWD/build-fuzz/corpus/$t" "$PWD/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
     grep -E '^stat::number_of_executed_units' "build-fuzz/$t.log" | sed "s/^/   /" || true
   else
     echo "   FAULT found by $t (log: build-fuzz/$t.log):"
-    grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "build-fuzz/$t.log" | head -5 | sed "s/^/   /"
+    { grep -E "ERROR|runtime error|SUMMARY|Test unit written|deadly" "build-fuzz/$t.log" || tail -3 "build-fuzz/$t.log"; } | head -5 | sed "s/^/   /"
     failed+=("$t")
   fi
 done
