@@ -81,7 +81,7 @@ ChartHardcopyResult ChartHardcopy(bool report) {
     if (KeyPressed()) {
       // The key stopped the printout; it has done its work.
       result.Interrupted = true;
-      ReadChartKey();
+      ReadKeyCode();
     }
   }
 
