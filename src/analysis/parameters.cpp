@@ -111,6 +111,16 @@ std::string_view NumberTemplate(int entry) {
   }
 }
 
+// The smallest value a number entry takes: the free average needs more
+// than ten days, every other count of days at least one.
+double LeastNumber(int entry) {
+  switch (entry) {
+    case 3: return 11;
+    case 4: return -1e300;
+    default: return 1;
+  }
+}
+
 void StoreNumber(int entry, double v) {
   auto whole = [v] { return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L)); };
   switch (entry) {
@@ -290,14 +300,17 @@ int ParameterScreen::EditEntry(int entry) {
       return key;
     case 2: case 3: case 4: case 5: case 6: case 7: {
       StatusLine(StatusText(entry), StatusHighlights(entry));
+      // A count of days keeps its field open until it is large enough to
+      // compute anything from; Esc leaves the stored value as it was.
+      const double least = LeastNumber(entry);
+      std::string text = NumberText(entry);
       for (;;) {
-        std::string text = NumberText(entry);
         EditField(ScreenX(entry), ScreenY(entry), text, NumberTemplate(entry), key);
         key = afterField(key);
         double v = FieldNumber(text);
-        StoreNumber(entry, v);
+        if (v >= least) StoreNumber(entry, v);
         DrawValue(entry);
-        if (entry != 3 || v > 10 || key == kKeyEsc) break;
+        if (v >= least || key == kKeyEsc) break;
       }
       return key;
     }

@@ -153,9 +153,15 @@ void PrintReport(std::string_view titleLine, const TextList& report) {
       if (!retry()) return false;
     return true;
   };
+  // The end of the printout is told either way.
+  auto told = [](bool printed) {
+    if (printed) ShowMessageLines("", "            Die Analyse wurde gedruckt.");
+    else ShowMessageLines("", "         Die Analyse wurde nicht gedruckt.");
+  };
   while (!PrinterReady(0))
     if (!retry()) {
       EndPrintJob();
+      told(false);
       return;
     }
   for (;;) {
@@ -166,8 +172,19 @@ void PrintReport(std::string_view titleLine, const TextList& report) {
       sent = send(Cat("     ", l->Text.View(), "\r\n"));
     sent = sent && send("\r\n\r\n\x1B@"sv);
     // A printout that could not be handed over as a whole is not printed.
-    if (EndPrintJob() || !sent) return;
-    if (!retry()) return;
+    if (!sent) {
+      EndPrintJob();
+      told(false);
+      return;
+    }
+    if (EndPrintJob()) {
+      told(true);
+      return;
+    }
+    if (!retry()) {
+      told(false);
+      return;
+    }
   }
 }
 

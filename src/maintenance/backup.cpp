@@ -17,7 +17,6 @@
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "platform/settings.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -164,13 +163,13 @@ void AdvanceRow(int& row) {
 }
 
 // The backup medium must be there like a diskette in its drive. Only the
-// program's own default folder (a letter the settings file does not map)
-// is created when it is missing; a mapped folder that is missing (a medium
-// that is not mounted) stays a drive that is not ready.
+// program's own default folder (a letter neither the settings file nor the
+// command line mapped) is created when it is missing; a mapped folder that
+// is missing (a medium that is not mounted) stays a drive that is not ready.
 void PrepareBackupFolder(char letter) {
   std::string dir = DriveDirectory(letter);
   if (dir.empty() || !DriveOsDirectory(letter).empty()) return;
-  if (!SettingValue(std::string(1, letter) + ":").empty()) return;
+  if (!DriveIsDefault(letter)) return;
   std::string os = Cp437ToUtf8(dir);
   while (os.size() > 1 && os.back() == '/') os.pop_back();
   if (mkdir(os.c_str(), 0755) == 0) SyncDirectoryOf(os);
@@ -179,6 +178,18 @@ void PrepareBackupFolder(char letter) {
 char BackupLetter() {
   std::string_view d = Config.BackupDrive.View();
   return d.empty() ? ' ' : UpCaseChar(d[0]);
+}
+
+// The end of a backup or restore: how many files went over, on the panel
+// below the last report, kept on the screen until a key is pressed.
+void ShowCount(int row, bool lastLineUsed, int files, std::string_view done) {
+  Window(3, 10, 77, 20);
+  PanelColours();
+  if (lastLineUsed) AdvanceRow(row);
+  GotoXY(2, row);
+  Write(std::to_string(files) + (files == 1 ? " Datei " : " Dateien ") + std::string(done));
+  ClrEol();
+  WaitForAnyKey();
 }
 
 struct DialogState {
@@ -291,6 +302,8 @@ void BackupFiles() {
   StatusLine("         Abbruch der Datensicherung mit ", "                                        <ESC>");
 
   bool stop = false;
+  int copied = 0;
+  bool lineUsed = false;  // the report row holds a report that stays
   // One file: copied again after a failure until it succeeds or the user
   // breaks off.
   auto backUp = [&](const std::string& dir, const std::string& name) {
@@ -300,11 +313,14 @@ void BackupFiles() {
       PanelColours();
       GotoXY(2, row);
       ReportCopy(name, result);
+      lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
+      if (result == 0) ++copied;
       PollKey(lastKey);
       if (result != 0 || lastKey == kKeyEsc) {
         AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
       } else {
         AdvanceRow(row);
+        lineUsed = false;
       }
       if (result == 0 || stop) return;
     }
@@ -319,11 +335,13 @@ void BackupFiles() {
       PanelColours();
       GotoXY(2, row);
       ReportCopy(name, 2);
+      lineUsed = true;
       AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
       continue;
     }
     backUp(DirectoryPrefix(Config.PricePath.View()), name);
   }
+  ShowCount(row, lineUsed, copied, "gesichert");
 }
 
 void RestoreFiles() {
@@ -344,20 +362,8 @@ void RestoreFiles() {
     return;
   }
 
-  char lastKey = ' ';
-  int row = 1;
   const std::string titleName(kTitleFileName);
-  if (!ResolveExistingPath(drive + titleName).empty()) {
-    int result = CopyFile(drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName);
-    Window(3, 10, 77, 20);
-    PanelColours();
-    GotoXY(2, row);
-    ReportCopy(titleName, result);
-    // Without the title file the price files would not fit the titles.
-    if (result != 0) return;
-    row = 2;
-  }
-
+  const bool withTitleFile = !ResolveExistingPath(drive + titleName).empty();
   // The price files of the medium, in name order.
   std::vector<std::string> names;
   if (DIR* d = opendir(driveDir.c_str())) {
@@ -375,6 +381,37 @@ void RestoreFiles() {
   }
   std::sort(names.begin(), names.end());
 
+  // The files of the medium take the place of the data set's own: only
+  // after the user agreed.
+  char lastKey = ' ';
+  int row = 1;
+  int copied = 0;
+  bool lineUsed = false;
+  if (!withTitleFile && names.empty()) {
+    ShowCount(row, lineUsed, copied, "eingelagert");
+    return;
+  }
+  if (!AskJaNein(withTitleFile ? "Titeldatei und Kursdateien überschreiben ?"_cp : "Kursdateien überschreiben ?"_cp,
+                 false)) {
+    ShowCount(row, lineUsed, copied, "eingelagert");
+    return;
+  }
+
+  if (withTitleFile) {
+    int result = CopyFile(drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName);
+    Window(3, 10, 77, 20);
+    PanelColours();
+    GotoXY(2, row);
+    ReportCopy(titleName, result);
+    // Without the title file the price files would not fit the titles.
+    if (result != 0) {
+      ShowCount(row, result > 0 && result != kCopyDiskFull, copied, "eingelagert");
+      return;
+    }
+    ++copied;
+    row = 2;
+  }
+
   bool stop = false;
   for (const std::string& name : names) {
     int result = CopyFile(drive + name, DirectoryPrefix(Config.PricePath.View()) + name);
@@ -382,15 +419,19 @@ void RestoreFiles() {
     PanelColours();
     GotoXY(2, row);
     ReportCopy(name, result);
+    lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
+    if (result == 0) ++copied;
     PollKey(lastKey);
     if (result != 0 || lastKey == kKeyEsc) {
       AskYesNo("Datenwiedereinlagerung abbrechen ?", "   Ja", "  Nein", stop);
       if (stop) break;
     } else {
       AdvanceRow(row);
+      lineUsed = false;
     }
   }
   LoadTitleList();
+  ShowCount(row, lineUsed, copied, "eingelagert");
 }
 
 }  // namespace zov

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis/pascal_format.h"
 #include "platform/console.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "store/config.h"
@@ -69,7 +72,9 @@ int WriteAll(int fd, const void* data, std::size_t size) {
 
 // Asks for the date window; false when the user left with Esc.
 bool AskDateWindow(std::string& fromKey, std::string& toKey) {
-  std::string from = "01.01.1980", to = "31.12.1999";
+  // The preset window reaches to the end of the current year, so that
+  // accepting it keeps every price entered so far.
+  std::string from = "01.01.1980", to = "31.12." + FormatInt(GetSystemDate().year, 4);
   for (;;) {
     int key = 0;
     EditField(50, 6, from, kDateTemplate, key);
@@ -83,6 +88,12 @@ bool AskDateWindow(std::string& fromKey, std::string& toKey) {
     ShowMessageLines("", " Ungültige Datumseingabe !"_cp, " Entweder wurde ein fehlerhaftes Datum eingegeben",
                      "        oder Von-Datum ist größer Bis-Datum "_cp);
   }
+}
+
+bool SameContent(const std::string& osA, const std::string& osB) {
+  std::ifstream a(osA, std::ios::binary), b(osB, std::ios::binary);
+  if (!a || !b) return false;
+  return std::string(std::istreambuf_iterator<char>(a), {}) == std::string(std::istreambuf_iterator<char>(b), {});
 }
 
 // Writes "Titel.neu" from the live titles in name order and puts it in
@@ -110,14 +121,19 @@ bool ReorganiseTitleFile() {
     TitleFileError();
     return false;
   }
-  // The new file goes over the old one in one rename: a crash leaves one
-  // of the two complete files.
-  CloseTitleFile();
-  rc = ReplaceFile(neuOs, titleOs);
-  int loaded = LoadTitleList();
-  if (rc != 0 || loaded != 0) {
-    TitleFileError();
-    return false;
+  // A title file that is already compact and in order stays untouched.
+  if (SameContent(neuOs, titleOs)) {
+    unlink(neuOs.c_str());
+  } else {
+    // The new file goes over the old one in one rename: a crash leaves one
+    // of the two complete files.
+    CloseTitleFile();
+    rc = ReplaceFile(neuOs, titleOs);
+    int loaded = LoadTitleList();
+    if (rc != 0 || loaded != 0) {
+      TitleFileError();
+      return false;
+    }
   }
   PanelWindow();
   GotoXY(2, 1);
@@ -132,33 +148,23 @@ struct PriceResult {
   Float48 Highest;
 };
 
-// Rewrites one title's price file through its ".Neu" file. A missing price
-// file counts as an empty one; any other failure leaves the old file as it
-// was. 0 or an error number.
-int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
-                        PriceResult& out) {
+// Reads one title's price file and sorts its records by the date window:
+// the count read, the records kept and their extremes. A missing price file
+// counts as an empty one. 0 or an error number.
+int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::string& toKey, PriceResult& out,
+               std::vector<PriceRecord>& kept, bool& missing) {
   EncodeFloat48(kLowStart, out.Lowest);
   EncodeFloat48(0.0, out.Highest);
-  std::string oldPath;
-  int rc = PriceFilePath(dosName, oldPath);
-  if (rc != 0) return rc;
+  kept.clear();
   PriceFile old;
-  rc = OpenPriceFile(dosName, old, FileOpenMode::Existing);
-  const bool missing = rc == 2;
-  if (rc != 0 && !missing) return rc;
-  const std::string oldOs = missing ? OsPath(oldPath) : old.OsPathName;
-
-  PriceFile neu;
-  rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
-                      neu, FileOpenMode::CreateEmpty);
+  int rc = OpenPriceFile(dosName, old, FileOpenMode::ReadOnly);
+  missing = rc == 2;
+  if (missing) return 0;
   if (rc != 0) return rc;
   std::int32_t n = 0;
-  if (!missing) {
-    rc = PriceRecordCount(old, n);
-    if (rc != 0) return rc;
-  }
+  rc = PriceRecordCount(old, n);
+  if (rc != 0) return rc;
   out.Read = n;
-  std::vector<PriceRecord> kept;
   double low = kLowStart, high = 0.0;
   std::vector<PriceRecord> block(kBlockRecords);
   for (std::int32_t j = 0; j < n;) {
@@ -185,14 +191,50 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
     j += got;
   }
   out.Kept = static_cast<std::int32_t>(kept.size());
+  return 0;
+}
+
+// Rewrites one title's price file through its ".Neu" file. A file the
+// window takes whole stays as it is; a missing one is created empty; any
+// failure leaves the old file as it was. 0 or an error number.
+int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
+                        PriceResult& out) {
+  std::string oldPath;
+  int rc = PriceFilePath(dosName, oldPath);
+  if (rc != 0) return rc;
+  std::vector<PriceRecord> kept;
+  bool missing = false;
+  rc = ReadWindow(dosName, fromKey, toKey, out, kept, missing);
+  if (rc != 0) return rc;
+  if (!missing && out.Kept == out.Read) return 0;
+
+  PriceFile neu;
+  rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
+                      neu, FileOpenMode::CreateEmpty);
+  if (rc != 0) return rc;
   if (!kept.empty()) rc = WriteAll(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord));
   if (rc == 0) rc = SyncPriceFile(neu);
   if (rc != 0) return rc;
   const std::string neuOs = neu.OsPathName;
   ClosePriceFile(neu);
-  ClosePriceFile(old);
-  rc = ReplaceFile(neuOs, oldOs);
+  rc = ReplaceFile(neuOs, OsPath(oldPath));
   return rc == 0 ? 0 : DosErrorFromErrno(rc);
+}
+
+// The daily prices the window would drop from the chosen titles; price
+// files that cannot be read are left to the run, which reports them.
+long long CountDropped(TitleNode* only, const std::string& fromKey, const std::string& toKey) {
+  long long dropped = 0;
+  std::vector<PriceRecord> kept;
+  auto count = [&](TitleNode* t) {
+    PriceResult r;
+    bool missing = false;
+    if (ReadWindow(t->DosName.Str(), fromKey, toKey, r, kept, missing) == 0) dropped += r.Read - r.Kept;
+  };
+  if (only) count(only);
+  else
+    for (TitleNode* t = Titles.Head; t; t = t->Next) count(t);
+  return dropped;
 }
 
 void StoreExtremes(TitleNode& node, const PriceResult& r) {
@@ -200,6 +242,7 @@ void StoreExtremes(TitleNode& node, const PriceResult& r) {
   node.KursMax = r.Highest;
   TitleRecord rec;
   if (ReadTitle(node.RecordNumber, rec) != 0) return;
+  if (rec.KursMin == r.Lowest && rec.KursMax == r.Highest) return;
   rec.KursMin = r.Lowest;
   rec.KursMax = r.Highest;
   RewriteTitle(rec);
@@ -244,7 +287,17 @@ void Reorganise() {
     WriteAt(3, 7, "                                        und ");
     WriteAt(3, 8, "eingegeben worden sind.");
     std::string fromKey, toKey;
-    if (AskDateWindow(fromKey, toKey)) {
+    // Prices outside the window are gone for good: the user sees how many
+    // before anything is rewritten.
+    bool go = AskDateWindow(fromKey, toKey);
+    if (go) {
+      long long dropped = CountDropped(all ? nullptr : title, fromKey, toKey);
+      if (dropped > 0)
+        go = AskJaNein(std::to_string(dropped) + (dropped == 1 ? " Tageskurs wird" : " Tageskurse werden") +
+                           std::string(" gelöscht. Fortfahren ?"_cp),
+                       false);
+    }
+    if (go) {
       PanelWindow();
       ClrScr();
       if (ReorganiseTitleFile()) {
@@ -265,6 +318,7 @@ void Reorganise() {
           one(t);
         }
       }
+      WaitForAnyKey();
     }
   }
   Window(1, 1, 80, 25);

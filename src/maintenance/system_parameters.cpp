@@ -249,11 +249,18 @@ void ParameterScreen::EditPrinterType() {
 
 void ParameterScreen::EditBackupDrive() {
   std::string text = Config.BackupDrive.Str().substr(0, 1);
-  EditField(kValueColumn, kRow[6], text, "A", key_);
-  ClickAfterField(current_, key_);
-  std::string letter = UpCaseStr(Trim(text)).substr(0, 1);
-  // An emptied field keeps the drive: a drive needs its letter.
-  if (!letter.empty()) Config.BackupDrive.Set(letter + ":");
+  // Only a drive letter names a drive: any other character keeps the field
+  // open. An emptied field keeps the drive, a drive needs its letter.
+  for (;;) {
+    EditField(kValueColumn, kRow[6], text, "A", key_);
+    ClickAfterField(current_, key_);
+    std::string letter = UpCaseStr(Trim(text)).substr(0, 1);
+    if (letter.empty()) break;
+    if (letter[0] >= 'A' && letter[0] <= 'Z') {
+      Config.BackupDrive.Set(letter + ":");
+      break;
+    }
+  }
   DrawValue(6);
 }
 

@@ -198,6 +198,17 @@ int ReadAnyKey() {
   return static_cast<unsigned char>(c);
 }
 
+// A full page of the screen listing: the status line says what a key
+// does, then one is read.
+int WaitForPage(bool last) {
+  if (last)
+    StatusLine("   Ende der Liste,  weiter mit beliebiger Taste", "");
+  else
+    StatusLine("   Nächste Seite mit beliebiger Taste,  Abbruch mit"_cp,
+               "                                                    <ESC>");
+  return ReadAnyKey();
+}
+
 }  // namespace
 
 // ---- names and list lines ----
@@ -460,7 +471,7 @@ void PrintTitles() {
       if (!firstPage) {
         if (printer) {
           printerFailed = !PrintString("\f");
-        } else if (ReadAnyKey() == kKeyEsc && AskJaNein(" Ausgabe abbrechen ?", true)) {
+        } else if (WaitForPage(false) == kKeyEsc && AskJaNein(" Ausgabe abbrechen ?", true)) {
           stopped = true;
         } else {
           DeskColours();
@@ -505,7 +516,9 @@ void PrintTitles() {
     ReadAnyKey();
     return;
   }
-  ReadAnyKey();
+  // The last page of the screen listing stays until a key; a printout
+  // has nothing on the screen to wait for.
+  if (!printer) WaitForPage(true);
   Window(1, 1, 80, 25);
   ShowMessageLines("", " " + std::to_string(listed) + std::string(" Titelsätze gedruckt !"_cp));
 }

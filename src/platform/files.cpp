@@ -174,3 +174,13 @@ int DosErrorFromErrno(int err) {
 }
 
 }  // namespace zov
+
+namespace zov {
+
+bool DirectoryWritable(const std::string& osDir) {
+  return faccessat(AT_FDCWD, osDir.empty() ? "." : osDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool IsReadOnlyError(int err) { return err == EACCES || err == EROFS || err == EPERM; }
+
+}  // namespace zov

@@ -37,6 +37,15 @@ int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offse
 // of the file. 0 or a DOS error number.
 int ReadAt(int fd, void* data, std::size_t size, std::int64_t offset, std::size_t& got);
 
+// True when the program may create and replace files in an operating-system
+// directory (checked with the program's effective rights; a read-only
+// file system counts as not writable).
+bool DirectoryWritable(const std::string& osDir);
+
+// True for the errno values of a file or folder that may be read but not
+// written (no permission, read-only file system).
+bool IsReadOnlyError(int err);
+
 // Maps an errno value to the DOS-style result codes the dialogs report
 // (2 file not found, 3 path not found, 5 access denied, ...).
 int DosErrorFromErrno(int err);

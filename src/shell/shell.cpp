@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "shell/commands.h"
 #include "store/config.h"
 #include "store/lists.h"
+#include "store/title_file.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/strings.h"
@@ -294,7 +296,24 @@ int ChooseAdapter(const std::string& adapterArg) {
   return kind;
 }
 
+namespace {
+
+// Told once the desktop stands: title and lines of a message, or empty.
+std::array<std::string, 4> g_startUpProblem;
+
+// Both the title and the price directory take new files.
+bool DataFolderWritable() {
+  for (std::string_view dir : {Config.TitlePath.View(), Config.PricePath.View()}) {
+    std::string os = OsPath(Trim(dir).empty() ? std::string(".") : Trim(dir));
+    if (!DirectoryWritable(os)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int StartUp(const std::string& adapterArg) {
+  g_startUpProblem = {};
   StartToolkit();
   MouseEvent = false;
   Window(1, 1, 80, 25);
@@ -304,8 +323,24 @@ int StartUp(const std::string& adapterArg) {
   if (AdapterKind == 7) BiosVideoMode() = 7;
   FillMenuTable();
   LoadConfig();
-  if (int rc = CreateEmptyProfileFileIfMissing(); rc != 0) return rc;
-  LoadTitleList();
+  // A data folder that may only be read is shown as it is: nothing in it
+  // is created, and the user is told why nothing can be stored.
+  const bool writable = DataFolderWritable();
+  if (writable) {
+    if (int rc = CreateEmptyProfileFileIfMissing(); rc != 0) return rc;
+  }
+  const int loaded = LoadTitleList();
+  const bool titleFileThere =
+      !ResolveExistingPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName)).empty();
+  if (loaded != 0 && titleFileThere)
+    g_startUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
+                        std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
+                        std::string("   Kurse sind nicht verfügbar."_cp)};
+  else if (!writable || TitleFileReadOnly())
+    g_startUpProblem = {std::string("Datenordner schreibgeschützt"_cp),
+                        "   Der Datenordner kann nur gelesen werden.",
+                        std::string("   Ansehen, Grafik und Analyse sind möglich;"_cp),
+                        std::string("   Eingaben können nicht gespeichert werden."_cp)};
   CurrentTitle.Clear();
   SetCursorShape(kCursorHidden);
   MouseSetShape(kArrowShape);
@@ -336,6 +371,10 @@ void DrawDesktop() {
 
 void MenuLoop() {
   auto& s = MenuState;
+  if (!g_startUpProblem[0].empty()) {
+    ShowMessageLines(g_startUpProblem[0], g_startUpProblem[1], g_startUpProblem[2], g_startUpProblem[3]);
+    g_startUpProblem = {};
+  }
   ShowMouse();
   while (s.LastKey != 'q') {
     if (!ReadEvent()) continue;

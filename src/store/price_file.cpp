@@ -134,11 +134,15 @@ int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mod
   ClosePriceFile(file);
   std::string os = OsPath(cp437Path);
   if (os.empty()) return 2;
-  int flags = O_RDWR | O_CLOEXEC;
+  int flags = (mode == FileOpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   if (mode == FileOpenMode::CreateEmpty) flags |= O_CREAT | O_TRUNC;
   if (mode == FileOpenMode::OpenOrCreate) flags |= O_CREAT;
   bool existed = access(os.c_str(), F_OK) == 0;
   int fd = open(os.c_str(), flags, 0644);
+  // A price file that may only be read is still there to be read (charts,
+  // analysis); a write to it then fails and is reported.
+  if (fd < 0 && existed && mode != FileOpenMode::CreateEmpty && IsReadOnlyError(errno))
+    fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -17,6 +17,7 @@ struct TitleFileState {
   int Fd = -1;
   std::int32_t Pos = 0;
   std::string OsPathName;
+  bool ReadOnly = false;
   ~TitleFileState() {
     if (Fd >= 0) close(Fd);
   }
@@ -47,6 +48,13 @@ int OpenTitleFile() {
   std::string os = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName));
   bool existed = access(os.c_str(), F_OK) == 0;
   int fd = open(os.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  bool readOnly = false;
+  if (fd < 0 && existed && IsReadOnlyError(errno)) {
+    // A title file that may only be read is read; writes to it then fail
+    // and are reported like any other write error.
+    fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
+    readOnly = fd >= 0;
+  }
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -57,6 +65,7 @@ int OpenTitleFile() {
   g_title.Fd = fd;
   g_title.Pos = 0;
   g_title.OsPathName = os;
+  g_title.ReadOnly = readOnly;
   return 0;
 }
 
@@ -65,9 +74,11 @@ void CloseTitleFile() {
   g_title.Fd = -1;
   g_title.Pos = 0;
   g_title.OsPathName.clear();
+  g_title.ReadOnly = false;
 }
 
 bool TitleFileIsOpen() { return g_title.Fd >= 0; }
+bool TitleFileReadOnly() { return g_title.Fd >= 0 && g_title.ReadOnly; }
 const std::string& TitleFileOsPath() { return g_title.OsPathName; }
 std::int32_t TitleFilePosition() { return g_title.Pos; }
 

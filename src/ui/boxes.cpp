@@ -232,6 +232,27 @@ void AskYesNo(std::string_view question, std::string_view first, std::string_vie
   FreeScreen(saved);
 }
 
+void WaitForAnyKey() {
+  ScreenStateGuard guard;
+  StatusLine("                         Weiter mit einer beliebigen Taste", "");
+  ShowMouse();
+  MouseEvent = false;
+  for (;;) {
+    if (MouseEvent) {
+      int count = 0, x = 0, y = 0;
+      MouseReleaseInfo(kLeftButton, count, x, y);
+      MouseEvent = false;
+      if (count > 0) break;
+    }
+    if (KeyPressed()) {
+      if (ReadKey() == 0) ReadKey();
+      break;
+    }
+  }
+  HideMouse();
+  guard.RestoreWindow();
+}
+
 void ShowMessageLines(std::string_view title, std::string_view l1, std::string_view l2, std::string_view l3,
                       std::string_view l4) {
   MessageLines = {std::string(title), std::string(l1), std::string(l2), std::string(l3), std::string(l4)};

@@ -131,7 +131,8 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
   int cursor = 1;
   GotoXY(x, y);
   ShowMouse();
-  ClearKeyBuffer();
+  // Keys typed ahead belong to this field: a fast typist does not wait
+  // for it to appear.
 
   bool untouched = true;
   bool done = false;

@@ -99,7 +99,7 @@ void ListWindow(int x, int y, int& key, int& line) {
     MouseSetPos(8 * (x + 24), 8 * y);
   }
   ShowMouse();
-  ClearKeyBuffer();
+  // Keys typed ahead stay: they choose in this window.
 
   for (;;) {
     int code = -1;

@@ -196,10 +196,13 @@ TEST_F(EditFieldTest, InsertModeOutlivesTheCall) {
   EXPECT_FALSE(InsertMode);
 }
 
-TEST_F(EditFieldTest, LongValueIsCutAndPendingKeysAreDropped) {
-  PushKeyByte('q');  // typed before the field opened
+TEST_F(EditFieldTest, LongValueIsCutAndKeysTypedAheadAreKept) {
   std::string v = Run("XXXX", "abcdefg", "{Up}");
   EXPECT_EQ(v, "abcd");
+  EXPECT_EQ(key_, 72);
+  PushKeyByte('q');  // typed before the field opened
+  v = Run("XXXX", "abcdefg", "{Up}");
+  EXPECT_EQ(v, "q   ");
   EXPECT_EQ(key_, 72);
 }
 
