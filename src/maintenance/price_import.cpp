@@ -1,9 +1,5 @@
 #include "maintenance/price_import.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -80,28 +76,26 @@ void ClearPromptRows() {
 
 // ---- line log
 
-int LogFlush(ImportLogFile& log) {
+// A failure is reported unless `quiet` (a log closed on the way out).
+int LogFlush(ImportLogFile& log, bool quiet = false) {
   if (log.Fd < 0 || log.Pending.empty()) return 0;
-  const char* p = log.Pending.data();
-  std::size_t left = log.Pending.size();
-  while (left > 0) {
-    ssize_t n = write(log.Fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      log.Pending.clear();
-      return n < 0 ? DosErrorFromErrno(errno) : 101;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  int rc = WriteNext(log.Fd, log.Pending.data(), log.Pending.size());
   log.Pending.clear();
-  return 0;
+  if (rc != 0 && quiet) CloseFile(log.Fd);
+  if (rc != 0 && !quiet) {
+    // Without its log the run's prices can no longer be taken out again;
+    // the user hears of it once, and the log is written no further.
+    CloseFile(log.Fd);
+    ShowMessageLines(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp,
+                     Trim(Config.TitlePath.View()) + std::string(kScratchFileName),
+                     "             Bitte prüfen ! "_cp);
+  }
+  return rc;
 }
 
-void LogClose(ImportLogFile& log) {
-  LogFlush(log);
-  if (log.Fd >= 0) close(log.Fd);
-  log.Fd = -1;
+void LogClose(ImportLogFile& log, bool quiet = false) {
+  LogFlush(log, quiet);
+  CloseFile(log.Fd);
 }
 
 void LogPut(ImportLogFile& log, char mark) {
@@ -120,8 +114,8 @@ int LogCreate(ImportLogFile& log) {
   log.Pending.reserve(kLogBlock + 2);
   log.Written = 0;
   log.OsPathName = OsPath(LogPath());
-  int fd = open(log.OsPathName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int rc = OpenFileForWriting(log.OsPathName, WriteOpen::Scratch, fd); rc != 0) return rc;
   log.Fd = fd;
   return 0;
 }
@@ -131,16 +125,15 @@ struct LogReader {
   int Fd = -1;
   char Buf[kLogBlock];
   std::size_t Pos = 0, End = 0;
-  ~LogReader() {
-    if (Fd >= 0) close(Fd);
-  }
+  ~LogReader() { CloseFile(Fd); }
   // The mark of the next record; ' ' at the end of the log.
   char Next() {
     if (Pos + 2 > End) {
       std::size_t keep = End - Pos;
       if (keep > 0) Buf[0] = Buf[Pos];
-      ssize_t n = Fd < 0 ? 0 : read(Fd, Buf + keep, sizeof Buf - keep);
-      End = keep + (n > 0 ? static_cast<std::size_t>(n) : 0);
+      std::size_t n = 0;
+      if (Fd >= 0 && ReadNext(Fd, Buf + keep, sizeof Buf - keep, n) != 0) n = 0;
+      End = keep + n;
       Pos = 0;
       if (End < 2) return ' ';
     }
@@ -225,7 +218,7 @@ std::string AskLineDate(std::string dateText, bool weekend) {
 
 }  // namespace
 
-ImportLogFile::~ImportLogFile() { LogClose(*this); }
+ImportLogFile::~ImportLogFile() { LogClose(*this, true); }
 
 void BeginImportRun(ImportRun& run) {
   run.LineNumber = 0;
@@ -642,8 +635,7 @@ void DeleteImportedPrices(ImportRun& run) {
   LogReader log;
   int err = RewindTextLines(run.Text);
   if (err == 0) {
-    log.Fd = open(run.Log.OsPathName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (log.Fd < 0) err = DosErrorFromErrno(errno);
+    err = OpenFileForReading(run.Log.OsPathName, log.Fd);
   }
   // Titles whose files lost prices: their KursMin/KursMax are made anew
   // from what is left.
@@ -740,9 +732,8 @@ void DeleteImportedPrices(ImportRun& run) {
                    "               Bitte prüfen ! "_cp);
   }
   host.DeletionDone(run);
-  if (log.Fd >= 0) close(log.Fd);
-  log.Fd = -1;
-  unlink(run.Log.OsPathName.c_str());
+  CloseFile(log.Fd);
+  RemoveFile(run.Log.OsPathName);
 }
 
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
@@ -873,7 +864,7 @@ bool ImportOneTitle(ImportRun& run) {
     run.Failed = true;
     OpenPriceFile(title.DosName.View(), prices);
   }
-  unlink(mergeOs.c_str());
+  RemoveFile(mergeOs);
   // Storing into the new file moved the title's KursMin/KursMax; the old
   // file stays, so they follow its prices again.
   if (prices.IsOpen() && RecomputeTitleExtremes(prices, title) != 0) {

@@ -1,11 +1,5 @@
 #include "maintenance/reorganisation.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,19 +51,6 @@ void PriceFileError(std::string_view dosName) {
                    "      Bitte Datensicherung wiedereinspielen. ");
 }
 
-int WriteAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return 101;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Asks for the date window; false when the user left with Esc.
 bool AskDateWindow(std::string& fromKey, std::string& toKey) {
   // The preset window reaches to the end of the current year, so that
@@ -90,10 +71,24 @@ bool AskDateWindow(std::string& fromKey, std::string& toKey) {
   }
 }
 
+// The whole content of a file; false when it cannot be read.
+bool ReadWhole(const std::string& os, std::string& out) {
+  int fd = -1;
+  if (OpenFileForReading(os, fd) != 0) return false;
+  std::int64_t size = 0;
+  std::size_t got = 0;
+  bool ok = FileSize(fd, size) == 0;
+  if (ok) {
+    out.resize(static_cast<std::size_t>(size));
+    ok = ReadAt(fd, out.data(), out.size(), 0, got) == 0 && got == out.size();
+  }
+  CloseFile(fd);
+  return ok;
+}
+
 bool SameContent(const std::string& osA, const std::string& osB) {
-  std::ifstream a(osA, std::ios::binary), b(osB, std::ios::binary);
-  if (!a || !b) return false;
-  return std::string(std::istreambuf_iterator<char>(a), {}) == std::string(std::istreambuf_iterator<char>(b), {});
+  std::string a, b;
+  return ReadWhole(osA, a) && ReadWhole(osB, b) && a == b;
 }
 
 // Writes "Titel.neu" from the live titles in name order and puts it in
@@ -104,26 +99,24 @@ bool ReorganiseTitleFile() {
   const std::string titleOs = TitleFileOsPath();
   int rc = TitleFileIsOpen() ? 0 : 6;
   int fd = -1;
-  if (rc == 0) {
-    fd = open(neuOs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) rc = DosErrorFromErrno(errno);
-  }
+  if (rc == 0) rc = OpenFileForWriting(neuOs, WriteOpen::Scratch, fd);
+  const bool created = fd >= 0;
   for (TitleNode* t = Titles.Head; t && rc == 0; t = t->Next) {
     TitleRecord rec;
     rc = ReadTitle(t->RecordNumber, rec);
-    if (rc == 0) rc = WriteAll(fd, &rec, sizeof rec);
+    if (rc == 0) rc = WriteNext(fd, &rec, sizeof rec);
   }
-  if (rc == 0 && fsync(fd) != 0) rc = DosErrorFromErrno(errno);
-  if (fd >= 0 && close(fd) != 0 && rc == 0) rc = DosErrorFromErrno(errno);
+  if (rc == 0) rc = SyncFile(fd);
+  if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
   if (rc != 0) {
     // An unfinished new file is of no use; the old one is untouched.
-    if (fd >= 0) unlink(neuOs.c_str());
+    if (created) RemoveFile(neuOs);
     TitleFileError();
     return false;
   }
   // A title file that is already compact and in order stays untouched.
   if (SameContent(neuOs, titleOs)) {
-    unlink(neuOs.c_str());
+    RemoveFile(neuOs);
   } else {
     // The new file goes over the old one in one rename: a crash leaves one
     // of the two complete files.
@@ -212,13 +205,25 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
   rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
                       neu, FileOpenMode::CreateEmpty);
   if (rc != 0) return rc;
-  if (!kept.empty()) rc = WriteAll(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord));
+  // An unfinished ".Neu" file goes again on every way out but the rename.
+  struct NeuGuard {
+    PriceFile& File;
+    std::string Os;
+    ~NeuGuard() {
+      if (!Os.empty()) {
+        ClosePriceFile(File);
+        RemoveFile(Os);
+      }
+    }
+  } guard{neu, neu.OsPathName};
+  if (!kept.empty()) rc = WriteAt(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord), 0);
   if (rc == 0) rc = SyncPriceFile(neu);
   if (rc != 0) return rc;
   const std::string neuOs = neu.OsPathName;
   ClosePriceFile(neu);
   rc = ReplaceFile(neuOs, OsPath(oldPath));
-  return rc == 0 ? 0 : DosErrorFromErrno(rc);
+  if (rc == 0) guard.Os.clear();
+  return rc;
 }
 
 // The daily prices the window would drop from the chosen titles; price
@@ -237,15 +242,20 @@ long long CountDropped(TitleNode* only, const std::string& fromKey, const std::s
   return dropped;
 }
 
+// The title's extremes after its prices were reorganised; a failure is
+// reported (the prices themselves are in place).
 void StoreExtremes(TitleNode& node, const PriceResult& r) {
   node.KursMin = r.Lowest;
   node.KursMax = r.Highest;
   TitleRecord rec;
-  if (ReadTitle(node.RecordNumber, rec) != 0) return;
-  if (rec.KursMin == r.Lowest && rec.KursMax == r.Highest) return;
-  rec.KursMin = r.Lowest;
-  rec.KursMax = r.Highest;
-  RewriteTitle(rec);
+  int rc = ReadTitle(node.RecordNumber, rec);
+  if (rc == 0 && rec.KursMin == r.Lowest && rec.KursMax == r.Highest) return;
+  if (rc == 0) {
+    rec.KursMin = r.Lowest;
+    rec.KursMax = r.Highest;
+    rc = RewriteTitle(rec);
+  }
+  if (rc != 0) TitleFileError();
 }
 
 void ReportPriceFile(std::string_view dosName, const PriceResult& r, int& row) {

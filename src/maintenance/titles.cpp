@@ -1,7 +1,5 @@
 #include "maintenance/titles.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
@@ -139,12 +137,12 @@ void MemoryError() {
                    "        Speicher nicht ausgereicht hat !");
 }
 
-// Erases a title's price file when it exists.
-void ErasePriceFile(std::string_view dosName) {
+// Erases a title's price file when it exists. 0 or an error number.
+int ErasePriceFile(std::string_view dosName) {
   std::string path;
-  if (PriceFilePath(dosName, path) != 0) return;
+  if (PriceFilePath(dosName, path) != 0) return 0;
   std::string os = ResolveExistingPath(path);
-  if (!os.empty()) unlink(os.c_str());
+  return os.empty() ? 0 : RemoveFile(os);
 }
 
 // Stores a new title: its empty price file, its record, its node. Either
@@ -160,7 +158,7 @@ bool StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
     }
   }
   if (AppendTitle(rec) != 0) {
-    ErasePriceFile(dosName);
+    (void)ErasePriceFile(dosName);  // an empty file left is harmless
     DiskError("     speichern des Titels in der Titeldatei.");
     return false;
   }
@@ -168,7 +166,7 @@ bool StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
   if (!node) {
     // The record must not stay live without its node.
     MarkTitleDeleted(rec);
-    ErasePriceFile(dosName);
+    (void)ErasePriceFile(dosName);  // an empty file left is harmless
     MemoryError();
     return false;
   }
@@ -415,8 +413,11 @@ void DeleteTitle() {
           std::string dosName = node->DosName.Str();
           UnlinkTitle(node);
           FreeTitleNode(node);
-          ErasePriceFile(dosName);
-          ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp);
+          if (ErasePriceFile(dosName) == 0)
+            ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp);
+          else
+            ShowMessageLines("", "   Titel gelöscht, aber Fehler beim Löschen"_cp,
+                             "       der Kursdatei " + dosName + std::string(kPriceFileExtension));
         } else {
           ShowMessageLines("", "              Fehler beim Löschen"_cp);
         }

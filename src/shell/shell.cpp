@@ -1,8 +1,5 @@
 #include "shell/shell.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "maintenance/import_profiles.h"
+#include "maintenance/recovery.h"
 #include "shell/commands.h"
 #include "store/config.h"
 #include "store/lists.h"
@@ -341,6 +339,11 @@ int StartUp(const std::string& adapterArg) {
                         "   Der Datenordner kann nur gelesen werden.",
                         std::string("   Ansehen, Grafik und Analyse sind möglich;"_cp),
                         std::string("   Eingaben können nicht gespeichert werden."_cp)};
+  // A run that was killed is set right before anything else happens.
+  if (writable && !TitleFileReadOnly()) {
+    RemoveDeadRunScratch();
+    CheckTitleExtremes();
+  }
   CurrentTitle.Clear();
   SetCursorShape(kCursorHidden);
   MouseSetShape(kArrowShape);
@@ -440,7 +443,7 @@ void ExitProgram(bool skipConfirm) {
   Window(1, 1, 80, 25);
   ClrScr();
   std::string scratch = ResolveExistingPath("TempZov.~~~");
-  if (!scratch.empty()) unlink(scratch.c_str());
+  if (!scratch.empty()) RemoveFile(scratch);
   GotoXY(1, 1);
   SetCursorShape(kCursorUnderline);
   Halt(0);

@@ -295,12 +295,14 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
   }
 
   // A number comes back right-aligned before the decimal point, with the
-  // missing decimals as zeros.
+  // missing decimals as zeros. A text whose first blank lies after the
+  // decimal point (a preset that is no number, as "n.notiert ") cannot be
+  // aligned: it comes back as it stands, for the caller to refuse.
   if (f.numeric) {
     int dotPos = f.dotPos == 0 ? d + 1 : f.dotPos;
     std::size_t blank = value.find(' ');
     int i = blank == std::string::npos ? 0 : static_cast<int>(blank) + 1;
-    if (cursor < dotPos && i > 1) {
+    if (cursor < dotPos && i > 1 && i <= dotPos) {
       std::string v(static_cast<std::size_t>(dotPos - i), ' ');
       v += value.substr(0, static_cast<std::size_t>(i - 1));
       v += std::string_view(".00000000").substr(0, static_cast<std::size_t>(d - dotPos + 1));

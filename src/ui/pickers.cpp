@@ -1,9 +1,5 @@
 #include "ui/pickers.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -336,8 +332,7 @@ bool PatternMatches(const std::string& pattern, const std::string& cpName) {
 }
 
 std::string Canonical(const std::string& osPath) {
-  char buf[PATH_MAX];
-  return realpath(osPath.c_str(), buf) ? std::string(buf) : std::string();
+  return CanonicalPath(osPath);
 }
 
 std::string JoinOs(const std::string& dir, const std::string& name) {
@@ -367,26 +362,20 @@ int FileList::Build(const std::string& dir, const std::string& pattern) {
   }
   const bool driveRoot = dir == "/" || (drive != 0 && DriveOsDirectory(drive) == dir);
   int rc = 0;
-  DIR* d = opendir(dir.c_str());
-  if (!d) {
-    rc = DosErrorFromErrno(errno);
-  } else {
-    errno = 0;
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || (name == ".." && driveRoot)) continue;
-      if (name != ".." && name[0] == '.') continue;  // hidden entries
-      struct stat st;
-      if (stat(JoinOs(dir, name).c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        found.push_back({"<" + ShownName(name) + ">", EntryKind::Directory, 0, name});
-      } else if (S_ISREG(st.st_mode) && PatternMatches(pattern, Utf8ToCp437(name, '?'))) {
-        found.push_back({ShownName(name), EntryKind::File, 0, name});
-      }
-    }
-    closedir(d);
-  }
+  std::vector<FolderEntry> entries;
+  rc = ListFolder(dir, entries);
   if (rc != 0) return rc;
+  // ".." leads up, except at the root of a drive.
+  if (!driveRoot) found.push_back({"<" + ShownName("..") + ">", EntryKind::Directory, 0, ".."});
+  for (const FolderEntry& e : entries) {
+    const std::string& name = e.Name;
+    if (name[0] == '.') continue;  // hidden entries
+    if (e.IsFolder) {
+      found.push_back({"<" + ShownName(name) + ">", EntryKind::Directory, 0, name});
+    } else if (e.IsFile && PatternMatches(pattern, Utf8ToCp437(name, '?'))) {
+      found.push_back({ShownName(name), EntryKind::File, 0, name});
+    }
+  }
 
   // The sorted name list decides the order; each node stands for its entry.
   NameList names;
@@ -411,13 +400,12 @@ std::string Folded(const std::string& osName) {
 
 // True when no other entry of dir folds to the same text as osName.
 bool FoldsUniquely(const std::string& dir, const std::string& osName) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
+  std::vector<FolderEntry> entries;
+  if (ListFolder(dir, entries) != 0) return false;
   const std::string mine = Folded(osName);
   int same = 0;
-  while (dirent* e = readdir(d))
-    if (Folded(e->d_name) == mine) ++same;
-  closedir(d);
+  for (const FolderEntry& e : entries)
+    if (Folded(e.Name) == mine) ++same;
   return same == 1;
 }
 
@@ -461,8 +449,8 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
   key = key::kEsc;
   fileName.clear();
 
-  char cwd[PATH_MAX];
-  std::string dir = getcwd(cwd, sizeof cwd) ? Canonical(cwd) : std::string();
+  std::string cwd = CurrentFolder();
+  std::string dir = cwd.empty() ? std::string() : Canonical(cwd);
   if (dir.empty()) dir = "/";
 
   std::string m(mask);
@@ -481,8 +469,7 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
   if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '/';
   if (!dirPart.empty()) {
     std::string target = Canonical(OsPath(dirPart));
-    struct stat st;
-    if (!target.empty() && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dir = target;
+    if (IsFolderPath(target)) dir = target;
   }
   if (pattern.empty()) pattern = "*.*";
 

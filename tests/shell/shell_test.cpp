@@ -92,6 +92,39 @@ TEST_F(ShellTest, StartUpCreatesFilesAndDrawsTheDesktop) {
   EXPECT_EQ(headless::AttrAt(9, 25), Attr(p.MenuBack, p.MenuText));
 }
 
+// A run killed during an import, a reorganisation, a restore or between a
+// price's append and its title's update: the next start removes the
+// scratch files it left and sets the title's extremes right.
+TEST_F(ShellTest, StartUpSetsRightWhatAKilledRunLeft) {
+  StartProgram();
+  TitleRecord t = MakeNewTitleRecord("Alpha", "ALPHA");
+  EncodeFloat48(10, t.KursMin);
+  EncodeFloat48(12, t.KursMax);
+  ASSERT_EQ(AppendTitle(t), 0);
+  PriceRecord recs[] = {MakePriceRecord("19910603", Float48{}, 'T'), MakePriceRecord("19910604", Float48{}, 'T')};
+  EncodeFloat48(11, recs[0].Kurs);
+  EncodeFloat48(15, recs[1].Kurs);  // appended, the title not updated
+  std::ofstream("ALPHA.KRS", std::ios::binary).write(reinterpret_cast<const char*>(recs), sizeof recs);
+  const std::vector<std::string> scratch = {"TempZov.~~~", "Titel.neu", "ALPHA.Neu", "ALPHA.KRS.tmp~",
+                                            "TITEL.DAT.tmp~", "CONFIG.ZOV.tmp~", "ZOV0001.PNG.~~~"};
+  for (const std::string& name : scratch) std::ofstream(name) << "left by a dead run";
+  std::ofstream("OTHER.Neu") << "not a title's";
+  FreeTitleList();
+  CloseTitleFile();
+
+  StartProgram();
+  for (const std::string& name : scratch) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  EXPECT_TRUE(std::filesystem::exists("OTHER.Neu"));
+  ASSERT_NE(Titles.Head, nullptr);
+  EXPECT_EQ(Titles.Head->KursMin.ToDouble(), 10);
+  EXPECT_EQ(Titles.Head->KursMax.ToDouble(), 15);
+  TitleRecord back;
+  ASSERT_EQ(ReadTitle(0, back), 0);
+  EXPECT_EQ(back.KursMax.ToDouble(), 15);
+  FreeTitleList();
+  CloseTitleFile();
+}
+
 TEST_F(ShellTest, AdapterArgumentChoosesColourSetAndSize) {
   struct Case {
     const char* arg;
