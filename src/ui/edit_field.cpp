@@ -22,7 +22,7 @@ bool IsUmlaut(unsigned char c) {
 
 // The keys that count as typed characters at all.
 bool InCharacterSet(unsigned char c) {
-  return (c >= 32 && c <= 58) || c == 63 || (c >= 65 && c <= 126) || IsUmlaut(c);
+  return (c >= ' ' && c <= ':') || c == '?' || (c >= 'A' && c <= '~') || IsUmlaut(c);
 }
 
 // The field's layout, worked out once per call (positions are 1-based).
@@ -149,25 +149,22 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
     if (MouseEvent) {
       int count = 0, mx = 0, my = 0;
       if (MouseLeftDown()) {
-        code = 13;
+        code = key::kEnter;
         haveInput = true;
         MouseEvent = false;
       } else {
         MousePressInfo(kRightButton, count, mx, my);
         if (count > 0) {
-          code = 59;
+          code = scan::kF1;
           extended = true;
           haveInput = true;
           MouseEvent = false;
         }
       }
     } else if (KeyPressed()) {
-      char k = ReadKey();
-      if (k == 0) {
-        extended = true;
-        k = ReadKey();
-      }
-      code = static_cast<unsigned char>(k);
+      const int k = ReadKeyCode();
+      extended = key::IsExtended(k);
+      code = key::Folded(k);
       haveInput = true;
     }
     if (!haveInput) continue;
@@ -208,11 +205,11 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
       }
     } else if (!extended) {
       switch (code) {
-        case 13:
+        case key::kEnter:
           done = true;
           if (untouched && cursor == 1) value = entryValue;
           break;
-        case 27: {
+        case key::kEsc: {
           if (AskJaNein("Eingabe abbrechen ? "_cp, true)) {
             done = true;
             value = entryValue;
@@ -221,10 +218,10 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
           }
           break;
         }
-        case 59:
+        case ';':  // ends the field like F1, with the same code
           done = true;
           break;
-        case 8:
+        case key::kBackspace:
           if (cursor > 1) {
             untouched = false;
             int p = cursor - 1;
@@ -235,11 +232,11 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
             Beep();
           }
           break;
-        case 7:
+        case key::kCtrlG:
           untouched = false;
           RemoveAt(f, value, cursor);
           break;
-        case 22:
+        case key::kCtrlV:
           untouched = false;
           InsertMode = !InsertMode;
           SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
@@ -249,40 +246,40 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
       }
     } else {
       switch (code) {
-        case 59:
-        case 72:
-        case 73:
-        case 80:
-        case 81:
+        case scan::kF1:
+        case scan::kUp:
+        case scan::kPgUp:
+        case scan::kDown:
+        case scan::kPgDn:
           done = true;
           break;
-        case 83:
+        case scan::kDel:
           untouched = false;
           RemoveAt(f, value, cursor);
           break;
-        case 82:
+        case scan::kIns:
           untouched = false;
           InsertMode = !InsertMode;
           SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
           break;
-        case 71:
+        case scan::kHome:
           untouched = false;
           cursor = 1;
           break;
-        case 79:
+        case scan::kEnd:
           untouched = false;
           cursor = d;
           while (cursor > 1 && At(value, cursor) == ' ') --cursor;
           // Stops on the first blank after the text (an empty field: at 1).
           if (cursor < d && !(cursor == 1 && At(value, 1) == ' ')) stepRight();
           break;
-        case 75:
+        case scan::kLeft:
           if (cursor > 1) {
             untouched = false;
             cursor -= (cursor > 2 && f.IsDot(cursor - 1)) ? 2 : 1;
           }
           break;
-        case 77:
+        case scan::kRight:
           if (cursor < d) {
             untouched = false;
             stepRight();
