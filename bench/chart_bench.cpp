@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chart_screen.h"
 #include "charts/chart_engine.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
@@ -18,67 +19,9 @@
 namespace {
 
 using namespace zov;
-
-struct ChartData {
-  PriceSeries Prices;            // the 100 prices shown
-  PriceSeries Averages[4];       // 38, 100, 200 and 90 days
-  double Low = 0, High = 0;
-};
-
-// 300 days of prices: the 100 shown and enough history for the averages.
-void BuildData(ChartData& d) {
-  PriceSeries history;
-  for (int k = 299; k >= 0; --k) {
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", 2020 + k / 336, 1 + (k / 28) % 12, 1 + k % 28);
-    Float48 f;
-    EncodeFloat48(120 + 25 * std::sin(k / 9.0) + 10 * std::sin(k / 31.0) + k * 0.05, f);
-    AddPriceNode(date, f, history);
-  }
-  int n = 0;
-  for (PriceNode* p = history.Head; p && n < 100; p = p->Next, ++n) AddPriceNode(p->Datum, p->Kurs, d.Prices);
-  const int windows[4] = {38, 100, 200, 90};
-  d.Low = 1e9;
-  d.High = 0;
-  for (int i = 0; i < 4; ++i) {
-    Float48 lo, hi;
-    MovingAverageSeries(windows[i], 100, history, d.Averages[i], lo, hi);
-    d.Low = std::min(d.Low, lo.ToDouble());
-    d.High = std::max(d.High, hi.ToDouble());
-  }
-  for (PriceNode* p = d.Prices.Head; p; p = p->Next) {
-    d.Low = std::min(d.Low, p->Kurs.ToDouble());
-    d.High = std::max(d.High, p->Kurs.ToDouble());
-  }
-}
-
-void DrawLineChartScreen(const ChartData& d) {
-  SetBkColor(ChartPalette.ChartBack);
-  ClearDevice();
-  SetTextStyle(kTriplexFont, kHorizDir, 4);
-  SetTextJustify(kLeftText, kBottomText);
-  SetColor(ChartPalette.ChartAccent);
-  const std::string title = "Beispiel Aktiengesellschaft";
-  OutTextXY((MaxX - TextWidth(title)) / 2, TextHeight(title) + 19, title);
-  SetTextStyle(kDefaultFont, kHorizDir, 1);
-  FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
-  FillBox(3, 3, MaxX, 14, ChartPalette.ShadowColour);
-  FillBox(0, 0, MaxX - 3, 11, ChartPalette.WindowFill);
-  SetColor(ChartPalette.HeadingText);
-  OutTextXY(4, 10, "   ESC   TAB   F01   F02   F03   F04   F05   F06   F07   F08   F09   F10=Menu");
-  DrawHintBar();
-
-  ScaleState.PointCount = 100;
-  ScaleState.CurrentSlot = 1;
-  DrawAxes(false);
-  int newestX = 0;
-  PlotSeries(d.Prices.Head, nullptr, 100, newestX);
-  for (int i = 0; i < 4; ++i) {
-    ScaleState.CurrentSlot = static_cast<std::uint8_t>(3 + i);
-    int x = newestX;
-    PlotSeries(d.Averages[i].Head, nullptr, 100, x);
-  }
-}
+using bench_support::BuildData;
+using bench_support::ChartData;
+using bench_support::DrawLineChartScreen;
 
 void BM_LineChartScreen(benchmark::State& state) {
   headless::Start({.mouse = false});

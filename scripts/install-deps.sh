@@ -3,8 +3,9 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config ccache
           libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpng-dev libsdl2-dev
-          xvfb xauth tmux)
+          libncurses-dev libpng-dev libsdl2-dev libcli11-dev
+          libcairo2-dev fonts-dejavu-core poppler-utils libchafa-dev
+          xvfb xauth tmux xterm xdotool x11-apps imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -26,6 +26,8 @@ void ShowReportFailure(int result) {
                      "            konnte nicht gelesen werden.");
 }
 
+}  // namespace
+
 TitleNode* PresetIndexTitle() {
   std::string wanted = Trim(Config.IndexTitle.View());
   for (TitleNode* n = Titles.Head; n; n = n->Next)
@@ -33,26 +35,29 @@ TitleNode* PresetIndexTitle() {
   return nullptr;
 }
 
-}  // namespace
+int MakeTitleReport(const AnalysisSelection& sel, const AnalysisSettings& s, AnalysisLines& lines, TextList& report) {
+  if (!sel.Title) return 0;
+  if (FreeMemoryBytes() < ReportMemoryNeeded(s)) return kOutOfMemory;
+  std::string from, to;
+  Float48 low, high;
+  int loaded = LoadPriceSeries(sel.Title->DosName.View(), s.AnalysisDays + LongestAverage(s), 'T', from, to,
+                               lines.Line[1].Series, low, high);
+  int result = MakeReport(lines, loaded, s, report);
+  if (result > 10 && sel.MarketAnalysis) {
+    int m = MarketAnalysis(sel.IndexTitle, Config.MarketExchange.View(), s, report);
+    if (m != 0) result = m;
+  }
+  return result;
+}
 
 int RunAnalysisReport(const AnalysisSelection& sel) {
   if (!sel.Title) return 0;
   AnalysisSettings s = SettingsFromConfig();
   AnalysisLines lines;
   TextList report;
-  int result = kOutOfMemory;
-  if (FreeMemoryBytes() >= ReportMemoryNeeded(s)) {
+  if (FreeMemoryBytes() >= ReportMemoryNeeded(s))
     StatusLine("Die         des ausgewählten Titels läuft."_cp, "    Analyse");
-    std::string from, to;
-    Float48 low, high;
-    int loaded = LoadPriceSeries(sel.Title->DosName.View(), s.AnalysisDays + LongestAverage(s), 'T',
-                                 from, to, lines.Line[1].Series, low, high);
-    result = MakeReport(lines, loaded, s, report);
-    if (result > 10 && sel.MarketAnalysis) {
-      int m = MarketAnalysis(sel.IndexTitle, Config.MarketExchange.View(), s, report);
-      if (m != 0) result = m;
-    }
-  }
+  int result = MakeTitleReport(sel, s, lines, report);
   if (result > 10)
     ShowReport(report, lines.Line[1].Series, *sel.Title);
   else

@@ -157,7 +157,13 @@ void AddSecondTitle(LineChartState& s) {
   if (!node && key == 13) node = FindTitleByName(text);
   RestoreRect(saved);
   if (!node) return;
+  AddOverlayTitle(s, node);
+}
 
+}  // namespace
+
+void AddOverlayTitle(LineChartState& s, TitleNode* node) {
+  ScaleState.CurrentSlot = 2;
   ChartSettings.ChartScale = s.Scale1;
   ChartSettings.ChartSpacing = s.Spacing1;
   ChartSettings.ChartPriceKind = s.Kind1;
@@ -192,6 +198,8 @@ void AddSecondTitle(LineChartState& s) {
   UseSeries(s, true);
   if (drawn) ReferenceLabel(true);
 }
+
+namespace {
 
 std::string SeriesSuffix(std::uint8_t bits) {
   return bits == 1 ? "Kurs 1" : bits == 2 ? "Kurs 2" : "Kurs 1 + 2";

@@ -81,5 +81,8 @@ int DrawSeries1(LineChartState& state);
 void DrawLineChartKeyBar(const LineChartState& state);
 void DispatchLineChartKey(LineChartState& state, int code);
 void RunLineChartLoop(LineChartState& state);
+// Draws `title` over series 1 with its own scale, as F2 does once the
+// second title is chosen.
+void AddOverlayTitle(LineChartState& state, TitleNode* title);
 
 }  // namespace zov

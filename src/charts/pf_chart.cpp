@@ -300,6 +300,7 @@ struct PnfState {
   PnfScanResult Scan;
   bool Quit = false;
   std::uint8_t SavedScale = 0;
+  double Box = 0;  // 0: from the range of the title's prices
 };
 
 void Font8x8(int horiz, int vert) {
@@ -362,7 +363,8 @@ bool DrawPnfChart(PnfState& st) {
   SetPriceRange(kursMin, kursMax);
   // Equal extremes were spread around the price by the scale; the box
   // follows the scale, so it is never zero.
-  const double box = RoundToFloat48((ScaleState.PriceMax - ScaleState.PriceMin) / grid.Rows);
+  const double box = st.Box > 0 ? RoundToFloat48(st.Box)
+                                : RoundToFloat48((ScaleState.PriceMax - ScaleState.PriceMin) / grid.Rows);
 
   const char kind = ChartSettings.ChartPriceKind;
   std::int32_t pos = count - 1;
@@ -527,6 +529,21 @@ void RunEventLoop(PnfState& st) {
 }  // namespace
 
 void FailNextPnfGridAllocation() { g_failNextGrid = true; }
+
+bool DrawPointFigureChart(TitleNode& title, double box) {
+  PnfState st;
+  st.Title = &title;
+  st.Box = box;
+  st.SavedScale = ChartSettings.ChartScale;
+  ChartSettings.ChartScale = 0;
+  auto grid = std::make_unique<PnfGrid>();
+  PnfGridSize(GetGraphDriver(), PlotArea.PlotBottom - PlotArea.PlotTop, grid->Columns, grid->Rows);
+  grid->Clear();
+  st.Grid = grid.get();
+  bool drawn = DrawPnfChart(st);
+  ChartSettings.ChartScale = st.SavedScale;
+  return drawn;
+}
 
 void RunPointFigure() {
   TitleNode* title = AskChartTitle("Point & Figure");

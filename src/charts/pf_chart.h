@@ -94,5 +94,10 @@ void FailNextPnfGridAllocation();
 
 // The dialog of menu command 202.
 void RunPointFigure();
+// The chart of RunPointFigure for `title` on the graphics screen already
+// started, without its event loop; box 0 takes the box from the range of
+// the prices. False when nothing could be drawn (a message waits).
+struct TitleNode;
+bool DrawPointFigureChart(TitleNode& title, double box);
 
 }  // namespace zov

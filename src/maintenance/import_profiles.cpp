@@ -208,20 +208,36 @@ long ReadFieldNumber(std::string_view text) {
   return v;
 }
 
-void WriteProfileLabels() {
-  static constexpr std::string_view kLabels[7] = {
+void WriteProfileLabels(bool csv) {
+  static constexpr std::string_view kLabels[10] = {
       "BTX/ASCII-Anbieter : ", "Datum von Spalte   : ", "Datumsformat       : ",
       "WPK (6-stellig) ab : ", "Kurse von Spalte   : ", "Kurse bis Spalte   : ",
-      "Start ab Zeile     : "};
-  for (int i = 0; i < 7; ++i) WriteDesk(3, 6 + i, kLabels[i]);
+      "Start ab Zeile     : ", "CSV-Trennzeichen   : ", "Dezimalzeichen     : ",
+      "Felder in \"...\"    : "};
+  for (int i = 0; i < (csv ? 10 : 7); ++i) WriteDesk(3, 6 + i, kLabels[i]);
 }
 
-void EditProfile(int column, int row, int f, ImportProfile& profile, int& key) {
+DelimitedSettings DelimitedSettingsOf(const ImportProfile& profile) {
+  DelimitedSettings s;
+  if (!FindDelimitedSettings(profile.ProviderName.View(), s)) s.Separator = 0;
+  s.ProviderName = profile.ProviderName.View();
+  return s;
+}
+
+namespace {
+
+// The separator as the form shows it: blank for fixed columns, 'T' for tab.
+// (the field cannot take a semicolon: 'S' stands for it).
+std::string SeparatorText(char c) { return c == 0 ? " " : c == '\t' ? "T" : c == ';' ? "S" : std::string(1, c); }
+
+}  // namespace
+
+void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, DelimitedSettings* csv) {
   std::uint8_t attr = TextAttr();
   bool shown = MouseShown();
-  static constexpr std::string_view kTemplates[8] = {
-      "", "XXXXXXXXXXXXXXXXXXXXXXXXX", "999", "XXXXXXXXXX", "999", "999", "999", "999999"};
-  static constexpr std::string_view kHelp[8][2] = {
+  static constexpr std::string_view kTemplates[11] = {
+      "", "XXXXXXXXXXXXXXXXXXXXXXXXX", "999", "XXXXXXXXXX", "999", "999", "999", "999999", "X", "X", "X"};
+  static constexpr std::string_view kHelp[11][2] = {
       {"", ""},
       {"        Name des                     zur eindeutigen Identifizierung",
        "                 Kursdaten-Anbieters "},
@@ -237,8 +253,11 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key) {
        "                                         Kurswert  "},
       {"                 , ab der die Verarbeitung beginnen soll.    = Dateianfang",
        "            Zeile                                         <1> "},
+      {"CSV: Trennzeichen <,> <S>emikolon <T>ab, Spalte = Feld; <Leertaste> = fest", ""},
+      {"          Dezimalzeichen der Kurse in der CSV-Datei: <,> oder <.>", ""},
+      {"          Felder in Anführungszeichen erlaubt: <J>a oder <N>ein"_cp, ""},
   };
-  std::string text[8];
+  std::string text[11];
   text[1] = profile.ProviderName.Str();
   text[2] = RightAligned(profile.DateColumn, 3);
   text[3] = profile.DateFormat.Str();
@@ -246,11 +265,17 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key) {
   text[5] = RightAligned(profile.PriceFromColumn, 3);
   text[6] = RightAligned(profile.PriceToColumn, 3);
   text[7] = RightAligned(profile.StartLine.Get(), 6);
+  const int lastField = csv ? 10 : 7;
+  if (csv) {
+    text[8] = SeparatorText(csv->Separator);
+    text[9] = std::string(1, csv->Separator == 0 ? ' ' : csv->Decimal);
+    text[10] = csv->Separator == 0 ? " " : csv->Quote != 0 ? "J" : "N";
+  }
 
   HideMouse();
   TextColor(ScreenPalette.FieldText);
   TextBackground(ScreenPalette.FieldBack);
-  for (int i = 1; i <= 7; ++i) {
+  for (int i = 1; i <= lastField; ++i) {
     WriteAt(column, row + i - 1, std::string(kTemplates[i].size(), ' '));
     WriteAt(column, row + i - 1, text[i].substr(0, std::min(text[i].size(), kTemplates[i].size())));
   }
@@ -269,7 +294,35 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key) {
       }
       // The columns are single bytes, and no line is longer than 255
       // characters: a larger number would name a column that never exists.
-      if ((f == 2 || f >= 4) && f != 7 && ReadFieldNumber(text[f]) > kLargestColumn) {
+      if (f == 8) {
+        text[8] = UpCaseStr(text[8]);
+        if (text[8] != " " && text[8] != "," && text[8] != "S" && text[8] != "T") {
+          ShowMessageLines("Eingabe-Fehler", "     Als Trennzeichen gelten nur  , S T",
+                           "      oder die Leertaste für feste Spalten."_cp);
+          continue;
+        }
+        WriteAt(column, row + 7, text[8]);
+        // A new delimited profile starts with the German forms.
+        if (text[8] != " ") {
+          if (Trim(text[9]).empty()) text[9] = ",";
+          if (Trim(text[10]).empty()) text[10] = "J";
+          WriteAt(column, row + 8, text[9]);
+          WriteAt(column, row + 9, text[10]);
+        }
+      }
+      if (f == 9 && text[8] != " " && text[9] != "," && text[9] != ".") {
+        ShowMessageLines("Eingabe-Fehler", "       Als Dezimalzeichen gelten nur , .");
+        continue;
+      }
+      if (f == 10) {
+        text[10] = UpCaseStr(text[10]);
+        WriteAt(column, row + 9, text[10]);
+        if (text[8] != " " && text[10] != "J" && text[10] != "N") {
+          ShowMessageLines("Eingabe-Fehler", "          Bitte J oder N eingeben.");
+          continue;
+        }
+      }
+      if ((f == 2 || (f >= 4 && f <= 6)) && ReadFieldNumber(text[f]) > kLargestColumn) {
         ShowMessageLines("Eingabe-Fehler", "         Die Spaltenangabe darf nicht ",
                          "             größer als 255 sein. "_cp, "           Bitte korrigieren Sie den ",
                          "                    Eintrag.");
@@ -279,11 +332,16 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key) {
     }
     if (f == 2) text[2] = UpCaseStr(text[2]);
     if (key == 27) break;
+    // Enter on the seventh field ends the form; the cursor key Down leads
+    // on to the fields of a delimited listing.
+    if (f == 7 && key == 13) break;
     if (key == 13 || key == 80) ++f;
     else if (key == 72) --f;
     if (f == 3 && Trim(text[2]) == "0") f = key == 72 ? 2 : 4;
     if (f == 0) f = 7;
-    if (f == 8) break;
+    // A fixed-column profile has no decimal separator or quote to set.
+    if (f == 9 && csv && Trim(text[8]).empty()) break;
+    if (f > lastField) break;
   }
 
   profile.ProviderName.Set(Fit(text[1], 25));
@@ -293,6 +351,12 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key) {
   profile.PriceFromColumn = static_cast<std::uint8_t>(ReadFieldNumber(text[5]));
   profile.PriceToColumn = static_cast<std::uint8_t>(ReadFieldNumber(text[6]));
   profile.StartLine.Set(static_cast<std::int32_t>(ReadFieldNumber(text[7])));
+  if (csv) {
+    csv->ProviderName = profile.ProviderName.View();
+    csv->Separator = text[8] == "T" ? '\t' : text[8] == "S" ? ';' : text[8] == " " ? 0 : text[8][0];
+    csv->Decimal = text[9] == "." ? '.' : ',';
+    csv->Quote = text[10] == "N" ? 0 : '"';
+  }
   SetTextAttr(attr);
   if (shown) ShowMouse();
 }
@@ -451,19 +515,25 @@ void CreateProfile() {
     return;
   }
   for (;;) {
-    WriteProfileLabels();
+    WriteProfileLabels(true);
     ImportProfile profile = MakeNewProfile();
+    DelimitedSettings csv;
+    csv.Separator = 0;
     int key = 0;
     for (;;) {
-      EditProfile(23, 6, 1, profile, key);
+      EditProfile(23, 6, 1, profile, key, &csv);
       ProfileDialog::WriteStatus(kCreateVerb);
       if (key == 27) break;
       if (FindProfile(profile.ProviderName.View()) == -1) break;
       ShowMessageLines("BTX/ASCII-Kursdaten-Anbieter", "        Es existiert bereits ein Eintrag ",
                        "     für diesen Namen. Bitte ändern Sie den "_cp, "              Namen des Anbieters.");
     }
-    if (key != 27 && AskJaNein("Satz speichern ?", true) && AppendProfile(profile) != 0)
-      ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
+    if (key != 27 && AskJaNein("Satz speichern ?", true)) {
+      if (AppendProfile(profile) != 0)
+        ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
+      else if (StoreDelimitedSettings(profile.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0)
+        ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.CSV bitte überprüfen."_cp);
+    }
     if (AskJaNein("BTX/ASCII-Eingabe beenden ?", true)) break;
     RestoreScreen(dlg.saved);
   }
@@ -502,15 +572,24 @@ void ChangeProfile() {
                          profile, key, read, fileError);
     if (read) {
       ProfileDialog::WriteStatus(kVerb);
-      WriteProfileLabels();
+      WriteProfileLabels(true);
       ImportProfile before = profile;
-      EditProfile(23, 6, 1, profile, key);
+      DelimitedSettings csv = DelimitedSettingsOf(profile);
+      const DelimitedSettings csvBefore = csv;
+      EditProfile(23, 6, 1, profile, key, &csv);
       ProfileDialog::WriteStatus(kVerb);
-      if (!SameProfile(before, profile) && AskJaNein("geänderten Satz speichern ?"_cp, true) &&
-          WriteProfileAt(record, profile) != 0) {
-        ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1],
-                         "       Datei CONFIG.BTX bitte überprüfen."_cp);
-        fileError = true;
+      bool csvChanged = csv.Separator != csvBefore.Separator ||
+                        (csv.Separator != 0 && (csv.Decimal != csvBefore.Decimal || csv.Quote != csvBefore.Quote));
+      if ((!SameProfile(before, profile) || csvChanged) && AskJaNein("geänderten Satz speichern ?"_cp, true)) {
+        if (WriteProfileAt(record, profile) != 0) {
+          ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1],
+                           "       Datei CONFIG.BTX bitte überprüfen."_cp);
+          fileError = true;
+        } else if (StoreDelimitedSettings(before.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0) {
+          ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1],
+                           "       Datei CONFIG.CSV bitte überprüfen."_cp);
+          fileError = true;
+        }
       }
     }
     if (AskJaNein("BTX/ASCII-Änderung beenden ?"_cp, true) || fileError) break;
@@ -540,10 +619,25 @@ void DeleteProfile() {
       WriteDesk(24, 10, RightAligned(profile.PriceFromColumn, 3));
       WriteDesk(24, 11, RightAligned(profile.PriceToColumn, 3));
       WriteDesk(24, 12, RightAligned(profile.StartLine.Get(), 6));
-      if (AskJaNein("Satz löschen ?"_cp, true) && RemoveProfileRecord(record) != 0) {
-        ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
-                         "        Datei CONFIG.BTX bitte überprüfen."_cp);
-        fileError = true;
+      DelimitedSettings csv = DelimitedSettingsOf(profile);
+      if (csv.Separator != 0) {
+        WriteProfileLabels(true);
+        WriteDesk(24, 13, SeparatorText(csv.Separator));
+        WriteDesk(24, 14, std::string(1, csv.Decimal));
+        WriteDesk(24, 15, csv.Quote != 0 ? "J" : "N");
+      }
+      if (AskJaNein("Satz löschen ?"_cp, true)) {
+        if (RemoveProfileRecord(record) != 0) {
+          ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
+                           "        Datei CONFIG.BTX bitte überprüfen."_cp);
+          fileError = true;
+        } else if (FindProfile(profile.ProviderName.View()) == -1 &&
+                   StoreDelimitedSettings(profile.ProviderName.View(), nullptr) != 0) {
+          // (another record of the same name keeps the settings)
+          ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
+                           "        Datei CONFIG.CSV bitte überprüfen."_cp);
+          fileError = true;
+        }
       }
     }
     if (AskJaNein("BTX/ASCII-Löschung beenden ?"_cp, true) || fileError) break;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "maintenance/delimited_profiles.h"
 #include "store/float48.h"
 
 namespace zov {
@@ -103,10 +104,18 @@ long ReadFieldNumber(std::string_view text);
 
 // ---- Dialog steps
 
-// The seven-field form at (column, row); key: the key that ended it.
-void EditProfile(int column, int row, int firstField, ImportProfile& profile, int& key);
-// Writes the seven field labels at column 3, rows 6 to 12.
-void WriteProfileLabels();
+// The seven-field form at (column, row); key: the key that ended it. With
+// `csv`, the cursor key Down on the seventh field leads on to three more
+// (rows 13 to 15): separator (blank: fixed columns, ',', 'S' for ';' or
+// 'T' for tab), decimal separator and whether fields may be quoted; csv->Separator
+// is 0 for a profile of fixed columns.
+void EditProfile(int column, int row, int firstField, ImportProfile& profile, int& key,
+                 DelimitedSettings* csv = nullptr);
+// Writes the seven field labels at column 3, rows 6 to 12 (with `csv` the
+// three of the delimited listing on rows 13 to 15 too).
+void WriteProfileLabels(bool csv = false);
+// The profile's delimited settings (Separator 0 for fixed columns).
+DelimitedSettings DelimitedSettingsOf(const ImportProfile& profile);
 // The picker window over the profile file: name and record number of the
 // chosen profile with key 13, or key 27 with an empty name. Opens the file
 // itself and leaves it open.

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "maintenance/price_entry.h"
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -178,8 +180,18 @@ std::string PricePathAndName(const TitleNode& title) {
   return Trim(Config.PricePath.View()) + std::string(title.DosName.View());
 }
 
-void PriceFileMessage(std::string_view line2, std::string_view line3, std::string_view line4) {
-  ShowMessageLines(kDiskError, "", line2, line3, line4);
+ImportHost& HostOf(ImportRun& run) { return run.Host ? *run.Host : ScreenImportHost(); }
+
+void PriceFileMessage(ImportRun& run, std::string_view line2, std::string_view line3, std::string_view line4) {
+  HostOf(run).Message(kDiskError, "", line2, line3, line4);
+}
+
+// Counts the fate of a line and tells the host.
+void LineFinished(ImportRun& run, LineFate fate) {
+  if (fate == LineFate::Taken) ++run.Taken;
+  else if (fate == LineFate::PassedOver) ++run.PassedOver;
+  else ++run.Unknown;
+  HostOf(run).LineDone(run, fate);
 }
 
 // "BTX/ASCII-Einlesen abbrechen ?": 0 go on, 1 stop and keep, 2 stop and
@@ -226,6 +238,9 @@ ImportLogFile::~ImportLogFile() { LogClose(*this); }
 
 void BeginImportRun(ImportRun& run) {
   run.LineNumber = 0;
+  run.Taken = run.PassedOver = run.Unknown = 0;
+  run.Failed = false;
+  run.Refusal = LineRefusal::None;
   run.ErrorCount = 0;
   run.ResultRow = 1;
   run.Stop = false;
@@ -259,6 +274,43 @@ bool ReadNumberText(std::string_view text, double& value) {
   if (i != t.size()) return false;
   value = std::strtod(t.c_str(), nullptr);
   return true;
+}
+
+bool ReadListingPrice(std::string_view text, double& value) {
+  if (text.find(',') == std::string_view::npos || text.find('.') != std::string_view::npos)
+    return ReadNumberText(text, value);
+  std::string t(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  return ReadNumberText(t, value);
+}
+
+void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut) {
+  const ImportProfile& p = run.Profile;
+  cut = LineCut{};
+  if (!run.Delimited) {
+    if (p.WpkColumn > 0) cut.Wpk = Columns(line, p.WpkColumn, p.WpkColumn + 5);
+    if (p.DateColumn > 0) cut.Weekday = ParseLineDate(p, line, run.CurrentYear, cut.DateText);
+    cut.PriceText = Columns(line, p.PriceFromColumn, p.PriceToColumn);
+    cut.PriceValue = cut.PriceText;
+    return;
+  }
+  std::vector<std::string> fields = SplitDelimited(line, run.Csv.Separator, run.Csv.Quote);
+  auto field = [&](int n) { return n >= 1 && static_cast<std::size_t>(n) <= fields.size() ? fields[n - 1] : std::string(); };
+  if (p.WpkColumn > 0) cut.Wpk = Trim(field(p.WpkColumn));
+  if (p.DateColumn > 0) {
+    cut.DateText = DelimitedDateText(field(p.DateColumn), p.DateFormat.View(), run.CurrentYear);
+    int wd = cut.DateText.empty() ? kInvalidWeekday : Weekday(ScreenDateToKey(cut.DateText));
+    if (wd == kInvalidWeekday) cut.DateText.clear();
+    cut.Weekday = wd == kInvalidWeekday ? 7 : wd;
+  }
+  cut.PriceText = Trim(field(p.PriceFromColumn));
+  cut.PriceValue = DelimitedPriceText(cut.PriceText, run.Csv.Decimal);
+}
+
+bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, double& value) {
+  if (run.Delimited && text == cut.PriceText) return ReadNumberText(cut.PriceValue, value);
+  return ReadListingPrice(text, value);
 }
 
 bool ReadCaptureDate(int column, int row, std::string& dateText, int& key) {
@@ -311,59 +363,53 @@ TitleNode* FindImportTitle(ImportRun& run, std::string_view wpk) {
 }
 
 void ParseImportLine(ImportRun& run, bool log) {
+  ImportHost& host = HostOf(run);
   run.Result = kLineTaken;
+  run.Refusal = LineRefusal::None;
   std::string_view line = run.Line;
-  StatusLine(line.substr(0, std::min<std::size_t>(line.size(), 79)), "");
-  auto notTaken = [&](int result) {
+  host.LineStarted(run);
+  auto notTaken = [&](int result, LineRefusal why) {
     run.Result = result;
+    run.Refusal = why;
     if (log) LogPut(run.Log, 'S');
   };
 
+  LineCut cut;
+  CutImportLine(run, line, cut);
+  // What a line not taken shows is its own, never the previous line's.
+  run.PriceText = cut.PriceText;
+  run.DateText = run.Profile.DateColumn > 0 ? cut.DateText : run.CaptureDate;
   if (run.Profile.WpkColumn > 0) {
-    run.WpkText = Columns(line, run.Profile.WpkColumn, run.Profile.WpkColumn + 5);
-    if (!Blank(run.WpkText)) run.Title = FindImportTitle(run, run.WpkText);
+    run.WpkText = cut.Wpk;
+    run.Title = Blank(run.WpkText) ? nullptr : FindImportTitle(run, run.WpkText);
   }
   if (run.Title == nullptr || Blank(run.WpkText) || Blank(line)) {
-    notTaken(kLineNoTitle);
+    notTaken(kLineNoTitle, LineRefusal::None);
     return;
   }
 
   if (run.Profile.DateColumn > 0) {
-    int wd = ParseLineDate(run.Profile, line, run.CurrentYear, run.DateText);
+    int wd = cut.Weekday;
     bool weekend = wd == 0 || wd == 6;
     if (weekend || run.DateText.empty()) {
-      run.DateText = AskLineDate(run.DateText, weekend);
-      ClearPromptRows();
+      run.DateText = host.AskDate(run, weekend);
+      if (!run.DateText.empty() && !IsDateDigitsValid(run.DateText)) run.DateText.clear();
     }
     if (run.DateText.empty()) {
-      ShowMessageLines("Datumfehler", "         In der Kursdatei wurde ein ",
-                       std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.LineNumber, 6) + " entdeckt.",
-                       "         Der Satz wird überlesen !"_cp, "              Bitte prüfen ! "_cp);
       ++run.ErrorCount;
-      notTaken(kLineSkipped);
+      notTaken(kLineSkipped, weekend ? LineRefusal::Weekend : LineRefusal::BadDate);
       return;
     }
-  } else {
-    run.DateText = run.CaptureDate;
   }
   run.DateKey = ScreenDateToKey(run.DateText);
 
-  run.PriceText = Columns(line, run.Profile.PriceFromColumn, run.Profile.PriceToColumn);
   double value = 0;
-  if (ReadNumberText(run.PriceText, value) && EncodeFloat48(value, run.Price) == 0) return;
+  if (CutPrice(run, cut, run.PriceText, value) && EncodeFloat48(value, run.Price) == 0) return;
 
-  WriteDesk(3, 22, "Kurswert fehlerhaft, Neueingabe, oder <0> für überlesen !"_cp);
-  WriteDesk(3, 23, "Kurswert : ");
-  std::string text = Shown(run.PriceText);
-  for (;;) {
-    int key = 0;
-    EditField(14, 23, text, "9999999.99", key);
-    if (!ReadNumberText(text, value) || EncodeFloat48(value, run.Price) != 0) continue;
-    break;
-  }
-  run.PriceText = text;
-  ClearPromptRows();
-  if (value == 0) notTaken(kLineSkipped);
+  std::string text = host.AskPrice(run);
+  if (!ReadListingPrice(text, value) || EncodeFloat48(value, run.Price) != 0) value = 0;
+  if (!text.empty()) run.PriceText = text;
+  if (value == 0) notTaken(kLineSkipped, LineRefusal::BadPrice);
 }
 
 namespace {
@@ -375,23 +421,124 @@ void ResultLine(ImportRun& run, std::string_view first, const TitleNode* title, 
   DeskColours();
   GotoXY(1, run.ResultRow);
   Write(Shown(first));
-  if (title) {
-    GotoXY(22, run.ResultRow);
-    Write(title->Aktienname.View());
-    GotoXY(48, run.ResultRow);
-    Write(Shown(date));
-    GotoXY(60, run.ResultRow);
-    // The price stays on its line, however wide its columns are.
-    std::string p = Shown(price);
-    if (p.size() > 15) p.resize(15);
-    Write(p + " DM");
-    Write("\r\n");
-    if (run.ResultRow < 12) ++run.ResultRow;
-  }
+  GotoXY(22, run.ResultRow);
+  Write(title ? title->Aktienname.View() : std::string_view("(unbekannt)"));
+  GotoXY(48, run.ResultRow);
+  Write(Shown(date));
+  GotoXY(60, run.ResultRow);
+  // The price stays on its line, however wide its columns are.
+  std::string p = Shown(price);
+  if (p.size() > 15) p.resize(15);
+  Write(p + " DM");
+  Write("\r\n");
+  if (run.ResultRow < 12) ++run.ResultRow;
   Window(1, 1, 80, 25);
 }
 
+// The dialog's side of a run.
+class ScreenHost final : public ImportHost {
+ public:
+  void LineStarted(ImportRun& run) override {
+    std::string_view line = run.Line;
+    StatusLine(line.substr(0, std::min<std::size_t>(line.size(), 79)), "");
+  }
+  std::string AskDate(ImportRun& run, bool weekend) override {
+    std::string t = AskLineDate(run.DateText, weekend);
+    ClearPromptRows();
+    return t;
+  }
+  std::string AskPrice(ImportRun& run) override {
+    WriteDesk(3, 22, "Kurswert fehlerhaft, Neueingabe, oder <0> für überlesen !"_cp);
+    WriteDesk(3, 23, "Kurswert : ");
+    std::string text = Shown(run.PriceText);
+    for (;;) {
+      int key = 0;
+      double value = 0;
+      Float48 price;
+      EditField(14, 23, text, "9999999.99", key);
+      if (ReadListingPrice(text, value) && EncodeFloat48(value, price) == 0) break;
+    }
+    ClearPromptRows();
+    return text;
+  }
+  void LineDone(ImportRun& run, LineFate fate) override {
+    if (fate == LineFate::Taken) {
+      ShowImportedLine(run);
+    } else if (fate == LineFate::Unknown) {
+      ShowUnknownLine(run);
+    } else if (run.Refusal == LineRefusal::NotLater) {
+      ShowPassedOverLine(run);
+    } else if (run.Refusal == LineRefusal::FileError) {
+      // the message about the file was shown
+    } else {
+      if (run.Refusal == LineRefusal::BadDate || run.Refusal == LineRefusal::Weekend)
+        ShowMessageLines("Datumfehler", "         In der Kursdatei wurde ein ",
+                         std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.LineNumber, 6) + " entdeckt.",
+                         "         Der Satz wird überlesen !"_cp, "              Bitte prüfen ! "_cp);
+      ShowFailedLine(run);
+    }
+  }
+  void TakenOver(ImportRun& run, const PriceRecord& rec) override { ShowTakenOverLine(run, rec); }
+  void Message(std::string_view title, std::string_view l1, std::string_view l2, std::string_view l3,
+               std::string_view l4) override {
+    ShowMessageLines(title, l1, l2, l3, l4);
+  }
+  int AbortWanted(ImportRun& run) override {
+    // The many-titles way also asks after more than five errors.
+    const bool errors = run.Profile.WpkColumn > 0 && run.ErrorCount > 5;
+    if (!KeyPressed() && !errors) return 0;
+    run.ErrorCount = 0;
+    return AskAbort();
+  }
+  void ManyTitlesStarted(ImportRun&) override {
+    WriteDesk(3, 10, "             WPK    Aktienname                Datum            Kurs");
+    WriteDesk(29, 23, kAbortHint);
+  }
+  void DeletionStarted(ImportRun& run) override {
+    Window(2, 11, 78, 23);
+    TextBackground(ScreenPalette.DeskBack);
+    ClrScr();
+    Window(1, 1, 80, 25);
+    WriteDesk(3, 10, "                      WPK    Aktienname                         Kurs");
+    StatusLine("               Die eingelesenen BTX/ASCII-Kurse werden          ",
+               "                                                       gelöscht."_cp);
+    run.ResultRow = 1;
+  }
+  void PriceDeleted(ImportRun& run, std::string_view wpk, const TitleNode& title, std::string_view price) override {
+    Window(2, 11, 78, 22);
+    DeskColours();
+    GotoXY(1, run.ResultRow);
+    Write(std::string("Kurs löschen von WPK : "_cp) + Shown(wpk));
+    GotoXY(31, run.ResultRow);
+    Write(title.Aktienname.View());
+    GotoXY(60, run.ResultRow);
+    std::string p = Shown(price);
+    if (p.size() > 15) p.resize(15);
+    Write(p + " DM\r\n");
+    if (run.ResultRow < 12) ++run.ResultRow;
+    Window(1, 1, 80, 25);
+  }
+  void DeletionDone(ImportRun&) override {
+    ShowMessageLines("Reorganisation", "       Nach dem Löschen von Kursdaten"_cp, "        wird eine Reorganisation der",
+                     "          Kursdateien empfohlen !", "              Menu Optionen. ");
+  }
+  void RunFinished(ImportRun& run) override {
+    WriteDesk(3, 22, std::string(64, ' '));
+    WriteDesk(3, 22, ImportCountText(run));
+  }
+};
+
 }  // namespace
+
+ImportHost& ScreenImportHost() {
+  static ScreenHost host;
+  return host;
+}
+
+std::string ImportCountText(const ImportRun& run) {
+  return "Eingelesen: " + std::to_string(run.Taken) + "   " + std::string("Überlesen: "_cp) +
+         std::to_string(run.PassedOver) + "   WPK unbekannt: " + std::to_string(run.Unknown);
+}
 
 void ShowImportedLine(ImportRun& run) {
   ResultLine(run, "        WPK : " + run.WpkText, run.Title, run.DateText, run.PriceText);
@@ -401,6 +548,14 @@ void ShowFailedLine(ImportRun& run) {
   ResultLine(run, "Fehler: WPK : " + run.WpkText, run.Title, run.DateText, run.PriceText);
 }
 
+void ShowPassedOverLine(ImportRun& run) {
+  ResultLine(run, std::string("Überlesen   : "_cp) + run.WpkText, run.Title, run.DateText, run.PriceText);
+}
+
+void ShowUnknownLine(ImportRun& run) {
+  ResultLine(run, "Fehler: WPK : " + run.WpkText, nullptr, run.DateText, run.PriceText);
+}
+
 void ShowTakenOverLine(ImportRun& run, const PriceRecord& rec) {
   char price[32];
   std::snprintf(price, sizeof price, "%5.2f", rec.Kurs.ToDouble());
@@ -408,9 +563,11 @@ void ShowTakenOverLine(ImportRun& run, const PriceRecord& rec) {
 }
 
 void ImportManyTitles(ImportRun& run) {
+  ImportHost& host = HostOf(run);
   if (LogCreate(run.Log) != 0) {
     run.Stop = true;
-    PriceFileMessage("  Fehler beim Öffnen der temporären Datei"_cp, Trim(Config.TitlePath.View()) + "TempZov.~~~",
+    run.Failed = true;
+    PriceFileMessage(run, "  Fehler beim Öffnen der temporären Datei"_cp, Trim(Config.TitlePath.View()) + "TempZov.~~~",
                      "             Bitte prüfen ! "_cp);
     return;
   }
@@ -420,22 +577,27 @@ void ImportManyTitles(ImportRun& run) {
     ++run.LineNumber;
     LogPut(run.Log, 'S');
   }
-  WriteDesk(3, 10, "             WPK    Aktienname                Datum            Kurs");
-  WriteDesk(29, 23, kAbortHint);
+  host.ManyTitlesStarted(run);
 
   bool deleted = false;
   while (!run.Stop && !TextLinesAtEnd(run.Text)) {
     if (ReadTextLine(run.Text, run.Line) != 0) break;
     ++run.LineNumber;
     ParseImportLine(run, true);
-    if (run.Result == kLineSkipped) ShowFailedLine(run);
-    if (run.Result == kLineTaken) {
+    if (run.Result == kLineSkipped) {
+      LineFinished(run, LineFate::PassedOver);
+    } else if (run.Result == kLineNoTitle) {
+      if (!Blank(run.Line)) LineFinished(run, LineFate::Unknown);
+    } else {
       TitleNode& title = *run.Title;
       const std::string where = PricePathAndName(title);
       if (OpenTitlePrices(run, title) != 0) {
         LogPut(run.Log, 'S');
-        PriceFileMessage("     Fehler beim Öffnen der Kursdatei"_cp, where, "              Bitte prüfen ! "_cp);
+        PriceFileMessage(run, "     Fehler beim Öffnen der Kursdatei"_cp, where, "              Bitte prüfen ! "_cp);
         ++run.ErrorCount;
+        run.Failed = true;
+        run.Refusal = LineRefusal::FileError;
+        LineFinished(run, LineFate::PassedOver);
       } else {
         PriceFile& prices = run.OpenPrices;
         // The size before this run's first record of the title; later
@@ -446,8 +608,11 @@ void ImportManyTitles(ImportRun& run) {
         }
         if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end()) {
           LogPut(run.Log, 'S');
-          PriceFileMessage("      Fehler beim Lesen der Kursdatei", where, "                Bitte prüfen ! "_cp);
+          PriceFileMessage(run, "      Fehler beim Lesen der Kursdatei", where, "                Bitte prüfen ! "_cp);
           ++run.ErrorCount;
+          run.Failed = true;
+          run.Refusal = LineRefusal::FileError;
+          LineFinished(run, LineFate::PassedOver);
         } else {
           // AppendDailyPrice reads the last record itself and stores
           // nothing when the line's date is not later than it.
@@ -458,40 +623,37 @@ void ImportManyTitles(ImportRun& run) {
           // a later step failed, so that an abort can take it out again.
           LogPut(run.Log, stored ? 'W' : 'S');
           if (rc != 0) {
-            PriceFileMessage("    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
+            PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
             ++run.ErrorCount;
-          } else if (stored) {
-            ShowImportedLine(run);
+            run.Failed = true;
+          }
+          if (stored) {
+            LineFinished(run, LineFate::Taken);
+          } else {
+            run.Refusal = rc != 0 ? LineRefusal::FileError : LineRefusal::NotLater;
+            LineFinished(run, LineFate::PassedOver);
           }
         }
       }
     }
-    if (KeyPressed() || run.ErrorCount > 5) {
-      run.ErrorCount = 0;
-      int answer = AskAbort();
-      if (answer > 0) run.Stop = true;
-      if (answer == 2) {
-        CloseTitlePrices(run);
-        DeleteImportedPrices(run);
-        deleted = true;
-      }
+    int answer = host.AbortWanted(run);
+    if (answer > 0) run.Stop = true;
+    if (answer == 2) {
+      CloseTitlePrices(run);
+      DeleteImportedPrices(run);
+      deleted = true;
     }
   }
   CloseTitlePrices(run);
   if (!deleted) LogClose(run.Log);
+  host.RunFinished(run);
 }
 
 void DeleteImportedPrices(ImportRun& run) {
+  ImportHost& host = HostOf(run);
   LogClose(run.Log);
   int linesImported = run.LineNumber;
-  Window(2, 11, 78, 23);
-  TextBackground(ScreenPalette.DeskBack);
-  ClrScr();
-  Window(1, 1, 80, 25);
-  WriteDesk(3, 10, "                      WPK    Aktienname                         Kurs");
-  StatusLine("               Die eingelesenen BTX/ASCII-Kurse werden          ",
-             "                                                       gelöscht."_cp);
-  run.ResultRow = 1;
+  host.DeletionStarted(run);
 
   LogReader log;
   int err = RewindTextLines(run.Text);
@@ -499,9 +661,12 @@ void DeleteImportedPrices(ImportRun& run) {
     log.Fd = open(run.Log.OsPathName.c_str(), O_RDONLY | O_CLOEXEC);
     if (log.Fd < 0) err = DosErrorFromErrno(errno);
   }
+  // Titles whose files lost prices: their KursMin/KursMax are made anew
+  // from what is left.
+  std::vector<TitleNode*> cutTitles;
   if (err != 0) {
-    ShowMessageLines(kDiskError, std::string("      Fehler ") + RightAligned(err, 3) + std::string(" beim Öffnen der Datei"_cp),
-                     Trim(run.FileName), "          zum Löschen der Kurse !"_cp, "             Bitte prüfen ! "_cp);
+    host.Message(kDiskError, std::string("      Fehler ") + RightAligned(err, 3) + std::string(" beim Öffnen der Datei"_cp),
+                 Trim(run.FileName), "          zum Löschen der Kurse !"_cp, "             Bitte prüfen ! "_cp);
   } else {
     int lines = 0;
     std::int32_t startLine = run.Profile.StartLine.Get();
@@ -516,21 +681,18 @@ void DeleteImportedPrices(ImportRun& run) {
       if (ReadTextLine(run.Text, line) != 0) break;
       ++lines;
       if (log.Next() != 'W') continue;
-      std::string wpk = run.Profile.WpkColumn > 0
-                            ? Columns(line, run.Profile.WpkColumn, run.Profile.WpkColumn + 5)
-                            : run.WpkText;
+      LineCut cut;
+      CutImportLine(run, line, cut);
+      std::string wpk = run.Profile.WpkColumn > 0 ? cut.Wpk : run.WpkText;
       TitleNode* title = FindImportTitle(run, wpk);
       if (!title) continue;
       std::string key = run.CaptureKey;
       if (run.Profile.DateColumn > 0) {
-        std::string dateText;
-        ParseLineDate(run.Profile, line, run.CurrentYear, dateText);
-        if (dateText.empty()) continue;
-        key = ScreenDateToKey(dateText);
+        if (cut.DateText.empty()) continue;
+        key = ScreenDateToKey(cut.DateText);
       }
-      std::string priceText = Columns(line, run.Profile.PriceFromColumn, run.Profile.PriceToColumn);
       double value = 0;
-      if (!Blank(priceText) && !ReadNumberText(priceText, value)) continue;
+      if (!Blank(cut.PriceText) && !CutPrice(run, cut, cut.PriceText, value)) continue;
       Float48 price;
       if (EncodeFloat48(value, price) != 0) continue;
 
@@ -540,8 +702,8 @@ void DeleteImportedPrices(ImportRun& run) {
       if (floor == run.CountBeforeRun.end()) continue;
       PriceFile prices;
       if (OpenPriceFile(title->DosName.View(), prices) != 0) {
-        ShowMessageLines(kDiskError, "      Fehler beim Lesen der Kursdatei", Trim(title->DosName.View()),
-                         "          zum Löschen der Kurse !"_cp, "               Bitte prüfen ! "_cp);
+        host.Message(kDiskError, "      Fehler beim Lesen der Kursdatei", Trim(title->DosName.View()),
+                     "          zum Löschen der Kurse !"_cp, "               Bitte prüfen ! "_cp);
         stopped = true;
         continue;
       }
@@ -563,46 +725,44 @@ void DeleteImportedPrices(ImportRun& run) {
         top = first;
       }
       if (rc != 0) {
-        ShowMessageLines(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp, Trim(title->DosName.View()),
-                         "               Bitte prüfen ! "_cp);
+        host.Message(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp, Trim(title->DosName.View()),
+                     "               Bitte prüfen ! "_cp);
       } else if (found >= 0) {
-        std::int32_t cut = found;
+        std::int32_t cutAt = found;
         PriceRecord before;
-        for (int back = 0; back < 2 && cut - 1 >= floor->second; ++back) {
-          if (ReadPrice(prices, cut - 1, before) != 0) break;
+        for (int back = 0; back < 2 && cutAt - 1 >= floor->second; ++back) {
+          if (ReadPrice(prices, cutAt - 1, before) != 0) break;
           if (before.Kurstyp != 'W' && before.Kurstyp != 'M') break;
-          --cut;
+          --cutAt;
         }
-        rc = TruncatePriceFile(prices, cut);
+        rc = TruncatePriceFile(prices, cutAt);
         if (rc == 0) {
-          Window(2, 11, 78, 22);
-          DeskColours();
-          GotoXY(1, run.ResultRow);
-          Write(std::string("Kurs löschen von WPK : "_cp) + Shown(wpk));
-          GotoXY(31, run.ResultRow);
-          Write(title->Aktienname.View());
-          GotoXY(60, run.ResultRow);
-          std::string p = Shown(priceText);
-          if (p.size() > 15) p.resize(15);
-          Write(p + " DM\r\n");
-          if (run.ResultRow < 12) ++run.ResultRow;
-          Window(1, 1, 80, 25);
+          if (std::find(cutTitles.begin(), cutTitles.end(), title) == cutTitles.end()) cutTitles.push_back(title);
+          host.PriceDeleted(run, wpk, *title, cut.PriceText);
         } else {
-          ShowMessageLines(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp,
-                           Trim(title->DosName.View()), "               Bitte prüfen ! "_cp);
+          host.Message(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp, Trim(title->DosName.View()),
+                       "               Bitte prüfen ! "_cp);
         }
       }
       ClosePriceFile(prices);
     }
   }
-  ShowMessageLines("Reorganisation", "       Nach dem Löschen von Kursdaten"_cp, "        wird eine Reorganisation der",
-                   "          Kursdateien empfohlen !", "              Menu Optionen. ");
+  for (TitleNode* title : cutTitles) {
+    PriceFile prices;
+    int rc = OpenPriceFile(title->DosName.View(), prices);
+    if (rc == 0) rc = RecomputeTitleExtremes(prices, *title);
+    if (rc != 0)
+      host.Message(kDiskError, "", "  Fehler beim Schreiben der Titeldatei", Trim(title->DosName.View()),
+                   "               Bitte prüfen ! "_cp);
+  }
+  host.DeletionDone(run);
   if (log.Fd >= 0) close(log.Fd);
   log.Fd = -1;
   unlink(run.Log.OsPathName.c_str());
 }
 
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
+  ImportHost& host = HostOf(run);
   std::int32_t n = 0;
   int rc = PriceRecordCount(prices, n);
   PriceRecord buf[kSearchBlock];
@@ -613,7 +773,7 @@ int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
     for (std::int32_t i = 0; rc == 0 && i < got; ++i) {
       if (buf[i].Kurstyp != 'T') continue;
       rc = AppendDailyPrice(merge, *run.Title, buf[i], AppendVariant::Import);
-      if (rc == 0) ShowTakenOverLine(run, buf[i]);
+      if (rc == 0) host.TakenOver(run, buf[i]);
     }
     p += got;
   }
@@ -622,16 +782,32 @@ int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
 
 bool ImportOneTitle(ImportRun& run) {
   if (!run.Title) return false;
+  ImportHost& host = HostOf(run);
   TitleNode& title = *run.Title;
   PriceFile prices, merge;
-  if (OpenPriceFile(title.DosName.View(), prices) != 0) return false;
+  if (OpenPriceFile(title.DosName.View(), prices) != 0) {
+    run.Failed = true;
+    PriceFileMessage(run, "     Fehler beim Öffnen der Kursdatei"_cp, PricePathAndName(title),
+                     "              Bitte prüfen ! "_cp);
+    host.RunFinished(run);
+    return false;
+  }
   std::string mergePath = DirectoryPrefix(Config.PricePath.View()) + std::string(kScratchFileName);
-  if (OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty) != 0) return false;
+  if (OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty) != 0) {
+    run.Failed = true;
+    PriceFileMessage(run, "  Fehler beim Öffnen der temporären Datei"_cp, mergePath, "             Bitte prüfen ! "_cp);
+    host.RunFinished(run);
+    return false;
+  }
   std::string mergeOs = merge.OsPathName;
 
   std::int32_t oldCount = 0;
   PriceRecord first;
   bool ok = PriceRecordCount(prices, oldCount) == 0 && (oldCount == 0 || ReadPrice(prices, 0, first) == 0);
+  if (!ok) {
+    run.Failed = true;
+    PriceFileMessage(run, "      Fehler beim Lesen der Kursdatei", PricePathAndName(title), "                Bitte prüfen ! "_cp);
+  }
   std::string firstOld = oldCount > 0 ? first.Datum.Str() : std::string("21000101");
   bool copied = false;
   auto copyOld = [&]() {
@@ -639,8 +815,9 @@ bool ImportOneTitle(ImportRun& run) {
     // The old prices must all reach the new file, or it does not replace
     // the old one.
     if (CopyOldPrices(run, prices, merge) != 0) {
-      PriceFileMessage("    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
+      PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
                        "              Bitte prüfen !"_cp);
+      run.Failed = true;
       ok = false;
     }
   };
@@ -653,6 +830,7 @@ bool ImportOneTitle(ImportRun& run) {
   while (ok) {
     if (TextLinesAtEnd(run.Text)) break;
     if (ReadTextLine(run.Text, run.Line) != 0) {
+      run.Failed = true;
       ok = false;
       break;
     }
@@ -665,34 +843,74 @@ bool ImportOneTitle(ImportRun& run) {
     if (run.Result == kLineTaken) {
       if (run.DateKey >= firstOld && oldCount > 0 && !copied) copyOld();
       if (!ok) break;
-      int rc = AppendDailyPrice(merge, title, MakePriceRecord(run.DateKey, run.Price, 'T'), AppendVariant::Import);
-      if (rc == 0) {
-        ShowImportedLine(run);
-      } else {
-        PriceFileMessage("    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
+      bool stored = false;
+      int rc = AppendDailyPrice(merge, title, MakePriceRecord(run.DateKey, run.Price, 'T'), AppendVariant::Import,
+                                &stored);
+      if (rc != 0) {
+        PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
                          "              Bitte prüfen !"_cp);
+        run.Failed = true;
         ok = false;
         break;
       }
+      if (stored) {
+        LineFinished(run, LineFate::Taken);
+      } else {
+        // Its date lies inside the prices already there.
+        run.Refusal = LineRefusal::NotLater;
+        LineFinished(run, LineFate::PassedOver);
+      }
+    } else if (run.Result == kLineSkipped) {
+      LineFinished(run, LineFate::PassedOver);
     } else if (run.Result == kLineNoTitle) {
-      ShowFailedLine(run);
+      LineFinished(run, LineFate::Unknown);
     }
-    if (KeyPressed()) {
-      int answer = AskAbort();
-      if (answer == 2) ok = false;
-      if (answer != 0) break;
-    }
+    int answer = host.AbortWanted(run);
+    if (answer == 2) ok = false;
+    if (answer != 0) break;
   }
   if (ok && !copied && oldCount > 0) copyOld();
-  if (ok) ok = SyncPriceFile(merge) == 0;
+  if (ok && SyncPriceFile(merge) != 0) {
+    PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
+    run.Failed = true;
+    ok = false;
+  }
   std::string pricesOs = prices.OsPathName;
-  ClosePriceFile(prices);
   ClosePriceFile(merge);
   // The finished file takes the old one's place in one step; the old one
   // stays as it was until then.
-  if (ok && ReplaceFile(mergeOs, pricesOs) == 0) return true;
+  if (ok) {
+    ClosePriceFile(prices);
+    if (ReplaceFile(mergeOs, pricesOs) == 0) {
+      host.RunFinished(run);
+      return true;
+    }
+    PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
+    run.Failed = true;
+    OpenPriceFile(title.DosName.View(), prices);
+  }
   unlink(mergeOs.c_str());
+  // Storing into the new file moved the title's KursMin/KursMax; the old
+  // file stays, so they follow its prices again.
+  if (prices.IsOpen() && RecomputeTitleExtremes(prices, title) != 0) {
+    PriceFileMessage(run, "  Fehler beim Schreiben der Titeldatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
+    run.Failed = true;
+  }
+  ClosePriceFile(prices);
+  host.RunFinished(run);
   return false;
+}
+
+int ImportListing(ImportRun& run) {
+  int rc = OpenTextLines(run.FileName, run.Text);
+  if (rc != 0) return rc;
+  if (run.Profile.DateColumn == 0) run.CaptureKey = ScreenDateToKey(run.CaptureDate);
+  if (run.Profile.WpkColumn == 0)
+    ImportOneTitle(run);
+  else
+    ImportManyTitles(run);
+  CloseTextLines(run.Text);
+  return 0;
 }
 
 namespace {
@@ -734,6 +952,14 @@ void RunImport(ImportRun& run) {
     return;
   }
   WriteDesk(25, 6, run.Profile.ProviderName.View());
+  int csvError = 0;
+  run.Delimited = FindDelimitedSettings(run.Profile.ProviderName.View(), run.Csv, csvError);
+  if (csvError != 0) {
+    ShowMessageLines(kDiskError, "", "        Fehler beim Öffnen/Lesen der "_cp, "      CSV-Konfigurationsdatei CONFIG.CSV",
+                     "               Bitte prüfen ! "_cp);
+    run.Stop = true;
+    return;
+  }
 
   // The text file.
   WritePickerHint();
@@ -827,6 +1053,10 @@ void RunImport(ImportRun& run) {
   else
     ImportManyTitles(run);
   CloseTextLines(run.Text);
+  // What became of the lines, before the next question covers row 22.
+  ShowMessageLines("BTX/ASCII-Einlesen beendet", "", "      Eingelesen    : " + RightAligned(run.Taken, 8),
+                   std::string("      Überlesen     : "_cp) + RightAligned(run.PassedOver, 8),
+                   "      WPK unbekannt : " + RightAligned(run.Unknown, 8));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "maintenance/delimited_profiles.h"
 #include "maintenance/import_profiles.h"
 #include "maintenance/text_lines.h"
 #include "store/float48.h"
@@ -24,6 +25,62 @@ inline constexpr int kLineTaken = 0;
 inline constexpr int kLineSkipped = -1;   // passed over by the user, or its date stayed wrong
 inline constexpr int kLineNoTitle = -2;   // blank or unknown WPK, or a blank line
 inline constexpr int kLineBlank = -3;     // blank line of the one-title way
+
+// Why a line was not taken (ImportRun::Refusal).
+enum class LineRefusal {
+  None,
+  BadDate,     // no valid date, and none given instead
+  Weekend,     // a Saturday or Sunday not confirmed
+  BadPrice,    // no number, or 0 given instead
+  NotLater,    // its date is not after the title's last stored price
+  FileError,   // the title's price file could not be read or written
+};
+
+// What became of a line, as the run tells its host.
+enum class LineFate {
+  Taken,       // stored
+  PassedOver,  // a known title's line not stored (run.Refusal says why)
+  Unknown,     // a line whose WPK is blank or names no title
+};
+
+struct ImportRun;
+
+// The side of a run that talks to the user: the dialog shows and asks on
+// the screen, the command line reports on its output and never asks. The
+// rules of the import live in the run alone.
+class ImportHost {
+ public:
+  virtual ~ImportHost() = default;
+  // The line run.Line is about to be read.
+  virtual void LineStarted(ImportRun&) {}
+  // The line's date (run.DateText, empty when not valid) cannot be used:
+  // the date ("TT.MM.JJJJ") to use instead, or "" to pass the line over.
+  virtual std::string AskDate(ImportRun& run, bool weekend) = 0;
+  // The line's price text (run.PriceText) is no number: the text to use
+  // instead; "" or a text giving 0 passes the line over.
+  virtual std::string AskPrice(ImportRun& run) = 0;
+  // The fate of the line just read (run.Refusal for one passed over).
+  virtual void LineDone(ImportRun& run, LineFate fate) = 0;
+  // An old price copied into the new file of the one-title way.
+  virtual void TakenOver(ImportRun&, const PriceRecord&) {}
+  // A failure the user must see.
+  virtual void Message(std::string_view title, std::string_view l1, std::string_view l2 = {},
+                       std::string_view l3 = {}, std::string_view l4 = {}) = 0;
+  // After each line: 0 go on, 1 stop and keep what was stored, 2 stop and
+  // take the run's prices out again.
+  virtual int AbortWanted(ImportRun& run) = 0;
+  // The many-titles way starts its lines.
+  virtual void ManyTitlesStarted(ImportRun&) {}
+  // Taking the prices of a run out again: start, each price, end.
+  virtual void DeletionStarted(ImportRun&) {}
+  virtual void PriceDeleted(ImportRun&, std::string_view /*wpk*/, const TitleNode&, std::string_view /*price*/) {}
+  virtual void DeletionDone(ImportRun&) {}
+  // The run is over (counts in run.Taken, run.PassedOver, run.Unknown).
+  virtual void RunFinished(ImportRun&) {}
+};
+
+// The host of the dialog (the screen); a run without host uses it.
+ImportHost& ScreenImportHost();
 
 // The line log of a run of ImportManyTitles: TitlePath + "TempZov.~~~",
 // one 2-byte record per line read ("W" written, "S" skipped), in line
@@ -42,6 +99,11 @@ struct ImportLogFile {
 // State of one run (one text file).
 struct ImportRun {
   ImportProfile Profile;
+  // The listing is delimited (CSV) when Delimited is set; Csv then holds
+  // separator, decimal separator and quote.
+  bool Delimited = false;
+  DelimitedSettings Csv;
+  ImportHost* Host = nullptr;  // nullptr: the screen
   std::string FileName;      // CP437, trimmed
   TextLineReader Text;
   std::string CaptureDate;   // "TT.MM.JJJJ" when the profile has no date column
@@ -61,6 +123,15 @@ struct ImportRun {
   std::string PriceText;
   Float48 Price;
   int Result = 0;
+  LineRefusal Refusal = LineRefusal::None;
+
+  // Lines of data (blank lines and lines before the start line are not
+  // counted) by their fate.
+  int Taken = 0;
+  int PassedOver = 0;
+  int Unknown = 0;
+  // A price file could not be opened, read or written, or the log not made.
+  bool Failed = false;
 
   ImportLogFile Log;
 
@@ -97,23 +168,45 @@ int ParseLineDate(const ImportProfile& profile, std::string_view line, int curre
 // Reads a number the way typed fields are read: blanks around it skipped;
 // false when the text is not a number.
 bool ReadNumberText(std::string_view text, double& value);
+// A price text of a listing: as ReadNumberText, and a comma is the decimal
+// separator when the text holds no point ("61,20").
+bool ReadListingPrice(std::string_view text, double& value);
+
+// The WPK, date and price texts of a line, by columns or by fields.
+// dateText "TT.MM.JJJJ" or "" when not valid; weekday 0..6 or 7 (not valid).
+struct LineCut {
+  std::string Wpk;
+  std::string DateText;
+  int Weekday = 7;
+  std::string PriceText;  // as the line shows it
+  std::string PriceValue; // in the program's form (for delimited files)
+};
+void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut);
+// The price of a cut line; false when it is no number.
+bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, double& value);
 
 // Title of a WPK text (trimmed, upper case); nullptr when unknown.
 TitleNode* FindImportTitle(ImportRun& run, std::string_view wpk);
 
 // Fills the line data of run.Line (run.Line, run.LineNumber set by the
-// caller) and run.Result; asks on rows 22 and 23 for a wrong date or
-// price. With `log`, a line not taken gets its "S" record.
+// caller) and run.Result; asks the host for a wrong date or price (the
+// dialog on rows 22 and 23). With `log`, a line not taken gets its "S"
+// record.
 void ParseImportLine(ImportRun& run, bool log);
 
 // Result window lines (window columns 2-78, rows 11-22).
 void ShowImportedLine(ImportRun& run);
 void ShowFailedLine(ImportRun& run);
+void ShowPassedOverLine(ImportRun& run);
+void ShowUnknownLine(ImportRun& run);
 void ShowTakenOverLine(ImportRun& run, const PriceRecord& rec);
+// The counts of a finished run, as the dialog shows them on row 22.
+std::string ImportCountText(const ImportRun& run);
 
 // One price per line into the price file of the line's title.
 void ImportManyTitles(ImportRun& run);
-// Takes the prices this run wrote out of their price files again.
+// Takes the prices this run wrote out of their price files again; the
+// KursMin/KursMax of each title touched follow its remaining prices.
 void DeleteImportedPrices(ImportRun& run);
 // The whole file as the price history of run.Title, merged with its old
 // prices into a new file that replaces the old one at the end. True when
@@ -122,6 +215,11 @@ bool ImportOneTitle(ImportRun& run);
 // Appends the daily records of `prices` to `merge` (new averages); the
 // weekly and monthly records are dropped. 0 or an error number.
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge);
+
+// Opens run.FileName and runs the way its profile names over it (the
+// one-title way needs run.Title; a profile without date column needs
+// run.CaptureDate). Result 0, or the error number of opening the file.
+int ImportListing(ImportRun& run);
 
 // Menu command 106.
 void ImportPrices();

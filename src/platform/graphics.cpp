@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -53,6 +54,16 @@ struct Graph {
   bool dirty = false;
   int offeredDriver = kVga;
   int offeredMode = kVgaHi;
+  // Character-art aids: which pixels belong to patterned lines (tint index
+  // << 4 | colour, 0 for none) and the texts on the screen, one record per
+  // character keyed by its place.
+  std::vector<std::uint8_t> tint;
+  std::uint8_t tintNow = 0;
+  // Per place the characters drawn there, newest last: a window that is
+  // taken away again brings back what was under it.
+  std::map<std::uint64_t, std::vector<GraphTextChar>> texts;
+  std::uint64_t textSeq = 0;
+  std::uint64_t textRun = 0;
 };
 
 Graph g;
@@ -105,8 +116,51 @@ ClipRect DrawClip() {
 inline std::uint8_t Mask(int colour) { return static_cast<std::uint8_t>(colour & g.maxColour); }
 
 inline void Plot(int x, int y, std::uint8_t c, int op) {
-  std::uint8_t& p = g.pixels[static_cast<std::size_t>(y) * g.width + x];
+  const std::size_t i = static_cast<std::size_t>(y) * g.width + x;
+  std::uint8_t& p = g.pixels[i];
   p = op == kXorPut ? static_cast<std::uint8_t>((p ^ c) & g.maxColour) : c;
+  if (g.tintNow) g.tint[i] = static_cast<std::uint8_t>(g.tintNow | p);
+}
+
+// The tint of a line pattern: each pattern other than solid gets its own
+// index (1..7, in order of first use) for as long as the program runs.
+std::uint8_t TintOf(std::uint16_t pattern) {
+  static std::uint16_t known[7];
+  static int count = 0;
+  for (int i = 0; i < count; ++i)
+    if (known[i] == pattern) return static_cast<std::uint8_t>((i + 1) << 4);
+  if (count == 7) return static_cast<std::uint8_t>(7 << 4);
+  known[count++] = pattern;
+  return static_cast<std::uint8_t>(count << 4);
+}
+
+// A text character drawn now: its ink is what the glyph set, so it can be
+// checked later whether the character is still on the screen.
+void RecordTextChar(unsigned char ch, int left, int top, int w, int h, std::uint8_t colour,
+                    std::vector<std::uint32_t> ink, std::vector<std::uint32_t> paper) {
+  if (ink.empty()) return;
+  const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(left)) << 32) |
+                            static_cast<std::uint32_t>(top);
+  std::vector<GraphTextChar>& stack = g.texts[key];
+  if (stack.size() >= 4) stack.erase(stack.begin());
+  stack.emplace_back();
+  GraphTextChar& t = stack.back();
+  t.ch = ch;
+  t.colour = colour;
+  t.x = left + w / 2;
+  t.y = top + h / 2;
+  t.seq = ++g.textSeq;
+  t.run = g.textRun;
+  t.vertical = g.text.direction == kVertDir;
+  t.ink = std::move(ink);
+  t.paper = std::move(paper);
+  // Many charts redraw text at new places: forget what is gone.
+  if (g.texts.size() > 20000)
+    for (auto it = g.texts.begin(); it != g.texts.end();) {
+      bool any = false;
+      for (const GraphTextChar& c : it->second) any = any || GraphTextVisible(c, nullptr);
+      it = any ? std::next(it) : g.texts.erase(it);
+    }
 }
 
 std::uint16_t PatternOf(int style, std::uint16_t user) {
@@ -186,8 +240,11 @@ void DrawLine(int x1, int y1, int x2, int y2, std::uint16_t pattern, int thickne
 
 void StyledLine(int x1, int y1, int x2, int y2) {
   const int ox = g.view.x1, oy = g.view.y1;
+  // Patterned series lines carry their tint for the character art.
+  if (g.line.lineStyle == kUserBitLn && g.linePattern != 0xFFFF) g.tintNow = TintOf(g.linePattern);
   DrawLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, g.linePattern, g.line.thickness, Mask(g.colour),
            g.writeMode, DrawClip());
+  g.tintNow = 0;
 }
 
 // Fill colour of a pixel under the current fill style.
@@ -261,11 +318,11 @@ void DrawBitmapText(int x, int y, std::string_view text, const ClipRect& clip) {
                                : clip.Inside(left, top) && clip.Inside(left + w - 1, top + h - 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::uint8_t* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
+    std::vector<std::uint32_t> ink, paper;
     for (int gy = 0; gy < 8; ++gy) {
       const unsigned bits = glyph[gy];
-      if (!bits) continue;
       for (int gx = 0; gx < 8; ++gx) {
-        if (!(bits & (0x80u >> gx))) continue;
+        const bool on = bits & (0x80u >> gx);
         for (int a = 0; a < n; ++a)
           for (int b = 0; b < n; ++b) {
             int px, py;
@@ -276,10 +333,21 @@ void DrawBitmapText(int x, int y, std::string_view text, const ClipRect& clip) {
               px = left + gy * n + a;
               py = top - static_cast<int>(i) * 8 * n - gx * n - b;
             }
-            if (inside || clip.Inside(px, py)) Plot(px, py, c, kCopyPut);
+            if (!inside && !clip.Inside(px, py)) continue;
+            const auto at = static_cast<std::uint32_t>(py * g.width + px);
+            if (on) {
+              Plot(px, py, c, kCopyPut);
+              ink.push_back(at);
+            } else if (a == 0 && b == 0 && g.pixels[at] != c) {
+              paper.push_back(at);
+            }
           }
       }
     }
+    const int cl = vertical ? left : left + static_cast<int>(i) * 8 * n;
+    const int ct = vertical ? top - static_cast<int>(i + 1) * 8 * n + 1 : top;
+    RecordTextChar(static_cast<unsigned char>(text[i]), cl, ct, 8 * n, 8 * n, c, std::move(ink),
+                   std::move(paper));
   }
 }
 
@@ -303,6 +371,7 @@ void DrawTriplexText(int x, int y, std::string_view text, const ClipRect& clip) 
     const StrokeGlyph& gl = kTriplexGlyphs[ch];
     bool down = false;
     int px = 0, py = 0;
+    int bx1 = 1 << 30, by1 = 1 << 30, bx2 = -(1 << 30), by2 = -(1 << 30);
     for (int k = 0; k < gl.count; ++k) {
       const int ux = kTriplexPoints[2 * (gl.start + k)];
       const int uy = kTriplexPoints[2 * (gl.start + k) + 1];
@@ -324,8 +393,21 @@ void DrawTriplexText(int x, int y, std::string_view text, const ClipRect& clip) 
       px = sx;
       py = sy;
       down = true;
+      bx1 = std::min(bx1, sx);
+      by1 = std::min(by1, sy);
+      bx2 = std::max(bx2, sx);
+      by2 = std::max(by2, sy);
     }
     pen += gl.right - gl.left;
+    // The ink: what carries the text colour in the glyph's box now.
+    std::vector<std::uint32_t> ink, paper;
+    for (int y = std::max(by1, clip.y1); y <= std::min(by2, clip.y2); ++y)
+      for (int x = std::max(bx1, clip.x1); x <= std::min(bx2, clip.x2); ++x) {
+        const auto at = static_cast<std::uint32_t>(y * g.width + x);
+        if (g.pixels[at] == c) ink.push_back(at);
+        else if (((x + y) & 3) == 0) paper.push_back(at);
+      }
+    if (bx1 <= bx2) RecordTextChar(ch, bx1, by1, bx2 - bx1 + 1, by2 - by1 + 1, c, std::move(ink), std::move(paper));
   }
 }
 
@@ -368,6 +450,8 @@ void InitGraph(int& driver, int& mode, std::string_view /*searchPath*/) {
     return;
   }
   g.pixels.swap(pixels);
+  g.tint.assign(g.pixels.size(), 0);
+  g.texts.clear();
   g.active = true;
   g.driver = info->driver;
   g.mode = info->mode;
@@ -410,6 +494,8 @@ void CloseGraph() {
   if (!g.active) return;
   g.active = false;
   std::vector<std::uint8_t>().swap(g.pixels);
+  std::vector<std::uint8_t>().swap(g.tint);
+  g.texts.clear();
   g.width = g.height = 0;
   Touch();
 }
@@ -462,6 +548,8 @@ int GetBkColor() { return g.bkColour; }
 void ClearDevice() {
   if (!Ready()) return;
   std::fill(g.pixels.begin(), g.pixels.end(), 0);
+  std::fill(g.tint.begin(), g.tint.end(), 0);
+  g.texts.clear();
   g.cpX = g.cpY = 0;
   Touch();
 }
@@ -668,6 +756,7 @@ void OutTextXY(int x, int y, std::string_view text) {
   const ClipRect clip = DrawClip();
   x += g.view.x1;
   y += g.view.y1;
+  ++g.textRun;
   if (g.text.font == kTriplexFont)
     DrawTriplexText(x, y, text, clip);
   else
@@ -769,6 +858,53 @@ std::array<RgbColour, 16> StandardPalette(int driver) {
 }
 
 std::uint64_t GraphFrameCounter() { return g.frames; }
+
+bool GraphTextVisible(const GraphTextChar& t, std::uint8_t* colourNow) {
+  if (!g.active || t.ink.empty()) return false;
+  const std::size_t n = g.pixels.size();
+  // The ink keeps one colour (its own, or another where the text was
+  // recoloured or inverted with its surroundings). A line crossing the text
+  // leaves it readable; a box over it or an erase takes (nearly) all of it.
+  int counts[16] = {};
+  for (std::uint32_t at : t.ink)
+    if (at < n) ++counts[g.pixels[at] & 15];
+  int colour = 0;
+  for (int i = 1; i < 16; ++i)
+    if (counts[i] > counts[colour]) colour = i;
+  if (static_cast<std::size_t>(counts[colour]) * 4 < t.ink.size() * 3) return false;
+  // Painted over: most of the paper has gone the ink's colour too.
+  std::size_t same = 0;
+  for (std::uint32_t at : t.paper)
+    if (at >= n || g.pixels[at] == colour) ++same;
+  if (!t.paper.empty() && same * 2 > t.paper.size()) return false;
+  if (colourNow) *colourNow = static_cast<std::uint8_t>(colour);
+  return true;
+}
+
+void VisibleGraphText(std::vector<const GraphTextChar*>& out) {
+  out.clear();
+  for (auto& [key, stack] : g.texts)
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+      if (GraphTextVisible(*it, &it->colourNow)) {
+        out.push_back(&*it);
+        break;
+      }
+  std::sort(out.begin(), out.end(), [](const GraphTextChar* a, const GraphTextChar* b) { return a->seq < b->seq; });
+}
+
+void GraphArtPixels(std::vector<std::uint8_t>& out) {
+  out.assign(g.pixels.begin(), g.pixels.end());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::uint8_t t = g.tint[i];
+    if (t && (t & 15) == out[i] && out[i] != 0) out[i] = static_cast<std::uint8_t>(15 + (t >> 4));
+  }
+}
+
+RgbColour ArtTintColour(int index) {
+  static const RgbColour kTints[8] = {{0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0x55}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0xFF},
+                                      {0x55, 0xFF, 0x55}, {0xFF, 0xAA, 0x00}, {0x55, 0xAA, 0xFF}, {0xFF, 0xAA, 0xAA}};
+  return kTints[index & 7];
+}
 
 bool TakeGraphDirty() {
   const bool d = g.dirty;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zov {
 
@@ -260,5 +261,34 @@ std::array<RgbColour, 16> StandardPalette(int driver);
 std::uint64_t GraphFrameCounter();
 // True when the screen changed since the last call; clears the flag.
 bool TakeGraphDirty();
+
+// ---- Aids for showing the screen as character art --------------------------
+
+// One character of text drawn on the graphics screen: its CP437 code, the
+// middle of its box (screen pixels), its colour, the pixels its glyph set
+// (ink) and a sample of those it left (paper), as indices into the pixels.
+struct GraphTextChar {
+  unsigned char ch = 0;
+  std::uint8_t colour = 0;     // as drawn
+  std::uint8_t colourNow = 0;  // as shown now (set by VisibleGraphText)
+  int x = 0, y = 0;
+  std::uint64_t seq = 0;  // drawing order
+  std::uint64_t run = 0;  // the characters of one text share it
+  bool vertical = false;
+  std::vector<std::uint32_t> ink, paper;
+};
+// True while the character is still on the screen: at least three quarters
+// of its ink share one colour (the text's, or another after the area was
+// recoloured), and most of its paper does not have that colour. colourNow (may
+// be null) receives that colour.
+bool GraphTextVisible(const GraphTextChar& t, std::uint8_t* colourNow);
+// The characters on the screen now, in the order they were drawn, with
+// their colour now.
+void VisibleGraphText(std::vector<const GraphTextChar*>& out);
+// The pixels as colour indices 0..15, where lines drawn with a user pattern
+// show as 16 + tint - 1 (one tint per pattern, see ArtTintColour).
+void GraphArtPixels(std::vector<std::uint8_t>& out);
+// The colour that shows tint index (1..7) in character art.
+RgbColour ArtTintColour(int index);
 
 }  // namespace zov

@@ -1,8 +1,10 @@
 #include "platform/printer_port.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
+#include "platform/escp_pdf.h"
 #include "platform/settings.h"
 
 namespace zov {
@@ -25,14 +31,23 @@ struct PrintJob {
   // The receiving command is gone: nothing more of this job can be
   // delivered. (A file or device may take the bytes on a later try.)
   bool Failed = false;
+  // A PDF target: the bytes of the printout are collected here.
+  bool Collecting = false;
+  std::string Bytes;
+  std::string Where;  // the target's folder or queue when the job started
 };
 
+bool JobOpen(const PrintJob& job) { return job.Fd >= 0 || job.Collecting; }
+
+PrinterTarget DefaultTarget() { return PrinterTarget{PrinterTargetKind::Pdf, ""}; }
+
 struct PortState {
-  PrinterTarget Target{PrinterTargetKind::File, std::string(kDefaultPrinterFile)};
+  PrinterTarget Target = DefaultTarget();
   bool Explicit = false;  // set by SetPrinterTarget rather than by the settings
   PrintJob Job;
   long FailAfter = -1;
   int FailErrno = EIO;
+  std::string LastPdf;
   ~PortState();
 };
 
@@ -71,6 +86,216 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// ---- PDF targets ----
+
+constexpr const char* kPdfPrefix = "ZOV";
+constexpr const char* kPdfSuffix = ".PDF";
+constexpr int kPdfNumberDigits = 4;
+constexpr const char* kPrintCommands[] = {"lp", "lpr"};
+
+std::string PdfFolder(const std::string& where) { return where.empty() ? "." : where; }
+
+// The folder, made with its parents when missing. 0 or an errno value.
+int MakeFolder(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  std::string parent = DirectoryOf(path);
+  if (parent != path && parent != "." && parent != "/") {
+    if (int err = MakeFolder(parent); err != 0) return err;
+  }
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+// Ready when the folder is writable, or when the nearest folder that
+// exists above it is (the folder is made with the first printout).
+bool PdfFolderUsable(const std::string& path) {
+  std::string dir = path;
+  for (;;) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
+    if (errno != ENOENT) return false;
+    std::string parent = DirectoryOf(dir);
+    if (parent == dir) return false;
+    dir = parent;
+  }
+}
+
+// The number after the highest "ZOVnnnn.PDF" of the folder (names in any
+// case), so numbers are never used twice while the files are kept.
+long NextPdfNumber(const std::string& folder) {
+  long highest = 0;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return 1;
+  const std::string_view prefix = kPdfPrefix, suffix = kPdfSuffix;
+  while (dirent* e = readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.size() <= prefix.size() + suffix.size()) continue;
+    if (!StartsWithNoCase(name, "zov")) continue;
+    std::string_view tail = name.substr(name.size() - suffix.size());
+    if (!StartsWithNoCase(tail, ".pdf")) continue;
+    std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    bool allDigits = digits.size() <= 9;
+    for (char c : digits) allDigits = allDigits && std::isdigit(static_cast<unsigned char>(c));
+    if (!allDigits) continue;
+    highest = std::max(highest, std::strtol(std::string(digits).c_str(), nullptr, 10));
+  }
+  closedir(d);
+  return highest + 1;
+}
+
+std::string PdfName(long number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%0*ld%s", kPdfPrefix, kPdfNumberDigits, number, kPdfSuffix);
+  return name;
+}
+
+// Gives a finished file its name without ever replacing a file of that
+// name. 0, EEXIST or another errno value.
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without that rename: a link fails as well when the name
+  // is taken.
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
+// Writes the PDF of the bytes into a new scratch file `pattern`
+// (mkstemps pattern with `suffixLength`), synced; a `shared` file gets the
+// usual permissions, else it stays the user's own. 0 or an errno value.
+int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::string_view bytes) {
+  int fd = mkstemps(pattern.data(), suffixLength);
+  if (fd < 0) return errno;
+  if (shared) {
+    // Readable as any file the program writes, not only by its owner.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  PaperSize paper = PaperSize::A4;
+  ParsePaperSize(SettingValue(kPaperSetting), paper);
+  int err = WriteEscpPdf(bytes, paper, fd);
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) unlink(pattern.c_str());
+  return err;
+}
+
+int WritePdfPrintout(const std::string& where, std::string_view bytes, std::string& written) {
+  written.clear();
+  const std::string folder = PdfFolder(where);
+  if (int err = MakeFolder(folder); err != 0) return err;
+  std::string scratch = folder + "/" + kPdfPrefix + ".~XXXXXX";
+  if (int err = WritePdfFile(scratch, 0, true, bytes); err != 0) return err;
+  for (long number = NextPdfNumber(folder);; ++number) {
+    std::string target = folder + "/" + PdfName(number);
+    int err = RenameWithoutReplacing(scratch, target);
+    if (err == EEXIST) continue;
+    if (err != 0) {
+      unlink(scratch.c_str());
+      return err;
+    }
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      fsync(dirFd);
+      close(dirFd);
+    }
+    written = target;
+    return 0;
+  }
+}
+
+// The print command found on the search path, "" when there is none.
+std::string FindPrintCommand(const char*& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (const char* command : kPrintCommands) {
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+      std::size_t end = dirs.find(':', start);
+      if (end == std::string_view::npos) end = dirs.size();
+      std::string dir(dirs.substr(start, end - start));
+      if (dir.empty()) dir = ".";
+      std::string candidate = dir + "/" + command;
+      struct stat st;
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          access(candidate.c_str(), X_OK) == 0) {
+        name = command;
+        return candidate;
+      }
+      start = end + 1;
+    }
+  }
+  return {};
+}
+
+// Runs the print command on a PDF file, its arguments handed over as they
+// are (no shell), and waits for it. 0 when it took the job.
+int SubmitToQueue(const std::string& queue, const std::string& pdfPath) {
+  const char* name = nullptr;
+  std::string program = FindPrintCommand(name);
+  if (program.empty()) return ENOENT;
+  const bool lpr = std::string_view(name) == "lpr";
+  std::vector<std::string> args = {name};
+  if (!queue.empty()) {
+    args.push_back(lpr ? "-P" : "-d");
+    args.push_back(queue);
+  }
+  args.push_back(pdfPath);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Its messages must not disturb the screen.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) return err;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return EIO;
+  return 0;
+}
+
+int PrintThroughQueue(const std::string& queue, std::string_view bytes) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/zov-XXXXXX.pdf";
+  constexpr int kSuffixLength = 4;  // ".pdf"
+  if (int err = WritePdfFile(scratch, kSuffixLength, false, bytes); err != 0) return err;
+  int err = SubmitToQueue(queue, scratch);
+  unlink(scratch.c_str());
+  return err;
+}
+
+bool QueueNameValid(std::string_view name) {
+  if (!name.empty() && name.front() == '-') return false;
+  for (char c : name) {
+    bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' ||
+              c == '@' || c == '/' || c == '+';
+    if (!ok) return false;
+  }
+  return true;
 }
 
 // Starts the command with a pipe on its standard input. Its output goes
@@ -128,12 +353,37 @@ int OpenJob(PortState& p) {
       err = StartCommand(p.Target.Where, job.Fd, job.Child);
       if (err == 0) fcntl(job.Fd, F_SETFL, fcntl(job.Fd, F_GETFL) | O_NONBLOCK);
       break;
+    case PrinterTargetKind::Pdf:
+      err = MakeFolder(PdfFolder(p.Target.Where));
+      job.Collecting = err == 0;
+      break;
+    case PrinterTargetKind::Queue: {
+      const char* name = nullptr;
+      err = FindPrintCommand(name).empty() ? ENOENT : 0;
+      job.Collecting = err == 0;
+      break;
+    }
   }
+  job.Where = p.Target.Where;
   return err;
+}
+
+// The collected printout of a PDF target as a file or a print job.
+std::uint8_t FinishPages(PortState& p) {
+  PrintJob& job = p.Job;
+  bool ok = !job.Failed;
+  if (ok && !job.Bytes.empty()) {
+    int err = job.Kind == PrinterTargetKind::Pdf ? WritePdfPrintout(job.Where, job.Bytes, p.LastPdf)
+                                                 : PrintThroughQueue(job.Where, job.Bytes);
+    ok = err == 0;
+  }
+  job = PrintJob{};
+  return ok ? kPrinterStatusOk : kPrinterStatusFailed;
 }
 
 std::uint8_t FinishJob(PortState& p) {
   PrintJob& job = p.Job;
+  if (job.Collecting) return FinishPages(p);
   if (job.Fd < 0 && job.Child < 0) {
     job = PrintJob{};
     return kPrinterStatusOk;
@@ -156,9 +406,9 @@ std::uint8_t FinishJob(PortState& p) {
 // (the settings file, or the command line over it); else the default.
 // A printout in progress keeps the target it started with.
 void RefreshTarget(PortState& p) {
-  if (p.Explicit || p.Job.Fd >= 0) return;
+  if (p.Explicit || JobOpen(p.Job)) return;
   PrinterTarget t;
-  if (!ParsePrinterTarget(SettingValue("LPT1"), t)) t = PrinterTarget{PrinterTargetKind::File, std::string(kDefaultPrinterFile)};
+  if (!ParsePrinterTarget(SettingValue("LPT1"), t)) t = DefaultTarget();
   p.Target = std::move(t);
 }
 
@@ -182,6 +432,17 @@ bool ParsePrinterTarget(std::string_view spec, PrinterTarget& out) {
   } else if (StartsWithNoCase(spec, "command:")) {
     t.Kind = PrinterTargetKind::Command;
     t.Where = spec.substr(8);
+  } else if (StartsWithNoCase(spec, "pdf:") || StartsWithNoCase(spec, "lp:")) {
+    const bool pdf = StartsWithNoCase(spec, "pdf:");
+    t.Kind = pdf ? PrinterTargetKind::Pdf : PrinterTargetKind::Queue;
+    std::string_view rest = spec.substr(pdf ? 4 : 3);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    if (rest.find('\0') != std::string_view::npos) return false;
+    if (!pdf && !QueueNameValid(rest)) return false;
+    t.Where = rest;
+    out = std::move(t);
+    return true;
   } else {
     t.Kind = PrinterTargetKind::File;
     t.Where = spec;
@@ -217,7 +478,7 @@ std::uint8_t PrinterPortStatus(int port) {
   if (port != 0) return kPrinterTimeOut;
   PortState& p = Port();
   RefreshTarget(p);
-  if (p.Job.Fd >= 0) {
+  if (JobOpen(p.Job)) {
     if (!p.Job.Failed) return kPrinterStatusOk;
     // A dead print command: give it up, so a new try starts a new one.
     FinishJob(p);
@@ -249,6 +510,12 @@ std::uint8_t PrinterPortStatus(int port) {
     }
     case PrinterTargetKind::Command:
       return access(kShell, X_OK) == 0 ? kPrinterStatusOk : kPrinterStatusFailed;
+    case PrinterTargetKind::Pdf:
+      return PdfFolderUsable(PdfFolder(where)) ? kPrinterStatusOk : kPrinterStatusFailed;
+    case PrinterTargetKind::Queue: {
+      const char* name = nullptr;
+      return FindPrintCommand(name).empty() ? kPrinterStatusFailed : kPrinterStatusOk;
+    }
   }
   return kPrinterStatusFailed;
 }
@@ -259,7 +526,7 @@ std::uint8_t PrinterPortWrite(int port, std::string_view bytes, std::size_t& sen
   PortState& p = Port();
   if (bytes.empty()) return p.Job.Failed ? kPrinterStatusFailed : kPrinterStatusOk;
   if (p.Job.Failed) return kPrinterStatusFailed;
-  if (p.Job.Fd < 0) {
+  if (!JobOpen(p.Job)) {
     RefreshTarget(p);
     int err = OpenJob(p);
     if (err != 0) {
@@ -268,6 +535,15 @@ std::uint8_t PrinterPortWrite(int port, std::string_view bytes, std::size_t& sen
     }
   }
   PrintJob& job = p.Job;
+  if (job.Collecting) {
+    std::size_t want = bytes.size();
+    if (p.FailAfter >= 0 && want > static_cast<std::size_t>(p.FailAfter))
+      want = static_cast<std::size_t>(p.FailAfter);
+    job.Bytes.append(bytes.substr(0, want));
+    sent = want;
+    if (p.FailAfter >= 0) p.FailAfter -= static_cast<long>(want);
+    return sent == bytes.size() ? kPrinterStatusOk : StatusForErrno(p.FailErrno, job.Kind);
+  }
   while (sent < bytes.size()) {
     std::size_t want = bytes.size() - sent;
     if (p.FailAfter >= 0) {
@@ -300,7 +576,9 @@ std::uint8_t PrinterPortFinish(int port) {
   return FinishJob(Port());
 }
 
-bool PrinterJobOpen() { return Port().Job.Fd >= 0; }
+bool PrinterJobOpen() { return JobOpen(Port().Job); }
+
+const std::string& LastPdfPrintout() { return Port().LastPdf; }
 
 void SetPrinterWriteFailureForTests(long bytes, int err) {
   Port().FailAfter = bytes;

@@ -5,17 +5,27 @@
 //   "device:PATH"    a printer device (parallel or USB port, /dev/usb/lp0),
 //   "command:CMD"    a command run by /bin/sh that receives the raw bytes of
 //                    each printout on its standard input (a print queue),
+//   "pdf:DIR"        each printout laid out as pages (platform/escp_pdf.h)
+//                    and written as a new PDF file DIR/ZOV0001.PDF,
+//                    ZOV0002.PDF, ... (the folder is made when missing, no
+//                    file is ever overwritten); "pdf:" is the current folder,
+//   "lp:QUEUE"       each printout as PDF handed to the system's print
+//                    command ("lp", else "lpr") as a job for the queue
+//                    QUEUE; "lp:" is the default queue,
 //   PATH             a bare path is a file.
 // The target is the setting "LPT1" (settings file, command line); without
-// one it is the file "drucker.prn" in the current directory (the program's
-// data folder), so printing works without any set-up. The target comes
-// only from the user's settings or the command line, never from data.
+// one it is "pdf:" in the current directory (the program's data folder),
+// so printing works without any set-up. The target comes only from the
+// user's settings or the command line, never from data. The paper of the
+// PDF targets is the setting "PAPIER": "A4" (the default) or "Letter".
 //
 // Bytes go straight through (raw, ESC/P control codes unchanged). The bytes
 // of one printout collect in a job: the file or device is opened with the
 // first byte and closed by PrinterPortFinish; a command is started with the
 // first byte and gets its end of input at PrinterPortFinish, which waits for
-// it. A printout counts as printed only when PrinterPortFinish succeeds.
+// it. The PDF targets collect the bytes of a printout and write or hand on
+// its PDF at PrinterPortFinish. A printout counts as printed only when
+// PrinterPortFinish succeeds (for a queue: the print command took the job).
 #pragma once
 
 #include <cstddef>
@@ -39,18 +49,24 @@ inline constexpr std::uint8_t kPrinterStatusFailed = kPrinterIoError | kPrinterO
 // The bits that mean "this byte was not printed".
 inline constexpr std::uint8_t kPrinterFailureBits = kPrinterTimeOut | kPrinterOutOfPaper;
 
-enum class PrinterTargetKind { File, Device, Command };
+enum class PrinterTargetKind { File, Device, Command, Pdf, Queue };
 
 struct PrinterTarget {
-  PrinterTargetKind Kind = PrinterTargetKind::File;
-  std::string Where;  // OS path (UTF-8) or command text
+  PrinterTargetKind Kind = PrinterTargetKind::Pdf;
+  // OS path (UTF-8), command text or queue name; for Pdf and Queue it may
+  // be empty (the current folder, the default queue).
+  std::string Where;
 };
 
-inline constexpr std::string_view kDefaultPrinterFile = "drucker.prn";
+inline constexpr std::string_view kDefaultPrinterTarget = "pdf:";
+inline constexpr std::string_view kPaperSetting = "PAPIER";
 // How long a write may wait for a printer that does not take data.
 inline constexpr int kPrinterTimeOutMs = 30000;
 
-// Parses a target text (forms above); false when it names nothing.
+// Parses a target text (forms above); false when it names nothing, and for
+// a queue name that is not one (only letters, digits and "_.-@/+", not
+// starting with "-": the name reaches the print command as one argument and
+// can never be taken for an option).
 bool ParsePrinterTarget(std::string_view spec, PrinterTarget& out);
 // Sets the target of LPT1 over the setting; an empty text goes back to the
 // setting (or the default). A printout in progress is finished first.
@@ -60,7 +76,9 @@ const PrinterTarget& CurrentPrinterTarget();
 
 // Printer services of port 0 (every other port reports a time-out).
 // Status: ready (kPrinterStatusOk) when the target can be opened for
-// writing; a command counts as ready when the shell can be run.
+// writing; a command counts as ready when the shell can be run, a PDF
+// folder when it is writable or can be made, a queue when a print command
+// is on the search path.
 std::uint8_t PrinterPortStatus(int port);
 // Sends bytes; `sent` is how many were taken. The result is the status
 // after the last byte sent: kPrinterStatusOk, or failure bits (time-out for
@@ -68,12 +86,17 @@ std::uint8_t PrinterPortStatus(int port);
 // printer device that says so, else kPrinterStatusFailed).
 std::uint8_t PrinterPortWrite(int port, std::string_view bytes, std::size_t& sent);
 // Ends the printout: closes the file or device, or ends the command's input
-// and waits for it. kPrinterStatusOk when everything was delivered (also
-// when nothing was sent), kPrinterStatusFailed when the job had failed, the
-// close failed or the command did not end with exit code 0.
+// and waits for it, or writes the PDF file or hands it to the print command.
+// kPrinterStatusOk when everything was delivered (also when nothing was
+// sent), kPrinterStatusFailed when the job had failed, the close or the PDF
+// failed or the (print) command did not end with exit code 0.
 std::uint8_t PrinterPortFinish(int port);
 // True while a printout has bytes in progress (opened and not finished).
 bool PrinterJobOpen();
+
+// The name of the file the last printout to a "pdf:" target was written to
+// (OS path), "" when it was not written.
+const std::string& LastPdfPrintout();
 
 // Test hook: after `bytes` more bytes every write fails with errno `err`
 // (negative bytes: never).

@@ -5,6 +5,7 @@
 #endif
 #include <curses.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -20,15 +21,70 @@
 #include <vector>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
+#include "platform/settings.h"
+#include "platform/terminal_image.h"
 
 namespace zov {
 namespace {
+
+// Splits a UTF-8 text at blanks into lines of at most width characters
+// (a longer word is cut).
+std::vector<std::string> WrapWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line, word;
+  int lineLen = 0, wordLen = 0;
+  auto flushWord = [&] {
+    if (wordLen == 0) return;
+    if (lineLen > 0 && lineLen + 1 + wordLen > width) {
+      lines.push_back(line);
+      line.clear();
+      lineLen = 0;
+    }
+    if (lineLen > 0) {
+      line += ' ';
+      ++lineLen;
+    }
+    line += word;
+    lineLen += wordLen;
+    word.clear();
+    wordLen = 0;
+  };
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ') {
+      flushWord();
+      continue;
+    }
+    const bool start = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (start && wordLen == width) {  // a word longer than the line
+      flushWord();
+    }
+    word += text[i];
+    if (start) ++wordLen;
+  }
+  if (lineLen > 0) lines.push_back(line);
+  return lines;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
 
 termios g_savedTermios;
 bool g_haveSavedTermios = false;
@@ -130,11 +186,18 @@ class TerminalBackend final : public Backend {
       return;
     }
     if (graphicsShown_) LeaveGraphicsView();
-    if (LINES < kScreenRows || COLS < kScreenCols) {
+    if (TooSmall()) {
       if (!tooSmallShown_) {
         erase();
-        const char* msg = "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergrößern.";
-        mvaddstr(LINES / 2, 0, msg);
+        // Word-wrapped, and never up to the last column, where the
+        // terminal would wrap the last character to the next line.
+        const std::vector<std::string> lines =
+            WrapWords("Bitte das Terminal auf mindestens 80 x 25 Zeichen vergrößern.", std::max(1, COLS - 1));
+        int row = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+        for (const std::string& line : lines) {
+          if (row >= LINES) break;
+          mvaddstr(row++, 0, line.c_str());
+        }
         refresh();
         tooSmallShown_ = true;
         shown_.fill(0xFFFF);
@@ -229,15 +292,40 @@ class TerminalBackend final : public Backend {
     mvadd_wch(y, x, &cc);
   }
 
+  // One cell of the character art: a half block or a text character.
+  struct ArtCell {
+    char32_t ch = 0;
+    std::uint32_t fg = 0, bg = 0;  // 0xRRGGBB
+    std::uint8_t fgIndex = 0, bgIndex = 0;
+    bool operator==(const ArtCell& o) const { return ch == o.ch && fg == o.fg && bg == o.bg; }
+  };
+
   void PresentGraphicsInTerminal();
+  void PresentPicture(int cols, int rows, int w, int h);
+  void ChoosePictureMode();
   void LeaveGraphicsView();
-  void DrawHalfBlocksCurses(const std::vector<std::uint8_t>& top, const std::vector<std::uint8_t>& bot);
+  void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
+  void DrawArtCurses(const std::vector<ArtCell>& cells);
+  static void WriteOut(const std::string& out);
+
+  // The text screen does not fit: the program shows the request to
+  // enlarge the terminal instead, and takes no input meant for the hidden
+  // screen.
+  static bool TooSmall() { return !GraphActive() && (LINES < kScreenRows || COLS < kScreenCols); }
 
   void Handle(int rc, wint_t ch) {
     if (rc == KEY_CODE_YES) {
+      if (TooSmall() && static_cast<int>(ch) == KEY_MOUSE) {
+        MEVENT ev;
+        while (getmouse(&ev) == OK) {
+        }
+        return;
+      }
+      if (TooSmall() && static_cast<int>(ch) != KEY_RESIZE) return;
       HandleKeyCode(static_cast<int>(ch));
       return;
     }
+    if (TooSmall()) return;
     if (ch == 27) {
       // Esc followed at once by a character is Alt with that key.
       wtimeout(stdscr, 0);
@@ -339,7 +427,15 @@ class TerminalBackend final : public Backend {
   bool graphicsShown_ = false;
   int gfxMode_ = 0;  // 0 not chosen, 1 true colour, 2 256 colours, 3 curses colours
   std::uint64_t gfxFrame_ = 0;
-  std::vector<std::uint64_t> gfxCells_;  // colours last sent per cell (top << 24 | bottom)
+  std::vector<ArtCell> gfxCells_;  // what each cell shows now
+  std::vector<std::uint8_t> art_;
+  std::vector<const GraphTextChar*> texts_;
+  // Pictures: chosen the first time a chart shows.
+  bool pictureChosen_ = false;
+  bool picture_ = false;
+  int cellW_ = 0, cellH_ = 0;
+  std::unique_ptr<TermImageEncoder> encoder_;
+  TermImageLayout pictureLayout_;
   friend struct TerminalGraphics;
 };
 
@@ -349,10 +445,15 @@ TerminalBackend* g_terminal = nullptr;
 
 // ---- The graphics screen in the terminal -----------------------------------
 //
-// Each cell shows two graphics rows as an upper-half block: the upper row in
-// the foreground, the lower one in the background colour. True colour and
-// 256-colour terminals get direct colour sequences written past curses;
-// others the nearest of the sixteen text colours through curses pairs.
+// Terminals that show pictures (kitty, sixel, iTerm2; asked of the terminal
+// the first time a chart opens, or forced by the setting GRAPHICS) get the
+// screen as a picture at full resolution. Others get character art: each
+// cell shows two graphics rows as an upper-half block (upper row in the
+// foreground, lower one in the background colour), and every text the
+// chart drew is written as a real character at its cell over the art.
+// True colour and 256-colour terminals get direct colour sequences written
+// past curses; others the nearest of the sixteen text colours through
+// curses pairs.
 
 namespace {
 
@@ -390,27 +491,53 @@ bool TerminalHasTrueColour() {
   return tigetflag(const_cast<char*>("RGB")) > 0;
 }
 
+constexpr int kArtColours = 23;  // 16 colours and 7 tints of patterned lines
+
 // The colour index a block of pixels shows: thin lines must survive the
 // shrinking, so any drawn pixel wins over the background, the most
 // frequent colour among the drawn ones.
 int BlockColour(const std::uint8_t* px, int w, int x1, int x2, int y1, int y2) {
-  int counts[16] = {};
+  int counts[kArtColours] = {};
   for (int y = y1; y < y2; ++y)
-    for (int x = x1; x < x2; ++x) ++counts[px[y * w + x] & 15];
+    for (int x = x1; x < x2; ++x) ++counts[px[y * w + x] % kArtColours];
   int best = 0;
-  for (int i = 1; i < 16; ++i)
+  for (int i = 1; i < kArtColours; ++i)
     if (counts[i] > 0 && (best == 0 || counts[i] > counts[best])) best = i;
   return best;
+}
+
+// The background under a text in a block: its most frequent colour other
+// than the text's own.
+int PaperColour(const std::uint8_t* px, int w, int x1, int x2, int y1, int y2, int ink) {
+  int counts[kArtColours] = {};
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) ++counts[px[y * w + x] % kArtColours];
+  counts[ink] = -1;
+  int best = ink == 0 ? 1 : 0;
+  for (int i = 0; i < kArtColours; ++i)
+    if (counts[i] > counts[best]) best = i;
+  return counts[best] > 0 ? best : (ink == 0 ? 7 : 0);
 }
 
 }  // namespace
 
 void TerminalBackend::MapMouse(int col, int row, int& x, int& y) {
-  if (graphicsShown_ && GraphActive() && gfxCols_ > 0 && gfxRows_ > 0) {
+  if (graphicsShown_ && GraphActive()) {
     int w = GraphWidth(), h = GraphHeight();
-    // The middle of the cell, in pixels, then in the driver's units.
-    int gx = std::clamp((2 * col + 1) * w / (2 * gfxCols_), 0, w - 1);
-    int gy = std::clamp((2 * row + 1) * h / (2 * gfxRows_), 0, h - 1);
+    int gx, gy;
+    if (picture_) {
+      const TermImageLayout& l = pictureLayout_;
+      // The middle of the cell, in picture pixels, then in framebuffer pixels.
+      double px = ((col - l.col) * l.cellW + l.cellW / 2.0) / l.scaleX;
+      double py = ((row - l.row) * l.cellH + l.cellH / 2.0) / l.scaleY;
+      gx = std::clamp(static_cast<int>(px), 0, w - 1);
+      gy = std::clamp(static_cast<int>(py), 0, h - 1);
+    } else if (gfxCols_ > 0 && gfxRows_ > 0) {
+      gx = std::clamp((2 * col + 1) * w / (2 * gfxCols_), 0, w - 1);
+      gy = std::clamp((2 * row + 1) * h / (2 * gfxRows_), 0, h - 1);
+    } else {
+      gx = gy = 0;
+    }
     x = gx * MouseDrvVirtualWidth() / w;
     y = gy * MouseDrvVirtualHeight() / h;
     return;
@@ -419,103 +546,7 @@ void TerminalBackend::MapMouse(int col, int row, int& x, int& y) {
   y = row * 8;
 }
 
-void TerminalBackend::LeaveGraphicsView() {
-  graphicsShown_ = false;
-  gfxCols_ = gfxRows_ = 0;
-  gfxCells_.clear();
-  MouseDrvSetVirtualScreen(640, 200);
-  // The terminal no longer shows what curses believes: draw every cell anew.
-  shown_.fill(0xFFFF);
-  cursor_ = -1;
-  tooSmallShown_ = false;
-  // The chart went out past curses; clear the terminal the same way, so no
-  // block survives outside the 80 x 25 text screen.
-  std::fflush(stdout);
-  static const char kClear[] = "\033[0m\033[H\033[2J";
-  ssize_t ignored = write(STDOUT_FILENO, kClear, sizeof kClear - 1);
-  (void)ignored;
-  erase();
-  clearok(stdscr, TRUE);
-}
-
-void TerminalBackend::PresentGraphicsInTerminal() {
-  int cols = COLS, rows = LINES;
-  int w = GraphWidth(), h = GraphHeight();
-  if (cols < 1 || rows < 1 || w <= 0 || h <= 0) return;
-  if (!graphicsShown_) {
-    graphicsShown_ = true;
-    gfxCols_ = gfxRows_ = 0;
-    if (cursor_ != 0) {
-      curs_set(0);
-      cursor_ = 0;
-    }
-  }
-  if (MouseDrvVirtualWidth() != w || MouseDrvVirtualHeight() != h) MouseDrvSetVirtualScreen(w, h);
-  if (gfxMode_ == 0) gfxMode_ = !colour_ ? 3 : TerminalHasTrueColour() ? 1 : COLORS >= 256 ? 2 : 3;
-  bool resized = cols != gfxCols_ || rows != gfxRows_;
-  if (resized) {
-    gfxCols_ = cols;
-    gfxRows_ = rows;
-    erase();
-    refresh();
-    gfxCells_.assign(static_cast<std::size_t>(cols) * rows, ~0ULL);
-  }
-  std::uint64_t frame = GraphFrameCounter();
-  if (!resized && frame == gfxFrame_) return;
-  gfxFrame_ = frame;
-  TakeGraphDirty();
-  const std::uint8_t* px = GraphPixels();
-  const auto& pal = GraphPalette();
-  std::vector<std::uint8_t> top(gfxCells_.size()), bot(gfxCells_.size());
-  for (int r = 0; r < rows; ++r) {
-    int y0 = 2 * r * h / (2 * rows), y1 = (2 * r + 1) * h / (2 * rows), y2 = (2 * r + 2) * h / (2 * rows);
-    for (int c = 0; c < cols; ++c) {
-      int x1 = c * w / cols, x2 = std::max(x1 + 1, (c + 1) * w / cols);
-      std::size_t i = static_cast<std::size_t>(r * cols + c);
-      top[i] = static_cast<std::uint8_t>(BlockColour(px, w, x1, x2, y0, std::max(y0 + 1, y1)));
-      bot[i] = static_cast<std::uint8_t>(BlockColour(px, w, x1, x2, std::min(y1, h - 1), std::max(y1 + 1, y2)));
-    }
-  }
-  if (gfxMode_ == 3) {
-    DrawHalfBlocksCurses(top, bot);
-    return;
-  }
-  auto rgb = [&](int idx) {
-    const RgbColour& k = pal[static_cast<std::size_t>(idx)];
-    return (static_cast<std::uint64_t>(k.r) << 16) | (static_cast<std::uint64_t>(k.g) << 8) | k.b;
-  };
-  std::string out = "\033[?25l";
-  char buf[64];
-  std::uint64_t lastFg = ~0ULL, lastBg = ~0ULL;
-  int curR = -1, curC = -1;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      std::size_t i = static_cast<std::size_t>(r * cols + c);
-      std::uint64_t fg = rgb(top[i]), bg = rgb(bot[i]);
-      std::uint64_t key = (fg << 24) | bg;
-      if (gfxCells_[i] == key) continue;
-      gfxCells_[i] = key;
-      if (curR != r || curC != c) {
-        std::snprintf(buf, sizeof buf, "\033[%d;%dH", r + 1, c + 1);
-        out += buf;
-      }
-      if (fg != lastFg || bg != lastBg) {
-        if (gfxMode_ == 1)
-          std::snprintf(buf, sizeof buf, "\033[38;2;%d;%d;%d;48;2;%d;%d;%dm", int(fg >> 16), int((fg >> 8) & 255),
-                        int(fg & 255), int(bg >> 16), int((bg >> 8) & 255), int(bg & 255));
-        else
-          std::snprintf(buf, sizeof buf, "\033[38;5;%d;48;5;%dm", Xterm256(pal[top[i]]), Xterm256(pal[bot[i]]));
-        out += buf;
-        lastFg = fg;
-        lastBg = bg;
-      }
-      out += "\u2580";
-      curR = r;
-      curC = c + 1 < cols ? c + 1 : -1;  // the last column leaves the cursor undefined
-    }
-  }
-  out += "\033[0m";
-  refresh();
+void TerminalBackend::WriteOut(const std::string& out) {
   std::fflush(stdout);
   const char* p = out.data();
   std::size_t left = out.size();
@@ -530,29 +561,274 @@ void TerminalBackend::PresentGraphicsInTerminal() {
   }
 }
 
-void TerminalBackend::DrawHalfBlocksCurses(const std::vector<std::uint8_t>& top, const std::vector<std::uint8_t>& bot) {
-  const auto& pal = GraphPalette();
-  int cols = gfxCols_, rows = gfxRows_;
+void TerminalBackend::LeaveGraphicsView() {
+  graphicsShown_ = false;
+  gfxCols_ = gfxRows_ = 0;
+  gfxCells_.clear();
+  if (encoder_) encoder_->Reset();
+  MouseDrvSetVirtualScreen(640, 200);
+  // The terminal no longer shows what curses believes: draw every cell anew.
+  shown_.fill(0xFFFF);
+  cursor_ = -1;
+  tooSmallShown_ = false;
+  // The chart went out past curses; clear the terminal the same way, so no
+  // block or picture survives outside the 80 x 25 text screen.
+  std::string clear = "\033[0m\033[H\033[2J";
+  if (picture_ && encoder_ && encoder_->Mode() == TermGraphics::kKitty) clear += "\033_Ga=d,d=a\033\\";
+  WriteOut(clear);
+  erase();
+  clearok(stdscr, TRUE);
+}
+
+void TerminalBackend::ChoosePictureMode() {
+  pictureChosen_ = true;
+  TermGraphics wanted = TermGraphics::kAuto;
+  ParseTermGraphics(SettingValue("GRAPHICS"), wanted);
+  const bool inTmux = std::getenv("TMUX") != nullptr;
+  TermImageSupport support;
+  if (wanted == TermGraphics::kAuto || wanted != TermGraphics::kText) {
+    std::fflush(stdout);
+    support = QueryTerminalImages(STDIN_FILENO, STDOUT_FILENO, 250, inTmux);
+  }
+  cellW_ = support.cellW;
+  cellH_ = support.cellH;
+  TermGraphics mode = ChooseTermGraphics(wanted, support);
+#ifndef ZOV_HAVE_CHAFA
+  mode = TermGraphics::kText;
+#endif
+  picture_ = mode != TermGraphics::kText;
+  if (picture_) {
+    encoder_ = std::make_unique<TermImageEncoder>(mode);
+    encoder_->SetTmuxPassthrough(inTmux);
+  }
+}
+
+void TerminalBackend::PresentGraphicsInTerminal() {
+  int cols = COLS, rows = LINES;
+  int w = GraphWidth(), h = GraphHeight();
+  if (cols < 1 || rows < 1 || w <= 0 || h <= 0) return;
+  if (!pictureChosen_) ChoosePictureMode();
+  if (!graphicsShown_) {
+    graphicsShown_ = true;
+    gfxCols_ = gfxRows_ = 0;
+    if (cursor_ != 0) {
+      curs_set(0);
+      cursor_ = 0;
+    }
+  }
+  if (MouseDrvVirtualWidth() != w || MouseDrvVirtualHeight() != h) MouseDrvSetVirtualScreen(w, h);
+  if (picture_) {
+    PresentPicture(cols, rows, w, h);
+    return;
+  }
+  if (gfxMode_ == 0) gfxMode_ = !colour_ ? 3 : TerminalHasTrueColour() ? 1 : COLORS >= 256 ? 2 : 3;
+  bool resized = cols != gfxCols_ || rows != gfxRows_;
+  if (resized) {
+    gfxCols_ = cols;
+    gfxRows_ = rows;
+    erase();
+    refresh();
+    gfxCells_.assign(static_cast<std::size_t>(cols) * rows, ArtCell{});
+  }
+  std::uint64_t frame = GraphFrameCounter();
+  if (!resized && frame == gfxFrame_) return;
+  gfxFrame_ = frame;
+  TakeGraphDirty();
+  std::vector<ArtCell> cells;
+  ComposeArt(cols, rows, cells);
+  if (gfxMode_ == 3) {
+    DrawArtCurses(cells);
+    return;
+  }
+  std::string out = "\033[?25l";
+  char buf[64];
+  std::uint32_t lastFg = ~0U, lastBg = ~0U;
+  int curR = -1, curC = -1;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       std::size_t i = static_cast<std::size_t>(r * cols + c);
-      int fg = NearestTextColour(pal[top[i]]), bg = NearestTextColour(pal[bot[i]]);
-      std::uint64_t key = static_cast<std::uint64_t>(fg << 4 | bg);
-      if (gfxCells_[i] == key) continue;
-      gfxCells_[i] = key;
+      const ArtCell& cell = cells[i];
+      if (gfxCells_[i] == cell) continue;
+      gfxCells_[i] = cell;
+      if (curR != r || curC != c) {
+        std::snprintf(buf, sizeof buf, "\033[%d;%dH", r + 1, c + 1);
+        out += buf;
+      }
+      std::uint32_t fg = cell.fg, bg = cell.bg;
+      if (fg != lastFg || bg != lastBg) {
+        RgbColour f{static_cast<std::uint8_t>(fg >> 16), static_cast<std::uint8_t>(fg >> 8), static_cast<std::uint8_t>(fg)};
+        RgbColour b{static_cast<std::uint8_t>(bg >> 16), static_cast<std::uint8_t>(bg >> 8), static_cast<std::uint8_t>(bg)};
+        if (gfxMode_ == 1)
+          std::snprintf(buf, sizeof buf, "\033[38;2;%d;%d;%d;48;2;%d;%d;%dm", f.r, f.g, f.b, b.r, b.g, b.b);
+        else
+          std::snprintf(buf, sizeof buf, "\033[38;5;%d;48;5;%dm", Xterm256(f), Xterm256(b));
+        out += buf;
+        lastFg = fg;
+        lastBg = bg;
+      }
+      AppendUtf8(out, cell.ch);
+      curR = r;
+      curC = c + 1 < cols ? c + 1 : -1;  // the last column leaves the cursor undefined
+    }
+  }
+  out += "\033[0m";
+  refresh();
+  WriteOut(out);
+}
+
+void TerminalBackend::PresentPicture(int cols, int rows, int w, int h) {
+  int cw = cellW_, ch = cellH_;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 &&
+      ws.ws_row > 0) {
+    cw = ws.ws_xpixel / ws.ws_col;
+    ch = ws.ws_ypixel / ws.ws_row;
+  }
+  if (cw <= 0 || ch <= 0) {
+    cw = 10;  // a common cell when the terminal does not tell
+    ch = 20;
+  }
+  TermImageLayout l = ComputeTermImageLayout(cols, rows, cw, ch, w, h);
+  bool resized = cols != gfxCols_ || rows != gfxRows_ || l.cellW != pictureLayout_.cellW ||
+                 l.cellH != pictureLayout_.cellH;
+  if (resized) {
+    gfxCols_ = cols;
+    gfxRows_ = rows;
+    erase();
+    refresh();
+    std::string clear = "\033[0m\033[H\033[2J";
+    if (encoder_->Mode() == TermGraphics::kKitty) clear += "\033_Ga=d,d=a\033\\";
+    WriteOut(clear);
+    encoder_->Reset();
+  }
+  pictureLayout_ = l;
+  std::uint64_t frame = GraphFrameCounter();
+  if (!resized && frame == gfxFrame_) return;
+  gfxFrame_ = frame;
+  TakeGraphDirty();
+  std::string out = encoder_->Update(l, GraphPixels(), w, h, GraphPalette());
+  if (!out.empty()) WriteOut("\033[?25l" + out);
+}
+
+void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells) {
+  const int w = GraphWidth(), h = GraphHeight();
+  GraphArtPixels(art_);
+  const std::uint8_t* px = art_.data();
+  const auto& pal = GraphPalette();
+  auto rgbOf = [&](int idx) {
+    RgbColour k = idx < 16 ? pal[static_cast<std::size_t>(idx)] : ArtTintColour(idx - 15);
+    return (static_cast<std::uint32_t>(k.r) << 16) | (static_cast<std::uint32_t>(k.g) << 8) | k.b;
+  };
+  cells.assign(static_cast<std::size_t>(cols) * rows, ArtCell{});
+  std::vector<std::uint8_t> top(cells.size()), bot(cells.size());
+  auto rowSpan = [&](int r, int& y0, int& y2) {
+    y0 = r * h / rows;
+    y2 = std::max(y0 + 1, (r + 1) * h / rows);
+  };
+  auto colSpan = [&](int c, int& x1, int& x2) {
+    x1 = c * w / cols;
+    x2 = std::max(x1 + 1, (c + 1) * w / cols);
+  };
+  for (int r = 0; r < rows; ++r) {
+    int y0 = 2 * r * h / (2 * rows), y1 = (2 * r + 1) * h / (2 * rows), y2 = (2 * r + 2) * h / (2 * rows);
+    for (int c = 0; c < cols; ++c) {
+      int x1, x2;
+      colSpan(c, x1, x2);
+      std::size_t i = static_cast<std::size_t>(r * cols + c);
+      top[i] = static_cast<std::uint8_t>(BlockColour(px, w, x1, x2, y0, std::max(y0 + 1, y1)));
+      bot[i] = static_cast<std::uint8_t>(BlockColour(px, w, x1, x2, std::min(y1, h - 1), std::max(y1 + 1, y2)));
+      cells[i] = ArtCell{0x2580, rgbOf(top[i]), rgbOf(bot[i]), static_cast<std::uint8_t>(top[i]),
+                         static_cast<std::uint8_t>(bot[i])};
+    }
+  }
+  // The texts over the art, each at the cell of its middle. A text line
+  // (the horizontal texts of one height) whose row already holds another
+  // line moves to the nearest free row, so that lines closer together than
+  // a cell stay readable.
+  VisibleGraphText(texts_);
+  std::map<int, int> lineShift;  // middle row in pixels -> rows moved
+  {
+    std::map<int, std::vector<const GraphTextChar*>> lines;
+    for (const GraphTextChar* t : texts_)
+      if (!t->vertical) lines[t->y].push_back(t);
+    std::vector<int> owner(cells.size(), -1);
+    for (const auto& [y, chars] : lines) {
+      int shift = 0;
+      for (int k = 0; k <= 24; ++k) {
+        const int t = (k & 1) ? (k + 1) / 2 : -(k / 2);  // 0, 1, -1, 2, -2, ...
+        bool free = true;
+        for (const GraphTextChar* ch : chars) {
+          int r = ch->y * rows / h + t, c = std::clamp(ch->x * cols / w, 0, cols - 1);
+          if (r < 0 || r >= rows || (owner[static_cast<std::size_t>(r * cols + c)] >= 0 &&
+                                     owner[static_cast<std::size_t>(r * cols + c)] != y)) {
+            free = false;
+            break;
+          }
+        }
+        if (free) {
+          shift = t;
+          break;
+        }
+      }
+      lineShift[y] = shift;
+      for (const GraphTextChar* ch : chars) {
+        int r = std::clamp(ch->y * rows / h + shift, 0, rows - 1), c = std::clamp(ch->x * cols / w, 0, cols - 1);
+        owner[static_cast<std::size_t>(r * cols + c)] = y;
+      }
+    }
+  }
+  const GraphTextChar* prev = nullptr;
+  int prevR = -1, prevC = -1;
+  for (const GraphTextChar* tp : texts_) {
+    const GraphTextChar& t = *tp;
+    const int shift = t.vertical ? 0 : lineShift[t.y];
+    int r = std::clamp(t.y * rows / h + shift, 0, rows - 1), c = std::clamp(t.x * cols / w, 0, cols - 1);
+    std::size_t i = static_cast<std::size_t>(r * cols + c);
+    int x1, x2, y0, y2;
+    colSpan(c, x1, x2);
+    rowSpan(std::clamp(t.y * rows / h, 0, rows - 1), y0, y2);
+    int paper = PaperColour(px, w, x1, x2, y0, y2, t.colourNow);
+    char32_t u = kCp437ToUnicode[t.ch];
+    cells[i] = ArtCell{u, rgbOf(t.colourNow), rgbOf(paper), t.colourNow, static_cast<std::uint8_t>(paper)};
+    // The blanks between the words of one text show as blanks.
+    if (prev && prev->run == t.run && !t.vertical && prevR == r && c > prevC + 1 && c - prevC <= 4)
+      for (int g = prevC + 1; g < c; ++g) {
+        ArtCell& gap = cells[static_cast<std::size_t>(r * cols + g)];
+        gap = ArtCell{U' ', rgbOf(paper), rgbOf(paper), static_cast<std::uint8_t>(paper), static_cast<std::uint8_t>(paper)};
+      }
+    prev = tp;
+    prevR = r;
+    prevC = c;
+  }
+}
+
+void TerminalBackend::DrawArtCurses(const std::vector<ArtCell>& cells) {
+  const auto& pal = GraphPalette();
+  int cols = gfxCols_, rows = gfxRows_;
+  auto textColour = [&](int idx) { return NearestTextColour(idx < 16 ? pal[static_cast<std::size_t>(idx)] : ArtTintColour(idx - 15)); };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      std::size_t i = static_cast<std::size_t>(r * cols + c);
+      const ArtCell& cell = cells[i];
+      if (gfxCells_[i] == cell) continue;
+      gfxCells_[i] = cell;
+      int fg = textColour(cell.fgIndex), bg = textColour(cell.bgIndex);
       attr_t attrs = A_NORMAL;
       short pair = 0;
-      wchar_t wc[2] = {L'\u2580', 0};
+      wchar_t wc[2] = {static_cast<wchar_t>(cell.ch), 0};
+      const bool block = cell.ch == 0x2580;
       if (colour_) {
         // The pair table holds eight background colours: the lower half
         // shows the dark form of a bright colour.
         int p = 1 + (bg & 7) * 16 + (bright_ ? fg : (fg & 7));
         if (p < COLOR_PAIRS) pair = static_cast<short>(p);
         if (!bright_ && (fg & 8)) attrs |= A_BOLD;
-      } else {
+      } else if (block) {
         // Two colours: lit pixels as a full, half or no block.
         bool t = fg != 0, b = bg != 0;
         wc[0] = t && b ? L'\u2588' : t ? L'\u2580' : b ? L'\u2584' : L' ';
+      } else if (bg != 0) {
+        attrs |= A_REVERSE;
       }
       cchar_t cc;
       setcchar(&cc, wc, attrs, pair, nullptr);

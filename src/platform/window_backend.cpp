@@ -165,12 +165,11 @@ class WindowBackend final : public Backend {
       SDL_Quit();
       return "zov: kein Bildschirm für ein Fenster gefunden.";
     }
-    int scale = 1;
+    int startW = 1280, startH = 960;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min(usable.w * 9 / 10 / kTextWidth, usable.h * 9 / 10 / kTextHeight));
-    window_ = SDL_CreateWindow("ZOV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kTextWidth * scale,
-                               kTextHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) WindowStartSize(usable.w, usable.h, startW, startH);
+    window_ = SDL_CreateWindow("ZOV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, startW, startH,
+                               SDL_WINDOW_RESIZABLE);
     if (!window_) {
       std::string msg = std::string("zov: kein Fenster möglich (") + SDL_GetError() + ").";
       SDL_Quit();
@@ -325,6 +324,19 @@ class WindowBackend final : public Backend {
     forceDraw_ = true;
   }
 
+  void ToggleFullScreen() {
+    if (!window_) return;
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    if (!full) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Back in the window at the size it had before.
+    if (full && windowedW_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    forceDraw_ = true;
+  }
+
+  int windowedW_ = 0, windowedH_ = 0;
+  bool FullScreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN); }
+
  private:
   struct State {
     bool graphics = false;
@@ -379,6 +391,13 @@ class WindowBackend final : public Backend {
         closeRequested_ = true;
         return;
       case SDL_KEYDOWN:
+        // Alt-Enter switches between the window and the full screen.
+        if ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) &&
+            (ev.key.keysym.mod & KMOD_ALT)) {
+          if (!ev.key.repeat) ToggleFullScreen();
+          suppressText_ = true;
+          return;
+        }
         suppressText_ = DecodeWindowKey(ev.key.keysym.sym, ev.key.keysym.mod);
         return;
       case SDL_TEXTINPUT:
@@ -540,6 +559,19 @@ void ScreenPictureSize(int& width, int& height) {
   }
 }
 
+void WindowStartSize(int usableW, int usableH, int& width, int& height) {
+  // The VGA graphics screen twice (the text screen then shows at the same
+  // scale), or the largest 4:3 window the display holds.
+  if (usableW >= 1280 && usableH >= 960) {
+    width = 1280;
+    height = 960;
+    return;
+  }
+  const double f = std::min(usableW / 640.0, usableH / 480.0);
+  width = std::max(kTextWidth / 2, static_cast<int>(640 * f));
+  height = std::max(kTextHeight / 2, static_cast<int>(480 * f));
+}
+
 WindowLayout ComputeWindowLayout(int windowW, int windowH, int pictureW, int pictureH) {
   WindowLayout l;
   if (pictureW <= 0 || pictureH <= 0 || windowW <= 0 || windowH <= 0) return l;
@@ -691,5 +723,11 @@ void WindowSize(int& width, int& height) {
 void ResizeWindow(int width, int height) {
   if (g_window) g_window->Resize(width, height);
 }
+
+void ToggleWindowFullScreen() {
+  if (g_window) g_window->ToggleFullScreen();
+}
+
+bool WindowFullScreen() { return g_window && g_window->FullScreen(); }
 
 }  // namespace zov

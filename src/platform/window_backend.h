@@ -1,7 +1,9 @@
 // The window back end: the whole program in one window that behaves like
 // the PC's screen (SDL2). Text mode is the 80 x 25 buffer drawn with the
 // 8 x 16 font (640 x 400), graphics modes show the framebuffer at their own
-// size; both are scaled by whole numbers and letterboxed in the window.
+// size; both are scaled by whole numbers and letterboxed in the window. The
+// window opens at 1280 x 960 where the display holds it; Alt-Enter switches
+// to the full screen and back.
 // Built only when SDL2 is there (ZOV_HAVE_SDL2).
 #pragma once
 
@@ -32,6 +34,11 @@ struct WindowLayout {
 // Picture size of what the screen shows now: 640 x 400 in text mode, the
 // framebuffer's size in graphics mode.
 void ScreenPictureSize(int& width, int& height);
+
+// The size the window opens at on a display with usableW x usableH pixels:
+// 1280 x 960 (the VGA graphics screen twice) where it fits, else the
+// largest 4:3 size that fits.
+void WindowStartSize(int usableW, int usableH, int& width, int& height);
 
 // Whole-number scaling, letterboxed. 200-line pictures are shown with each
 // row doubled as the VGA did. A window smaller than the picture shrinks it
@@ -66,5 +73,8 @@ int SaveWindowScreenshot(const std::string& osPath);
 void WindowSize(int& width, int& height);
 // Sets the window size as the user would by dragging its border.
 void ResizeWindow(int width, int height);
+// Alt-Enter: full screen on or off; whether it is on.
+void ToggleWindowFullScreen();
+bool WindowFullScreen();
 
 }  // namespace zov

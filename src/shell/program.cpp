@@ -3,11 +3,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/printer_port.h"
 #include "platform/settings.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_image.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace zov {
@@ -21,7 +25,10 @@ const char kUsage[] =
     "                    (ohne beide: Fenster, wenn eine Anzeige da ist, sonst Terminal)\n"
     "  --no-mouse        ohne Maus\n"
     "  --drive X=DIR     Laufwerk X: auf den Ordner DIR legen (z. B. A=/media/usb)\n"
-    "  --printer ZIEL    Drucker LPT1: file:PFAD, device:/dev/usb/lp0 oder command:BEFEHL\n";
+    "  --printer ZIEL    Drucker LPT1: pdf:ORDNER, lp:WARTESCHLANGE, file:PFAD,\n"
+    "                    device:/dev/usb/lp0 oder command:BEFEHL (Standard: pdf: im Datenordner)\n"
+    "  --graphics MODUS  Grafik im Terminal: auto, kitty, sixel, iterm2 oder text\n"
+    "                    (Standard: auto, das Terminal wird gefragt; zov.ini: GRAPHICS=MODUS)\n";
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message) {
@@ -57,6 +64,18 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message
       o.driveMaps.push_back(v);
     } else if (a == "--printer") {
       if (!value(o.printer)) return false;
+      PrinterTarget target;
+      if (!ParsePrinterTarget(o.printer, target)) {
+        message = "zov: --printer: kein gültiges Druckerziel: " + o.printer + "\n";
+        return false;
+      }
+    } else if (a == "--graphics") {
+      if (!value(o.graphics)) return false;
+      TermGraphics mode;
+      if (!ParseTermGraphics(o.graphics, mode)) {
+        message = "zov: --graphics erwartet auto, kitty, sixel, iterm2 oder text\n";
+        return false;
+      }
     } else if (a.rfind("--", 0) == 0) {
       message = "zov: unbekannte Option " + a + "\n" + kUsage;
       return false;
@@ -69,6 +88,13 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message
 }
 
 int RunProgram(int argc, char** argv) {
+  // A command word (or --help, --version): the commands for scripts.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (IsCommandLine(args)) {
+    int rc = RunCommandLine(args, std::cout, std::cerr);
+    std::cout.flush();
+    return rc;
+  }
   ProgramOptions options;
   std::string message;
   if (!ParseOptions(argc, argv, options, message)) {
@@ -84,6 +110,7 @@ int RunProgram(int argc, char** argv) {
   // The settings file of the data folder first, the command line over it.
   LoadSettings(kSettingsFileName);
   if (!options.printer.empty()) SetSetting("LPT1", options.printer);
+  if (!options.graphics.empty()) SetSetting("GRAPHICS", options.graphics);
   ApplyProgramSettings(options);
   std::string err = StartBackend(options);
   if (!err.empty()) {

@@ -46,6 +46,7 @@ struct ProgramOptions {
   std::string dataDir;
   std::vector<std::string> driveMaps;  // "A=/media/usb"
   std::string printer;
+  std::string graphics;  // --graphics: auto, kitty, sixel, iterm2, text
 };
 // Parses the command line; false (with a message) on a bad option.
 bool ParseOptions(int argc, char** argv, ProgramOptions& options, std::string& message);

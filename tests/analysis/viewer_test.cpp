@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/printer_port.h"
 #include "store/config.h"
+#include "support/pdf_tools.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
 
@@ -132,6 +133,29 @@ TEST_F(ViewerTest, PrintFromTheViewerWithTheTitleLine) {
             kSetUp + kHeadingStart + Utf8ToCp437("Auswertung vom 24.06.1994 bis 30.06.1994 für Muster AG") +
                 "\r\n\r\n" + kHeadingEnd + "     Zeile 01\r\n     Zeile 02\r\n" + kClosing);
   EXPECT_EQ(headless::RowUtf8(25), "   <D>rucken      <ESC>: Beenden");
+}
+
+TEST_F(ViewerTest, PrintoutAsPdfHasTheTitleLineAndTheReportLines) {
+  if (!testing_support::HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  AddTextLine(Utf8ToCp437("Trend: fällt seit 3 Tagen, Stützung bei 12.00"), report_);
+  AddTextLine(Utf8ToCp437("Gleitender Durchschnitt  über  Kurs"), report_);
+  ASSERT_TRUE(SetPrinterTarget("pdf:"));
+  headless::Keys("d");
+  headless::Esc();
+  ShowReport(report_, prices_, title_);
+  const std::string pdf = LastPdfPrintout();
+  ASSERT_EQ(pdf, "./ZOV0001.PDF");
+  EXPECT_EQ(testing_support::PdfPages(pdf), 1);
+  // The report prints at 12 characters per inch (6 points each).
+  std::string text = testing_support::PdfText(pdf, 6.0);
+  std::size_t title = text.find("Auswertung vom 24.06.1994 bis 30.06.1994 für Muster AG");
+  std::size_t line1 = text.find("     Trend: fällt seit 3 Tagen, Stützung bei 12.00\n");
+  std::size_t line2 = text.find("     Gleitender Durchschnitt  über  Kurs\n");
+  EXPECT_NE(title, std::string::npos) << text;
+  EXPECT_NE(line1, std::string::npos) << text;
+  EXPECT_NE(line2, std::string::npos) << text;
+  EXPECT_LT(title, line1);
+  EXPECT_LT(line1, line2);
 }
 
 TEST_F(ViewerTest, FailingPrinterAsksAndNeinEndsWithoutTheReset) {

@@ -237,6 +237,109 @@ TEST_F(ProfileTest, DeleteRemovesTheChosenProfile) {
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{Padded("Erster"), Padded("Dritter")}));
 }
 
+TEST_F(ProfileTest, DelimitedProfileIsCreatedChangedAndDeleted) {
+  Store({Named("Fest", 1)});
+  // Create: seven fields, Down to the delimited ones.
+  headless::Keys("Bank CSV");
+  headless::Enter();
+  headless::Keys("1");
+  headless::Enter();
+  headless::Keys("tt/mm/jjjj");
+  headless::Enter();
+  headless::Keys("2");  // WPK in field 2
+  headless::Enter();
+  headless::Keys("3");  // price in field 3
+  headless::Enter();
+  headless::Enter();
+  headless::Keys("2");  // a header line
+  headless::Extended(scan::kDown);
+  headless::Keys("x");  // no separator: refused
+  headless::Enter();
+  headless::Enter();    // the refusal
+  headless::Keys("s");  // semicolon
+  headless::Enter();    // decimal comma and quotes are preset
+  headless::Enter();
+  headless::Enter();
+  headless::Keys("J");  // Satz speichern ?
+  headless::Keys("J");  // BTX/ASCII-Eingabe beenden ?
+  CreateProfile();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  // "Config.BTX" holds only its 45-byte records.
+  auto bytes = ReadBytes(Path("Config.BTX"));
+  EXPECT_EQ(bytes.size(), 90u);
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].ProviderName.Str(), Padded("Bank CSV"));
+  EXPECT_EQ(stored[1].DateFormat.Str(), "TT/MM/JJJJ");
+  EXPECT_EQ(stored[1].WpkColumn, 2);
+  EXPECT_EQ(stored[1].PriceFromColumn, 3);
+  EXPECT_EQ(stored[1].StartLine.Get(), 2);
+  DelimitedSettings csv;
+  ASSERT_TRUE(FindDelimitedSettings("bank csv", csv));
+  EXPECT_EQ(csv.Separator, ';');
+  EXPECT_EQ(csv.Decimal, ',');
+  EXPECT_EQ(csv.Quote, '"');
+  EXPECT_FALSE(FindDelimitedSettings("Fest", csv));
+  EXPECT_EQ(ReadBytes(Path("Config.CSV")).size(), kDelimitedSettingsSize);
+
+  // Change: rename it and make it comma-separated with decimal points.
+  headless::Keys("bank csv");
+  headless::Enter();
+  headless::Keys("Broker");
+  for (int i = 0; i < 6; ++i) headless::Extended(scan::kDown);
+  headless::Extended(scan::kDown);
+  headless::Keys(",");
+  headless::Enter();
+  headless::Keys(".");
+  headless::Enter();
+  headless::Keys("N");
+  headless::Enter();
+  headless::Keys("J");  // geänderten Satz speichern ?
+  headless::Keys("J");  // BTX/ASCII-Änderung beenden ?
+  ChangeProfile();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(ReadBytes(Path("Config.BTX")).size(), 90u);
+  EXPECT_EQ(Stored()[1].ProviderName.Str(), Padded("Broker"));
+  EXPECT_FALSE(FindDelimitedSettings("Bank CSV", csv));
+  ASSERT_TRUE(FindDelimitedSettings("Broker", csv));
+  EXPECT_EQ(csv.Separator, ',');
+  EXPECT_EQ(csv.Decimal, '.');
+  EXPECT_EQ(csv.Quote, 0);
+
+  // Delete: both records go.
+  headless::Keys("Broker");
+  headless::Enter();
+  headless::Keys("J");  // Satz löschen ?
+  headless::Keys("J");  // BTX/ASCII-Löschung beenden ?
+  DeleteProfile();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{Padded("Fest")}));
+  EXPECT_FALSE(FindDelimitedSettings("Broker", csv));
+  EXPECT_EQ(ReadBytes(Path("Config.CSV")).size(), 0u);
+}
+
+TEST_F(ProfileTest, DelimitedLinesAreSplitAndTheirDatesRead) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitDelimited("a;b;;c", ';', '"'), (V{"a", "b", "", "c"}));
+  EXPECT_EQ(SplitDelimited("\"1,5\",\"say \"\"hi\"\"\",x", ',', '"'), (V{"1,5", "say \"hi\"", "x"}));
+  EXPECT_EQ(SplitDelimited("\"a\",b", ',', 0), (V{"\"a\"", "b"}));
+  EXPECT_EQ(SplitDelimited("a\tb", '\t', '"'), (V{"a", "b"}));
+  struct Case {
+    const char* text;
+    const char* format;
+    const char* date;
+  } cases[] = {
+      {"03.06.1991", "TT/MM/JJJJ", "03.06.1991"}, {"3.6.1991", "TT/MM/JJJJ", "03.06.1991"},
+      {"03.06.91", "TT/MM/JJ", "03.06.2091"},     {"1991-06-03", "JJJJ/MM/TT", "03.06.1991"},
+      {"06/03/1991", "MM/TT/JJJJ", "03.06.1991"}, {"1991-06", "JJJJ/MM/TT", ""},
+      {"03..06.1991", "TT/MM/JJJJ", ""},          {"03.06.199", "TT/MM/JJJJ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DelimitedDateText(c.text, c.format, 2026), c.date) << c.text;
+  EXPECT_EQ(DelimitedPriceText("1.234,50", ','), "1234.50");
+  EXPECT_EQ(DelimitedPriceText("61.20", ','), "61.20");
+  EXPECT_EQ(DelimitedPriceText("1,234.50", '.'), "1234.50");
+}
+
 TEST_F(ProfileTest, ChangeAndDeleteRefuseAnEmptyFile) {
   for (auto dialog : {&ChangeProfile, &DeleteProfile}) {
     try {

@@ -84,6 +84,17 @@ class ImportTest : public testing_store::TempDirTest {
     }
     return marks;
   }
+  // KursMin/KursMax of a title in the list and in the title file.
+  void Extremes(const char* wpk, double lo, double hi) {
+    TitleNode* t = FindTitleByWPK(wpk);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->KursMin, F(lo)) << wpk;
+    EXPECT_EQ(t->KursMax, F(hi)) << wpk;
+    TitleRecord rec;
+    ASSERT_EQ(ReadTitle(t->RecordNumber, rec), 0);
+    EXPECT_EQ(rec.KursMin, F(lo)) << wpk;
+    EXPECT_EQ(rec.KursMax, F(hi)) << wpk;
+  }
   void Listing(const std::string& text) { WriteBytes(Path("kurse.txt"), text.data(), text.size()); }
   // Opens the listing and runs the many-titles way over it.
   void RunMany(ImportRun& run, const ImportProfile& profile) {
@@ -122,11 +133,16 @@ TEST_F(ImportTest, ManyTitlesStoresEachLineInItsTitlesPriceFile) {
   // Lines 1 and 2 are skipped, the repeated line, the unknown WPK and the
   // empty line are not taken.
   EXPECT_EQ(Log(), "SSWWSSSW");
-  // The shown lines: only those taken, in order.
+  // Every line of data is shown with its fate, in order; the blank line is
+  // no line of data. The run ends with the counts.
   EXPECT_EQ(headless::RowUtf8(11), "         WPK : 840400 Allianz                   03.06.1991   123.45 DM");
   EXPECT_EQ(headless::RowUtf8(12), "         WPK : 723610 Bayer                     03.06.1991    45.10 DM");
-  EXPECT_EQ(headless::RowUtf8(13), "         WPK : 840400 Allianz                   04.06.1991   124.50 DM");
-  EXPECT_EQ(headless::RowUtf8(14), "");
+  EXPECT_EQ(headless::RowUtf8(13), " Überlesen   : 840400 Allianz                   03.06.1991   123.45 DM");
+  EXPECT_EQ(headless::RowUtf8(14), " Fehler: WPK : 999999 (unbekannt)               04.06.1991    10.00 DM");
+  EXPECT_EQ(headless::RowUtf8(15), "         WPK : 840400 Allianz                   04.06.1991   124.50 DM");
+  EXPECT_EQ(headless::RowUtf8(16), "");
+  EXPECT_EQ(headless::RowUtf8(22), "  Eingelesen: 3   Überlesen: 1   WPK unbekannt: 1");
+  EXPECT_EQ(std::make_tuple(run.Taken, run.PassedOver, run.Unknown), std::make_tuple(3, 1, 1));
   // KursMin/KursMax follow in the list and in the title file.
   TitleNode* a = FindTitleByWPK("840400");
   EXPECT_DOUBLE_EQ(a->KursMax.ToDouble(), F(124.5).ToDouble());
@@ -177,8 +193,8 @@ TEST_F(ImportTest, WeekendDateIsTakenWithReturn) {
   RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910608", 123.45, 'T'}}));
   EXPECT_EQ(Log(), "W");
-  // The prompt rows are cleared again.
-  EXPECT_EQ(headless::RowUtf8(22), "");
+  // The prompt rows are cleared again; the counts follow.
+  EXPECT_EQ(headless::RowUtf8(22), "  Eingelesen: 1   Überlesen: 0   WPK unbekannt: 0");
   EXPECT_NE(headless::RowUtf8(23).find("Abbruch mit <ESC> !"), std::string::npos);
 }
 
@@ -273,6 +289,9 @@ TEST_F(ImportTest, AbortTakesOutExactlyThisRunsPrices) {
     }
     // A file the run did not write keeps its record of the same date and price.
     EXPECT_EQ(Prices("CONTI"), oldConti);
+    // KursMin/KursMax follow the prices that are left, in the list and in
+    // the title file.
+    Extremes("840400", 100, c.deleted ? 101 : 110);
   }
 }
 
@@ -324,6 +343,61 @@ TEST_F(ImportTest, OneTitleAbortedAndDeletedLeavesTheOldFile) {
   EXPECT_FALSE(ImportOneTitle(run));
   EXPECT_EQ(Prices("ALLIANZ"), old);
   EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~")));
+  Extremes("840400", 100, 100);
+}
+
+TEST_F(ImportTest, OneTitleShowsTheFateOfEveryLineAndTheCounts) {
+  SetPrices("ALLIANZ", {{"19910603", 100, 'T'}, {"19910610", 104, 'T'}});
+  Listing(
+      "32.05.1991   93.00\n"  // no date: passed over with Return
+      "29.05.1991   92.00\n"
+      "04.06.1991  500.00\n"  // inside the old prices: dropped
+      "11.06.1991   61,20\n");
+  headless::Enter();  // pass over line 1
+  headless::Enter();  // the "Datumfehler" message
+  ImportRun run;
+  BeginImportRun(run);
+  run.Profile = Profile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
+  run.Title = FindTitleByWPK("840400");
+  run.WpkText = "840400";
+  ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
+  EXPECT_TRUE(ImportOneTitle(run));
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910529", 92, 'T'},
+                                                 {"19910529", 92, 'W'},
+                                                 {"19910529", 92, 'M'},
+                                                 {"19910603", 100, 'T'},
+                                                 {"19910603", 100, 'W'},
+                                                 {"19910610", 104, 'T'},
+                                                 {"19910611", 61.2, 'T'}}));
+  EXPECT_EQ(headless::RowUtf8(11), " Fehler: WPK : 840400 Allianz                                  93.00 DM");
+  EXPECT_EQ(headless::RowUtf8(12), "         WPK : 840400 Allianz                   29.05.1991     92.00 DM");
+  EXPECT_EQ(headless::RowUtf8(13), " Übernommen  : 840400 Allianz                   03.06.1991  100.00 DM");
+  EXPECT_EQ(headless::RowUtf8(14), " Übernommen  : 840400 Allianz                   10.06.1991  104.00 DM");
+  EXPECT_EQ(headless::RowUtf8(15), " Überlesen   : 840400 Allianz                   04.06.1991    500.00 DM");
+  EXPECT_EQ(headless::RowUtf8(16), "         WPK : 840400 Allianz                   11.06.1991     61,20 DM");
+  EXPECT_EQ(headless::RowUtf8(22), "  Eingelesen: 2   Überlesen: 2   WPK unbekannt: 0");
+}
+
+TEST_F(ImportTest, DecimalCommaIsTakenWhenThePriceHasNoPoint) {
+  struct Case {
+    const char* price;
+    double stored;  // 0: asked for, and passed over with "0"
+  } cases[] = {{"   61,20", 61.2}, {"    61.2", 61.2}, {"1.061,20", 0}, {"  61,2,0", 0}};
+  for (const auto& c : cases) {
+    SetPrices("ALLIANZ", {});
+    Listing(std::string("03.06.1991 840400 ") + c.price + "\n");
+    if (c.stored == 0) {
+      headless::Keys("0");
+      headless::Enter();
+    }
+    ImportRun run;
+    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 19, 26, 1));
+    EXPECT_TRUE(headless::ScriptEmpty()) << c.price;
+    std::vector<Rec> expected;
+    if (c.stored != 0) expected.emplace_back("19910603", c.stored, 'T');
+    EXPECT_EQ(Prices("ALLIANZ"), expected) << c.price;
+  }
 }
 
 TEST_F(ImportTest, DosAndUtf8ListingsAreReadByCharacters) {
@@ -411,6 +485,39 @@ TEST(TextLines, LinesAsTheyCome) {
   ASSERT_EQ(ReadTextLine(r, line), 0);
   EXPECT_EQ(line, std::string(255, '\x84'));
   std::filesystem::remove_all(tmpl);
+}
+
+TEST_F(ImportTest, DialogImportsADelimitedListingOfManyTitles) {
+  ImportProfile p = Profile(1, "TT/MM/JJJJ", 2, 3, 3, 2);
+  p.ProviderName.Set("Bank                     ");
+  ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
+  ASSERT_EQ(OpenProfileFile(), 0);
+  ASSERT_EQ(AppendProfile(p), 0);
+  CloseProfileFile();
+  DelimitedSettings csv;
+  csv.ProviderName = p.ProviderName.View();
+  ASSERT_EQ(StoreDelimitedSettings("", &csv), 0);
+  SetPrices("ALLIANZ", {{"19910531", 100, 'T'}});
+  Listing(
+      "Datum;WPK;Schluss\n"
+      "03.06.1991;840400;\"1.061,20\"\n"
+      "3.6.1991;723610;45,1\n"
+      "04.06.1991;111111;9,99\n");
+  headless::Keys("bank");
+  headless::Enter();
+  headless::Keys("kurse.txt");
+  headless::Enter();
+  // A key typed ahead asks "BTX/ASCII-Einlesen abbrechen ?" after a line: no.
+  headless::Keys("NNN");
+  headless::Enter();    // the counts
+  headless::Keys("N");  // Noch eine Datei einlesen ?
+  ImportPrices();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 100, 'T'},
+                                                 {"19910531", 100, 'W'},
+                                                 {"19910531", 100, 'M'},
+                                                 {"19910603", 1061.2, 'T'}}));
+  EXPECT_EQ(Prices("BAYER"), (std::vector<Rec>{{"19910603", 45.1, 'T'}}));
 }
 
 }  // namespace

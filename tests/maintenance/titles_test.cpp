@@ -21,6 +21,7 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/pdf_tools.h"
 #include "ui/printer.h"
 #include "support/price_records.h"
 
@@ -538,6 +539,57 @@ TEST_F(PrintTitlesTest, ThirtyThreeTitlesFillTwoPrinterPages) {
   EXPECT_EQ(lines[71], "");
   EXPECT_EQ(lines[72].substr(0, 8), "Titel 33");
   EXPECT_EQ(lines[73].size(), 75u);
+}
+
+TEST_F(PrintTitlesTest, ThirtyThreeTitlesAsPdfGiveTwoPagesWithTheirLines) {
+  if (!testing_support::HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  AddNumbered(32);
+  TitleRecord umlauts = MakeNewTitleRecord(Utf8ToCp437("Zürich Öl AG"), "ZUERICH");
+  umlauts.Branche.Set(Utf8ToCp437("Mineralöl"));
+  ASSERT_EQ(AppendTitle(umlauts), 0);
+  ASSERT_EQ(LoadTitleList(), 0);
+  ASSERT_TRUE(SetPrinterTarget("pdf:ausdrucke"));
+  headless::Keys("d");
+  headless::Enter();
+  headless::Enter();  // the key at the end
+  std::string screen = ScreenWhenWaiting(PrintTitles);
+  EXPECT_NE(screen.find(" 33 Titelsätze gedruckt !"), std::string::npos) << screen;
+
+  const std::string pdf = dir_.path() + "/ausdrucke/ZOV0001.PDF";
+  EXPECT_EQ(LastPdfPrintout(), "ausdrucke/ZOV0001.PDF");
+  EXPECT_EQ(testing_support::PdfPages(pdf), 2);
+  std::string text = testing_support::PdfText(pdf, 7.2);  // 10 characters per inch
+  std::size_t page2 = text.find('\f');
+  ASSERT_NE(page2, std::string::npos) << text;
+  EXPECT_NE(text.find(kHeader1), std::string::npos) << text;
+  EXPECT_NE(text.find(kHeader1, page2), std::string::npos) << text;
+  EXPECT_NE(text.find("Titel 01                  Titel_01.KRS Chemie               J Frankfurt"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(kHeader3), std::string::npos) << text;
+  EXPECT_NE(text.find("\n                           50         123456 TIT     12.50      1234.57"),
+            std::string::npos) << text;
+  EXPECT_LT(text.find("Titel 32"), page2);
+  std::size_t last = text.find("Zürich Öl AG              ZUERICH.KRS  Mineralöl");
+  EXPECT_NE(last, std::string::npos) << text;
+  EXPECT_GT(last, page2);
+}
+
+TEST_F(PrintTitlesTest, QueueRefusingTheListIsAPrinterError) {
+  AddNumbered(3);
+  std::string bin = dir_.path() + "/bin";
+  fs::create_directory(bin);
+  { std::ofstream(bin + "/lp") << "#!/bin/sh\nexit 1\n"; }
+  fs::permissions(bin + "/lp", fs::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  std::string saved = oldPath ? oldPath : "";
+  setenv("PATH", bin.c_str(), 1);
+  ASSERT_TRUE(SetPrinterTarget("lp:Buero"));
+  headless::Keys("d");
+  headless::Enter();
+  std::string screen = ScreenWhenWaiting(PrintTitles);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_NE(screen.find("Fehler bei Zugriff auf Drucker"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("gedruckt"), std::string::npos);
 }
 
 TEST_F(PrintTitlesTest, ScreenPagesOfFiveTitles) {

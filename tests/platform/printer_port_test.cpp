@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 
 #include "platform/settings.h"
 #include "support/data_dir.h"
+#include "support/pdf_tools.h"
 
 namespace zov {
 namespace {
@@ -45,9 +48,19 @@ TEST(PrinterTargetText, ParsesEveryForm) {
       {"device:/dev/usb/lp0", true, PrinterTargetKind::Device, "/dev/usb/lp0"},
       {"command:lp -o raw", true, PrinterTargetKind::Command, "lp -o raw"},
       {"drucker.prn", true, PrinterTargetKind::File, "drucker.prn"},
+      {"pdf:/tmp/ausdrucke ", true, PrinterTargetKind::Pdf, "/tmp/ausdrucke"},
+      {"PDF:", true, PrinterTargetKind::Pdf, ""},
+      {"lp:Buero_Laser", true, PrinterTargetKind::Queue, "Buero_Laser"},
+      {"lp:", true, PrinterTargetKind::Queue, ""},
+      {"lp:laser@server.local", true, PrinterTargetKind::Queue, "laser@server.local"},
       {"", false, PrinterTargetKind::File, ""},
       {"file:", false, PrinterTargetKind::File, ""},
       {"command:   ", false, PrinterTargetKind::File, ""},
+      // A queue name never carries options or shell text.
+      {"lp:-o raw", false, PrinterTargetKind::File, ""},
+      {"lp:-dandere", false, PrinterTargetKind::File, ""},
+      {"lp:laser;rm -rf x", false, PrinterTargetKind::File, ""},
+      {"lp:laser $(id)", false, PrinterTargetKind::File, ""},
   };
   for (const Case& c : cases) {
     PrinterTarget t;
@@ -58,9 +71,62 @@ TEST(PrinterTargetText, ParsesEveryForm) {
   }
 }
 
-TEST_F(PrinterPortTest, DefaultFileIsReadyWithoutBeingCreatedAndCollectsPrintouts) {
+TEST_F(PrinterPortTest, DefaultIsAPdfFilePerPrintoutInTheDataFolder) {
   ASSERT_TRUE(SetPrinterTarget(""));
-  EXPECT_EQ(CurrentPrinterTarget().Where, kDefaultPrinterFile);
+  EXPECT_EQ(CurrentPrinterTarget().Kind, PrinterTargetKind::Pdf);
+  EXPECT_EQ(CurrentPrinterTarget().Where, "");
+  EXPECT_EQ(PrinterPortStatus(0), kPrinterStatusOk);
+
+  std::size_t sent = 0;
+  EXPECT_EQ(PrinterPortWrite(0, "Seite eins\r\n", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  EXPECT_EQ(LastPdfPrintout(), "./ZOV0001.PDF");
+  EXPECT_EQ(PrinterPortWrite(0, "Seite zwei\r\n", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  EXPECT_TRUE(std::filesystem::exists("ZOV0001.PDF"));
+  EXPECT_TRUE(std::filesystem::exists("ZOV0002.PDF"));
+  EXPECT_EQ(ReadAll("ZOV0002.PDF").substr(0, 5), "%PDF-");
+  // Permissions as for any new file (the scratch file it was is private).
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat("ZOV0002.PDF", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  // Nothing sent, nothing written.
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  EXPECT_FALSE(std::filesystem::exists("ZOV0003.PDF"));
+}
+
+TEST_F(PrinterPortTest, PdfFolderIsMadeAndNoFileIsOverwritten) {
+  std::string folder = dir_.path() + "/aus/drucke";
+  ASSERT_TRUE(SetPrinterTarget("pdf:" + folder));
+  EXPECT_EQ(PrinterPortStatus(0), kPrinterStatusOk);
+  EXPECT_FALSE(std::filesystem::exists(folder));  // not made by asking
+  std::filesystem::create_directories(folder);
+  // Files of other printouts, in any case, keep their names and contents.
+  { std::ofstream(folder + "/zov0007.pdf") << "alt"; }
+  { std::ofstream(folder + "/ZOV0003.PDF") << "alt"; }
+  std::size_t sent = 0;
+  EXPECT_EQ(PrinterPortWrite(0, "Neu\r\n", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  EXPECT_EQ(LastPdfPrintout(), folder + "/ZOV0008.PDF");
+  EXPECT_EQ(ReadAll(folder + "/zov0007.pdf"), "alt");
+  EXPECT_EQ(ReadAll(folder + "/ZOV0003.PDF"), "alt");
+  // No scratch file is left behind.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+  EXPECT_EQ(files, 3);
+
+  // A folder that cannot be made (a file is in the way) is a printer error.
+  std::filesystem::remove_all(dir_.path() + "/aus");
+  { std::ofstream(dir_.path() + "/aus") << "Datei"; }
+  EXPECT_TRUE(Failed(PrinterPortStatus(0)));
+  EXPECT_TRUE(Failed(PrinterPortWrite(0, "x", sent)));
+  EXPECT_FALSE(PrinterJobOpen());
+}
+
+TEST_F(PrinterPortTest, RawDefaultFileStillCollectsPrintouts) {
+  ASSERT_TRUE(SetPrinterTarget("drucker.prn"));
   EXPECT_EQ(PrinterPortStatus(0), kPrinterStatusOk);
   EXPECT_FALSE(std::filesystem::exists("drucker.prn"));
 
@@ -154,8 +220,88 @@ TEST_F(PrinterPortTest, SettingChoosesTheTargetUnlessTheProgramSetsOne) {
 
   // A setting that names nothing leaves the default.
   SetSetting("LPT1", "file:");
-  EXPECT_EQ(CurrentPrinterTarget().Where, kDefaultPrinterFile);
+  EXPECT_EQ(CurrentPrinterTarget().Kind, PrinterTargetKind::Pdf);
+  EXPECT_EQ(CurrentPrinterTarget().Where, "");
   ClearSettings();
+}
+
+// A stand-in for the system's print command on the search path: it
+// records its arguments and the file it is given, and ends with `exitCode`.
+class PrintQueueTest : public PrinterPortTest {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    bin_ = dir_.path() + "/bin";
+    std::filesystem::create_directory(bin_);
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    PrinterPortTest::TearDown();
+  }
+  void InstallCommand(const std::string& name, int exitCode) {
+    std::string script = bin_ + "/" + name;
+    std::ofstream out(script);
+    out << "#!/bin/sh\n"
+        << "PATH=/usr/bin:/bin\n"
+        << "printf '%s\\n' \"$@\" > '" << dir_.path() << "/args'\n"
+        << "for a; do last=$a; done\n"
+        << "cp \"$last\" '" << dir_.path() << "/job.pdf'\n"
+        << "exit " << exitCode << "\n";
+    out.close();
+    chmod(script.c_str(), 0755);
+    setenv("PATH", bin_.c_str(), 1);
+  }
+  std::string oldPath_;
+  std::string bin_;
+};
+
+TEST_F(PrintQueueTest, PrintoutGoesToTheQueueAsPdf) {
+  InstallCommand("lp", 0);
+  ASSERT_TRUE(SetPrinterTarget("lp:Buero_Laser"));
+  EXPECT_EQ(PrinterPortStatus(0), kPrinterStatusOk);
+  std::size_t sent = 0;
+  EXPECT_EQ(PrinterPortWrite(0, "Liste\r\n", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  std::string args = ReadAll("args");
+  ASSERT_EQ(args.substr(0, 16), "-d\nBuero_Laser\n/") << args;
+  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 3);
+  EXPECT_EQ(ReadAll("job.pdf").substr(0, 5), "%PDF-");
+  if (testing_support::HavePoppler()) {
+    setenv("PATH", oldPath_.c_str(), 1);
+    EXPECT_NE(testing_support::PdfText("job.pdf").find("Liste"), std::string::npos);
+  }
+  // The scratch PDF is gone once the queue has it.
+  std::string given = args.substr(15, args.size() - 16);
+  EXPECT_FALSE(std::filesystem::exists(given)) << given;
+
+  // The default queue: no destination option.
+  setenv("PATH", bin_.c_str(), 1);
+  ASSERT_TRUE(SetPrinterTarget("lp:"));
+  EXPECT_EQ(PrinterPortWrite(0, "x", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  EXPECT_EQ(ReadAll("args").substr(0, 1), "/");
+}
+
+TEST_F(PrintQueueTest, RefusedJobOrMissingCommandIsAPrinterError) {
+  InstallCommand("lp", 1);
+  ASSERT_TRUE(SetPrinterTarget("lp:Buero_Laser"));
+  std::size_t sent = 0;
+  EXPECT_EQ(PrinterPortWrite(0, "Liste\r\n", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusFailed);
+
+  // Without lp the BSD command is used, with its own option.
+  std::filesystem::remove(bin_ + "/lp");
+  InstallCommand("lpr", 0);
+  EXPECT_EQ(PrinterPortWrite(0, "Liste\r\n", sent), kPrinterStatusOk);
+  EXPECT_EQ(PrinterPortFinish(0), kPrinterStatusOk);
+  EXPECT_EQ(ReadAll("args").substr(0, 15), "-P\nBuero_Laser\n");
+
+  // No print command at all: not ready, nothing taken.
+  std::filesystem::remove(bin_ + "/lpr");
+  EXPECT_TRUE(Failed(PrinterPortStatus(0)));
+  EXPECT_TRUE(Failed(PrinterPortWrite(0, "x", sent)));
+  EXPECT_EQ(sent, 0u);
 }
 
 }  // namespace

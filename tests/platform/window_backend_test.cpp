@@ -568,6 +568,75 @@ TEST_F(WindowUnderXvfb, ChartScreenScaledInTheWindowAndTextScreenBackAfterIt) {
   ExpectWindowShowsScreen(text);
 }
 
+TEST(WindowStart, OpensWithTheVgaScreenTwiceOrFittedToTheDisplay) {
+  struct Case {
+    int usableW, usableH, w, h;
+  } cases[] = {
+      {1920, 1080, 1280, 960},  // room enough: twice 640 x 480
+      {1280, 1024, 1280, 960},
+      {1366, 740, 986, 740},    // a low display: 4:3 as large as fits
+      {1024, 768, 1024, 768},
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    WindowStartSize(c.usableW, c.usableH, w, h);
+    EXPECT_EQ(w, c.w) << c.usableW << " x " << c.usableH;
+    EXPECT_EQ(h, c.h) << c.usableW << " x " << c.usableH;
+  }
+}
+
+TEST_F(WindowUnderXvfb, OpensDoubledAndAltEnterTogglesTheFullScreen) {
+  int step = 0;
+  int openW = 0, openH = 0, fullW = 0, fullH = 0, backW = 0, backH = 0;
+  bool wasFull = false, fullAfterSecond = true;
+  int rc = RunProgramWith(dir_, [&] {
+    switch (step++) {
+      case 0:
+        WindowSize(openW, openH);
+        PushKeyDown(SDLK_RETURN, KMOD_LALT);
+        break;
+      case 1:
+        wasFull = WindowFullScreen();
+        WindowSize(fullW, fullH);
+        if (wasFull && fullW == openW && fullH == openH && step < 40) {
+          --step;  // the new size is still on its way
+          SDL_Delay(20);
+          break;
+        }
+        PushKeyDown(SDLK_RETURN, KMOD_LALT);
+        break;
+      case 2:
+        fullAfterSecond = WindowFullScreen();
+        WindowSize(backW, backH);
+        if ((backW != openW || backH != openH) && step < 80) {
+          --step;
+          SDL_Delay(20);
+          break;
+        }
+        {
+          // The program runs in a child: the sizes go back through a file.
+          std::ofstream(dir_ + "/sizes") << openW << ' ' << openH << ' ' << wasFull << ' ' << fullW << ' '
+                                         << fullH << ' ' << fullAfterSecond << ' ' << backW << ' ' << backH;
+          SDL_Event quit{};
+          quit.type = SDL_QUIT;
+          SDL_PushEvent(&quit);
+        }
+        break;
+      default: break;
+    }
+  });
+  EXPECT_EQ(rc, 0);
+  std::ifstream(dir_ + "/sizes") >> openW >> openH >> wasFull >> fullW >> fullH >> fullAfterSecond >> backW >> backH;
+  EXPECT_EQ(openW, 1280);
+  EXPECT_EQ(openH, 960);
+  EXPECT_TRUE(wasFull);
+  EXPECT_EQ(fullW, 1280) << "the whole display";
+  EXPECT_EQ(fullH, 1024);
+  EXPECT_FALSE(fullAfterSecond);
+  EXPECT_EQ(backW, 1280);
+  EXPECT_EQ(backH, 960);
+}
+
 }  // namespace
 }  // namespace zov
 

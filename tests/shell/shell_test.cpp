@@ -307,5 +307,22 @@ TEST_F(ShellTest, WithoutMouseEveryCommandIsReachableByKeyboard) {
   EXPECT_EQ(ran_, (std::vector<int>{202, 301}));
 }
 
+TEST(ProgramOptionsTest, PrinterTargetMustNameOne) {
+  struct Case {
+    const char* target;
+    bool ok;
+  } cases[] = {{"lp:Buero_Laser", true}, {"pdf:/tmp/aus", true}, {"lp:", true},
+               {"lp:-o raw", false}, {"lp:x;reboot", false}, {"file:", false}};
+  for (const Case& c : cases) {
+    std::string program = "zov", option = "--printer", target = c.target;
+    char* argv[] = {program.data(), option.data(), target.data()};
+    ProgramOptions options;
+    std::string message;
+    EXPECT_EQ(ParseOptions(3, argv, options, message), c.ok) << c.target;
+    if (c.ok) EXPECT_EQ(options.printer, c.target);
+    else EXPECT_NE(message.find("Druckerziel"), std::string::npos) << message;
+  }
+}
+
 }  // namespace
 }  // namespace zov

@@ -13,7 +13,9 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
+#include "platform/escp_pdf.h"
 #include "support/data_dir.h"
+#include "support/pdf_tools.h"
 
 namespace zov {
 namespace {
@@ -222,6 +224,54 @@ TEST_F(ScreenHardCopyTest, PrinterFailureIsReported) {
   EXPECT_FALSE(HardCopy(1.0, 1.0, true));
   SetPrinterWriteFailureForTests(-1, 0);
   EXPECT_EQ(Printed().size(), 1000u);
+}
+
+TEST_F(ScreenHardCopyTest, PdfPageShowsTheDotsWhereTheScreenHasThem) {
+  if (!testing_support::HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  constexpr int kDpi = 144;
+  constexpr int kUnitsPerPixel = kEscpUnitsPerInch / kDpi;
+  const int left = (PaperDimensions(PaperSize::A4).Width - 8 * kEscpUnitsPerInch) / 2;
+  const int top = kEscpUnitsPerInch / 6;
+  // A block on the screen: x 100..199, y 300..379.
+  constexpr int kX1 = 100, kX2 = 199, kY1 = 300, kY2 = 379;
+  struct Case {
+    bool needles24;
+    int acrossPerRow;  // paper units per screen row (dot columns run along the rows)
+    int downPerColumn;  // paper units per screen column (the needles)
+  } cases[] = {{true, 12, 12}, {false, 30, 30}};
+  for (const Case& c : cases) {
+    StartGraphics(kVga, kVgaHi);
+    SetColor(15);
+    Bar(kX1, kY1, kX2, kY2);
+    ASSERT_TRUE(SetPrinterTarget("pdf:"));
+    ASSERT_TRUE(HardCopy(1.0, 1.0, c.needles24));
+    const std::string pdf = LastPdfPrintout();
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_EQ(testing_support::PdfPages(pdf), 1);
+    testing_support::GreyPage page = testing_support::RenderPdfPage(pdf, 1, kDpi);
+    ASSERT_GT(page.Width, 0);
+    // The screen turned a quarter: its bottom row at the left, its left
+    // edge at the top.
+    const int maxY = GetMaxY();
+    auto paperX = [&](int y) { return (left + (maxY - y) * c.acrossPerRow) / kUnitsPerPixel; };
+    auto paperY = [&](int x) { return (top + x * c.downPerColumn) / kUnitsPerPixel; };
+    const int px1 = paperX(kY2), px2 = paperX(kY1 - 1), py1 = paperY(kX1), py2 = paperY(kX2 + 1);
+    int darkInside = 0, inside = 0, darkOutside = 0;
+    for (int y = 0; y < page.Height; ++y)
+      for (int x = 0; x < page.Width; ++x) {
+        bool dark = page.At(x, y) < 128;
+        if (x > px1 + 1 && x < px2 - 1 && y > py1 + 1 && y < py2 - 1) {
+          ++inside;
+          darkInside += dark;
+        } else if (x < px1 - 2 || x > px2 + 2 || y < py1 - 2 || y > py2 + 2) {
+          darkOutside += dark;
+        }
+      }
+    EXPECT_GT(inside, 1000) << c.needles24;
+    EXPECT_EQ(darkInside, inside) << c.needles24;
+    EXPECT_EQ(darkOutside, 0) << c.needles24;
+    CloseGraph();
+  }
 }
 
 }  // namespace

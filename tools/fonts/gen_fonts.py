@@ -8,11 +8,14 @@
 Sources (licences in LICENSES/):
   8 x 16: Terminus Font ter-u16n (SIL Open Font License 1.1), from the
           Debian package xfonts-terminus (ter-u16n_unicode.pcf.gz).
-  8 x 8:  the X11 "misc-fixed" 5x8 font (public domain), from the Debian
-          package xfonts-base (5x8.pcf.gz); each 5-pixel glyph sits in the
-          8-pixel cell two columns from the left. The box-drawing and block
-          characters (U+2500..U+259F) are drawn by this script so that they
-          join across cells (rule below, BoxGlyph8).
+  8 x 8:  ASCII from the Schumacher "Clean" 8x8 font (clR8x8.pcf.gz,
+          permissive licence of Dale Schumacher) moved one column left, so
+          letters are 7 pixels wide with a 1-pixel gap; ä ö ü Ä Ö Ü are its
+          letters with dots, ß is drawn here; the other CP437 letters and
+          signs from the X11 "misc-fixed" 5x8 font (public domain), one
+          column from the left; both from the Debian package xfonts-base.
+          The box-drawing and block characters (U+2500..U+259F) are drawn by
+          this script so that they join across cells (box_glyph8).
   triplex: Hershey roman triplex (rowmant.jhf, Hershey font licence), from
           the Debian package hershey-fonts-data. The umlauts are the base
           letter plus two copies of the dot of "i" (raised 4 units over
@@ -20,6 +23,7 @@ Sources (licences in LICENSES/):
           (greekc.jhf), which has the same shape.
 
 Run from the repository root:
+  python3 tools/fonts/gen_fonts.py --only8x8   (the 8 x 8 font alone)
   python3 tools/fonts/gen_fonts.py --terminus ter-u16n_unicode.pcf.gz \
       --fixed /usr/share/fonts/X11/misc/5x8.pcf.gz \
       --hershey /usr/share/hershey-fonts
@@ -145,9 +149,64 @@ def block_glyph8(cp):
     return None
 
 
-def font8x8(fixed_path, table):
+# The sharp s, drawn here (the Clean face has only ASCII): 7 pixels wide
+# like the letters, a descender-free shape on the base line.
+SHARP_S = [
+    '.####..',
+    '#....#.',
+    '#...#..',
+    '#.###..',
+    '#....#.',
+    '#....#.',
+    '#.###..',
+    '.......',
+]
+
+
+def rows_to_bytes(rows):
+    return [sum(1 << (7 - x) for x, ch in enumerate(r) if ch == '#') for r in rows]
+
+
+def clean_glyph(font, cp):
+    """An ASCII glyph of the Schumacher Clean 8x8 face, moved one column to
+    the left so that letters use columns 0..6 and column 7 is the gap."""
+    cell = font.glyph(cp)
+    if cell is None:
+        return None
+    rows = []
+    shift = 1 if not any(r[0] for r in cell) else 0
+    for r in cell:
+        v = 0
+        for x, bit in enumerate(r[:8]):
+            if bit and 0 <= x - shift < 8:
+                v |= 1 << (7 - (x - shift))
+        rows.append(v)
+    return rows
+
+
+# The rows of each capital kept under the dots: the ones that show its shape.
+CAPITAL_ROWS = {'A': [1, 2, 4, 5, 6], 'O': [0, 2, 3, 4, 6], 'U': [0, 2, 4, 5, 6]}
+
+
+def umlaut(base, letter):
+    """A base letter with two dots over it: small letters have their x-height
+    from row 2, so the dots go on row 0; capitals are squeezed to five rows
+    (rows 2..6) under the dots."""
+    dots = 0
+    # The dots sit over the letter's outer columns, one column inside.
+    cols = [x for x in range(8) if any(r & (1 << (7 - x)) for r in base)]
+    left, right = min(cols), max(cols)
+    dots = (1 << (7 - (left + 1))) | (1 << (7 - (right - 1)))
+    if letter.islower():
+        return [dots, 0] + base[2:]
+    return [dots, 0] + [base[r] for r in CAPITAL_ROWS[letter]] + [base[7]]
+
+
+def font8x8(fixed_path, clean_path, table):
     font = PcfFont(fixed_path)
+    clean = PcfFont(clean_path)
     assert font.ascent + font.descent == 8
+    assert clean.ascent + clean.descent == 8
     glyphs = []
     for code in range(256):
         cp = table[code]
@@ -161,14 +220,25 @@ def font8x8(fixed_path, table):
         if block is not None:
             glyphs.append(block)
             continue
+        if 0x21 <= cp <= 0x7E:
+            glyphs.append(clean_glyph(clean, cp))
+            continue
+        base = {0xE4: 'a', 0xF6: 'o', 0xFC: 'u', 0xC4: 'A', 0xD6: 'O', 0xDC: 'U'}.get(cp)
+        if base is not None:
+            glyphs.append(umlaut(clean_glyph(clean, ord(base)), base))
+            continue
+        if cp == 0xDF:
+            glyphs.append(rows_to_bytes(SHARP_S))
+            continue
+        # Everything else from the 5x8 face, one column from the left.
         cell = font.glyph(cp)
         assert cell is not None, hex(cp)
         rows = []
         for r in cell:
             v = 0
             for x, bit in enumerate(r[:6]):
-                if bit and x + 2 < 8:
-                    v |= 1 << (7 - (x + 2))
+                if bit and x + 1 < 8:
+                    v |= 1 << (7 - (x + 1))
             rows.append(v)
         glyphs.append(rows)
     return glyphs
@@ -289,15 +359,19 @@ def write_triplex(path, glyphs, src, lic):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument('--terminus', required=True)
+    ap.add_argument('--terminus')
+    ap.add_argument('--clean', default='/usr/share/fonts/X11/misc/clR8x8.pcf.gz')
+    ap.add_argument('--only8x8', action='store_true', help='write only the 8 x 8 font')
     ap.add_argument('--fixed', default='/usr/share/fonts/X11/misc/5x8.pcf.gz')
     ap.add_argument('--hershey', default='/usr/share/hershey-fonts')
     a = ap.parse_args()
     table = cp437_table()
     plat = os.path.join(ROOT, 'src/platform')
-    write_bitmap(os.path.join(plat, 'font8x8.cpp'), 'kFont8x8', 8, font8x8(a.fixed, table),
-                 'the X11 misc-fixed 5x8 font and drawn box/block characters',
-                 'Public domain; see LICENSES/misc-fixed.txt.')
+    write_bitmap(os.path.join(plat, 'font8x8.cpp'), 'kFont8x8', 8, font8x8(a.fixed, a.clean, table),
+                 'the Schumacher Clean 8x8 font (ASCII), the X11 misc-fixed 5x8 font (other\n// letters and signs) and drawn umlauts, sharp s and box/block characters',
+                 'See LICENSES/Schumacher-Clean.txt and LICENSES/misc-fixed.txt.')
+    if a.only8x8:
+        return
     write_bitmap(os.path.join(plat, 'font8x16.cpp'), 'kFont8x16', 16, font8x16(a.terminus, table),
                  'Terminus Font ter-u16n', 'SIL Open Font License 1.1; see LICENSES/Terminus-OFL.txt.')
     write_triplex(os.path.join(plat, 'triplex.cpp'), triplex(a.hershey, table),

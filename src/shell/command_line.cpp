@@ -1,0 +1,735 @@
+#include "shell/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "analysis/report.h"
+#include "analysis/technical_analysis.h"
+#include "analysis/viewer.h"
+#include "charts/chart_engine.h"
+#include "charts/line_chart.h"
+#include "charts/pf_chart.h"
+#include "maintenance/price_import.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/png_writer.h"
+#include "shell/shell.h"
+#include "store/config.h"
+#include "store/dates.h"
+#include "store/lists.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
+#include "ui/screen.h"
+#include "ui/strings.h"
+
+namespace zov {
+namespace {
+
+constexpr const char* kVersion = "ZOV 1.0";
+// The chart keys of the studies (F3 trend line, F5 to F8 averages).
+constexpr int kChartF3 = kChartF1 + 2, kChartF5 = kChartF1 + 4, kChartF6 = kChartF1 + 5, kChartF7 = kChartF1 + 6,
+              kChartF8 = kChartF1 + 7;
+constexpr const char* kCommands[] = {"import", "export", "titles", "report", "chart", "pnf"};
+
+// Options of the interactive program, shown under --help.
+constexpr const char* kProgramUsage =
+    "Ohne Befehl startet das Programm am Bildschirm:\n"
+    "  zov [HERC|CGA|EGA|VGA] [--data DIR] [--terminal|--window] [--no-mouse]\n"
+    "      [--drive X=DIR] [--printer ZIEL] [--graphics auto|kitty|sixel|iterm2|text]\n";
+
+std::string U(std::string_view cp437) { return Cp437ToUtf8(cp437); }
+
+// A path given on the command line, made absolute before the program
+// moves into the data folder.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path == "-") return path;
+  std::error_code ec;
+  auto p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.string();
+}
+
+// "2024-06-03", "03.06.2024" or "20240603" as a DateKey; "" when none.
+std::string DateArgKey(const std::string& text) {
+  std::string key;
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-')
+    key = text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
+  else if (text.size() == 10 && text[2] == '.' && text[5] == '.')
+    key = ScreenDateToKey(text);
+  else if (text.size() == 8)
+    key = text;
+  return DateValid(key) ? key : std::string();
+}
+
+std::string IsoDate(std::string_view key) {
+  if (key.size() != 8) return std::string(key);
+  return std::string(key.substr(0, 4)) + "-" + std::string(key.substr(4, 2)) + "-" + std::string(key.substr(6, 2));
+}
+
+// The shortest decimal text that reads back as the same stored price.
+std::string PriceText(const Float48& price) {
+  double v = price.ToDouble();
+  char buf[64];
+  for (int digits = 2; digits <= 12; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    Float48 back;
+    if (EncodeFloat48(std::strtod(buf, nullptr), back) == 0 && back == price) return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string CsvField(std::string_view utf8) {
+  if (utf8.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(utf8);
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The data folder of a command: the parameter record read (the defaults
+// when there is none; nothing is written) and the title list loaded.
+// False with a message on err.
+bool OpenDataFolder(const std::string& dataDir, std::ostream& err) {
+  if (!dataDir.empty() && chdir(dataDir.c_str()) != 0) {
+    err << "zov: Datenordner " << dataDir << " nicht gefunden\n";
+    return false;
+  }
+  char cwd[4096];
+  ResetDrives(getcwd(cwd, sizeof cwd) ? cwd : ".");
+  if (ResolveExistingPath(kConfigFileName).empty()) {
+    SetConfigDefaults(Config);
+  } else if (LoadConfig() != 0) {
+    err << "zov: Parameterdatei CONFIG.ZOV nicht lesbar\n";
+    return false;
+  }
+  std::string titlePath = DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName);
+  if (ResolveExistingPath(titlePath).empty()) {
+    err << "zov: Titeldatei " << U(titlePath) << " nicht gefunden\n";
+    return false;
+  }
+  if (LoadTitleList() != 0) {
+    err << "zov: Titeldatei " << U(titlePath) << " nicht lesbar\n";
+    return false;
+  }
+  return true;
+}
+
+// A title by its name, its WPK or the name of its price file.
+TitleNode* FindTitleArg(const std::string& utf8) {
+  std::string name = Utf8ToCp437(utf8);
+  if (TitleNode* t = FindTitleByName(name)) return t;
+  if (TitleNode* t = FindTitleByWPK(name)) return t;
+  std::string key = UpCaseStr(Trim(name));
+  for (TitleNode* n = Titles.Head; n; n = n->Next)
+    if (UpCaseStr(Trim(n->DosName.View())) == key) return n;
+  return nullptr;
+}
+
+TitleNode* RequireTitle(const std::string& name, std::ostream& err) {
+  TitleNode* t = FindTitleArg(name);
+  if (!t) err << "zov: Titel " << name << " nicht gefunden\n";
+  return t;
+}
+
+// ---- import
+
+// The command line's side of an import: it never asks; a line that would
+// need a question is passed over and reported with its number and reason.
+class CommandLineHost final : public ImportHost {
+ public:
+  explicit CommandLineHost(std::ostream& err) : err_(err) {}
+  std::string AskDate(ImportRun& run, bool) override {
+    askedDate_ = run.DateText;
+    return {};
+  }
+  std::string AskPrice(ImportRun&) override { return {}; }
+  void LineDone(ImportRun& run, LineFate fate) override {
+    if (fate == LineFate::Taken) return;
+    err_ << "zov: Zeile " << run.LineNumber << ": ";
+    if (fate == LineFate::Unknown) {
+      std::string wpk = Trim(run.WpkText);
+      err_ << (wpk.empty() ? std::string("ohne WPK") : "WPK " + U(wpk) + " unbekannt");
+    } else {
+      switch (run.Refusal) {
+        case LineRefusal::BadDate: err_ << "Datum ungültig"; break;
+        case LineRefusal::Weekend: err_ << "Datum " << U(askedDate_) << " ist ein Samstag oder Sonntag"; break;
+        case LineRefusal::BadPrice: err_ << "Kurswert " << U(Trim(run.PriceText)) << " ist keine Zahl über 0"; break;
+        case LineRefusal::NotLater:
+          err_ << "Datum " << U(run.DateText) << " liegt nicht nach dem letzten Kurs von "
+               << U(Trim(run.Title->Aktienname.View()));
+          break;
+        case LineRefusal::FileError: err_ << "Kursdatei nicht lesbar oder nicht beschreibbar"; break;
+        case LineRefusal::None: err_ << "übergangen"; break;
+      }
+    }
+    err_ << " - übergangen\n";
+  }
+  void Message(std::string_view title, std::string_view l1, std::string_view l2, std::string_view l3,
+               std::string_view l4) override {
+    std::string text;
+    for (std::string_view l : {title, l1, l2, l3, l4}) {
+      std::string t = Trim(l);
+      while (!t.empty() && t.back() == '!') t.pop_back();
+      t = Trim(t);
+      if (t.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += t;
+    }
+    err_ << "zov: " << U(text) << "\n";
+  }
+  // A failure stops the run and takes its prices out again, as the
+  // dialog's abort with deletion does.
+  int AbortWanted(ImportRun& run) override { return run.Failed ? 2 : 0; }
+
+ private:
+  std::ostream& err_;
+  std::string askedDate_;
+};
+
+struct ImportArgs {
+  std::string profile, file, csv, title, separator = ";", dateFormat = "TT.MM.JJJJ", decimal = ",", date;
+  int wpkField = 0, dateField = 0, priceField = 0;
+  bool header = false;
+};
+
+int RunImport(const ImportArgs& a, const std::string& dataDir, std::ostream& out, std::ostream& err) {
+  auto run = std::make_unique<ImportRun>();
+  std::string file = a.csv.empty() ? a.file : a.csv;
+  if (file.empty()) {
+    err << "zov import: keine Datei angegeben (zov import PROFIL DATEI oder --csv DATEI)\n";
+    return kExitError;
+  }
+  file = Absolute(file);
+  if (!OpenDataFolder(dataDir, err)) return kExitError;
+  BeginImportRun(*run);
+  if (!a.csv.empty()) {
+    // The settings of a delimited profile, given as options.
+    ImportProfile& p = run->Profile;
+    p = MakeNewProfile();
+    p.ProviderName.Set("Befehlszeile             ");
+    std::string_view tmpl = DateFormTemplate(a.dateFormat);
+    if (tmpl.empty()) {
+      err << "zov import: Datumsformat " << a.dateFormat << " unbekannt (TT.MM.JJJJ, TT.MM.JJ, JJJJ-MM-TT, MM/TT/JJJJ)\n";
+      return kExitError;
+    }
+    if (a.dateField < 1 || a.dateField > 255 || a.priceField < 1 || a.priceField > 255 || a.wpkField < 0 ||
+        a.wpkField > 255) {
+      err << "zov import: --date-field und --price-field (1 bis 255) sind nötig\n";
+      return kExitError;
+    }
+    if ((a.wpkField > 0) == !a.title.empty()) {
+      err << "zov import: --title NAME oder --wpk-field N angeben (eins von beiden)\n";
+      return kExitError;
+    }
+    p.DateColumn = static_cast<std::uint8_t>(a.dateField);
+    p.DateFormat.Set(tmpl);
+    p.WpkColumn = static_cast<std::uint8_t>(a.wpkField);
+    p.PriceFromColumn = p.PriceToColumn = static_cast<std::uint8_t>(a.priceField);
+    p.StartLine.Set(a.header ? 2 : 1);
+    std::string sep = a.separator == "\\t" || a.separator == "tab" ? std::string("\t") : a.separator;
+    if (sep != "," && sep != ";" && sep != "\t") {
+      err << "zov import: Trennzeichen , ; oder tab\n";
+      return kExitError;
+    }
+    if (a.decimal != "," && a.decimal != ".") {
+      err << "zov import: Dezimalzeichen , oder .\n";
+      return kExitError;
+    }
+    run->Delimited = true;
+    run->Csv.ProviderName = p.ProviderName.View();
+    run->Csv.Separator = sep[0];
+    run->Csv.Decimal = a.decimal[0];
+    run->Csv.Quote = '"';
+  } else {
+    if (a.profile.empty()) {
+      err << "zov import: kein Profil angegeben\n";
+      return kExitError;
+    }
+    ProfileFile profiles;
+    std::int32_t record = -1;
+    if (OpenProfileFile(profiles) == 0) record = FindProfile(Utf8ToCp437(a.profile), profiles);
+    if (record < 0 || ReadProfile(record, run->Profile, profiles) != 0) {
+      err << "zov import: Profil " << a.profile << " nicht in Config.BTX\n";
+      return kExitError;
+    }
+    int rc = 0;
+    run->Delimited = FindDelimitedSettings(run->Profile.ProviderName.View(), run->Csv, rc);
+    if (rc != 0) {
+      err << "zov import: Config.CSV nicht lesbar\n";
+      return kExitError;
+    }
+  }
+  if (run->Profile.WpkColumn == 0) {
+    if (a.title.empty()) {
+      err << "zov import: das Profil liest einen Titel: --title NAME angeben\n";
+      return kExitError;
+    }
+    run->Title = RequireTitle(a.title, err);
+    if (!run->Title) return kExitError;
+    run->WpkText = run->Title->WPK.Str();
+  }
+  if (run->Profile.DateColumn == 0) {
+    std::string key;
+    if (a.date.empty()) {
+      SystemDate d = GetSystemDate();
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
+      key = buf;
+    } else {
+      key = DateArgKey(a.date);
+    }
+    int wd = key.empty() ? kInvalidWeekday : Weekday(key);
+    if (wd == kInvalidWeekday || wd == 0 || wd == 6) {
+      err << "zov import: Erfassungsdatum fehlt, ist ungültig oder fällt auf ein Wochenende (--date TT.MM.JJJJ)\n";
+      return kExitError;
+    }
+    run->CaptureDate = KeyToScreenDate(key);
+  }
+  CommandLineHost host(err);
+  run->Host = &host;
+  run->FileName = Utf8ToCp437(file);
+  int rc = ImportListing(*run);
+  if (rc != 0) {
+    err << "zov import: Datei " << file << " nicht lesbar (Fehler " << rc << ")\n";
+    return kExitError;
+  }
+  out << "Eingelesen: " << run->Taken << ", übergangen: " << run->PassedOver << ", WPK unbekannt: " << run->Unknown
+      << "\n";
+  if (run->Failed) return kExitError;
+  return run->PassedOver + run->Unknown > 0 ? kExitPassedOver : kExitDone;
+}
+
+// ---- export, titles
+
+int RunExport(const std::string& titleName, const std::string& kind, const std::string& from,
+              const std::string& to, const std::string& format, const std::string& dataDir, std::ostream& out,
+              std::ostream& err) {
+  if (!OpenDataFolder(dataDir, err)) return kExitError;
+  TitleNode* t = RequireTitle(titleName, err);
+  if (!t) return kExitError;
+  std::string fromKey = from.empty() ? std::string("00000000") : DateArgKey(from);
+  std::string toKey = to.empty() ? std::string("99999999") : DateArgKey(to);
+  if (fromKey.empty() || toKey.empty()) {
+    err << "zov export: Datum als JJJJ-MM-TT oder TT.MM.JJJJ angeben\n";
+    return kExitError;
+  }
+  const char k = kind.empty() ? 'T' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+  PriceFile file;
+  if (int rc = OpenPriceFile(t->DosName.View(), file); rc != 0) {
+    err << "zov export: Kursdatei von " << titleName << " nicht lesbar (Fehler " << rc << ")\n";
+    return kExitError;
+  }
+  std::int32_t n = 0;
+  if (PriceRecordCount(file, n) != 0) {
+    err << "zov export: Kursdatei nicht lesbar\n";
+    return kExitError;
+  }
+  const bool json = format == "json";
+  std::string text = json ? "[" : "Datum,Kurs\n";
+  bool first = true;
+  std::vector<PriceRecord> block(4096);
+  for (std::int32_t p = 0; p < n;) {
+    std::int32_t got = 0;
+    if (ReadPriceBlock(file, p, static_cast<std::int32_t>(block.size()), block.data(), got) != 0 || got == 0) {
+      err << "zov export: Kursdatei nicht lesbar\n";
+      return kExitError;
+    }
+    for (std::int32_t i = 0; i < got; ++i) {
+      const PriceRecord& r = block[static_cast<std::size_t>(i)];
+      std::string_view d = r.Datum.View();
+      if (r.Kurstyp != k || d < fromKey || d > toKey) continue;
+      if (json) {
+        text += first ? "\n" : ",\n";
+        text += "  {\"Datum\": \"" + IsoDate(d) + "\", \"Kurs\": " + PriceText(r.Kurs) + "}";
+      } else {
+        text += IsoDate(d) + "," + PriceText(r.Kurs) + "\n";
+      }
+      first = false;
+    }
+    p += got;
+  }
+  if (json) text += first ? "]\n" : "\n]\n";
+  out << text;
+  return kExitDone;
+}
+
+int RunTitles(const std::string& format, const std::string& dataDir, std::ostream& out, std::ostream& err) {
+  if (!OpenDataFolder(dataDir, err)) return kExitError;
+  std::int32_t n = 0;
+  if (TitleRecordCount(n) != 0) {
+    err << "zov titles: Titeldatei nicht lesbar\n";
+    return kExitError;
+  }
+  const bool json = format == "json";
+  static const char* kFields[] = {"Aktienname", "DosName", "Branche",   "IndexKz", "Boersenplatz",
+                                  "Nennwert",   "WPK",     "ReutersKz", "KursMin", "KursMax"};
+  std::string text;
+  if (json) {
+    text = "[";
+  } else {
+    for (int i = 0; i < 10; ++i) text += std::string(i ? "," : "") + kFields[i];
+    text += "\n";
+  }
+  bool first = true;
+  for (std::int32_t i = 0; i < n; ++i) {
+    TitleRecord r;
+    if (ReadTitle(i, r) != 0) {
+      err << "zov titles: Titeldatei nicht lesbar\n";
+      return kExitError;
+    }
+    if (r.DeletionMark == '*') continue;
+    std::string values[10] = {U(Trim(r.Aktienname.View())), U(Trim(r.DosName.View())),  U(Trim(r.Branche.View())),
+                              U(Trim(r.IndexKz.View())),    U(Trim(r.Boersenplatz.View())), U(Trim(r.Nennwert.View())),
+                              U(Trim(r.WPK.View())),        U(Trim(r.ReutersKz.View())), PriceText(r.KursMin),
+                              PriceText(r.KursMax)};
+    if (json) {
+      text += first ? "\n  {" : ",\n  {";
+      for (int f = 0; f < 10; ++f)
+        text += std::string(f ? ", " : "") + "\"" + kFields[f] + "\": " + (f >= 8 ? values[f] : JsonString(values[f]));
+      text += "}";
+    } else {
+      for (int f = 0; f < 10; ++f) text += (f ? "," : "") + CsvField(values[f]);
+      text += "\n";
+    }
+    first = false;
+  }
+  if (json) text += first ? "]\n" : "\n]\n";
+  out << text;
+  return kExitDone;
+}
+
+// ---- report
+
+struct ReportArgs {
+  std::string title, index;
+  bool market = false;
+  int days = 0, average = 0, rsi = 0, overbought = 0, momentum = 0;
+  double percent = 0;
+};
+
+int RunReport(const ReportArgs& a, const std::string& dataDir, std::ostream& out, std::ostream& err) {
+  if (!OpenDataFolder(dataDir, err)) return kExitError;
+  AnalysisSelection sel;
+  sel.Title = RequireTitle(a.title, err);
+  if (!sel.Title) return kExitError;
+  sel.MarketAnalysis = a.market;
+  sel.IndexTitle = PresetIndexTitle();
+  if (!a.index.empty()) {
+    sel.IndexTitle = RequireTitle(a.index, err);
+    if (!sel.IndexTitle) return kExitError;
+    if (sel.IndexTitle->IndexKz.View() != "J") {
+      err << "zov report: " << a.index << " ist kein Indextitel\n";
+      return kExitError;
+    }
+  }
+  AnalysisSettings s = SettingsFromConfig();
+  if (a.days > 0) s.AnalysisDays = a.days;
+  if (a.average > 0) s.MovingAverageDays = a.average;
+  if (a.rsi > 0) s.RsiDays = a.rsi;
+  if (a.overbought > 0) s.OverboughtDays = a.overbought;
+  if (a.momentum > 0) s.MomentumDays = a.momentum;
+  if (a.percent > 0) s.BreakthroughPercent = a.percent;
+  AnalysisLines lines;
+  TextList report;
+  int result = MakeTitleReport(sel, s, lines, report);
+  if (result <= 10) {
+    // The dialog's three outcomes.
+    err << "zov report: "
+        << (result >= 0                ? "zu wenige Tageskurse für eine sinnvolle Analyse"
+            : result == kOutOfMemory ? "zu wenig freier Speicher für die Analyse"
+                                     : "die Kursdatei des Titels (oder des Index) konnte nicht gelesen werden")
+        << "\n";
+    return kExitError;
+  }
+  std::string text = U(ReportTitleLine(lines.Line[1].Series, s.AnalysisDays, sel.Title->Aktienname.View())) + "\n";
+  for (const TextLineNode* l = report.Head; l; l = l->Next) text += U(TrimRight(l->Text.View())) + "\n";
+  out << text;
+  return kExitDone;
+}
+
+// ---- charts
+
+struct ChartArgs {
+  std::string title, png, kind = "T", averages, overlay, adapter = "VGA";
+  bool log = false, regression = false;
+  double box = 0;
+  int reversal = 0;
+};
+
+// The graphics screen of the adapter on the headless back end; the
+// parameter record's chart settings copied. False with a message.
+bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
+  std::string a = UpCaseStr(adapter);
+  if (a != "VGA" && a != "EGA" && a != "CGA" && a != "HERC") {
+    err << "zov: --adapter VGA, EGA, CGA oder HERC\n";
+    return false;
+  }
+  AdapterKind = ChooseAdapter(a);
+  int driver = AdapterKind, mode = 0, status = 0;
+  StartChartGraphics(driver, mode, status);
+  if (status != 0) {
+    err << "zov: Grafik nicht verfügbar\n";
+    return false;
+  }
+  return true;
+}
+
+int WritePicture(const std::string& png, std::ostream& err) {
+  if (WriteGraphPng(png) != 0) {
+    err << "zov: Bild " << png << " nicht geschrieben\n";
+    return kExitError;
+  }
+  return kExitDone;
+}
+
+int RunChart(const ChartArgs& a, const std::string& dataDir, std::ostream& err) {
+  const std::string png = Absolute(a.png);
+  if (!OpenDataFolder(dataDir, err)) return kExitError;
+  TitleNode* t = RequireTitle(a.title, err);
+  if (!t) return kExitError;
+  TitleNode* overlay = nullptr;
+  if (!a.overlay.empty() && !(overlay = RequireTitle(a.overlay, err))) return kExitError;
+  std::vector<int> keys;
+  int nDays = 0;
+  std::stringstream list(a.averages);
+  for (std::string item; std::getline(list, item, ',');) {
+    item = Trim(item);
+    if (item.empty()) continue;
+    if (item == "38") keys.push_back(kChartF5);
+    else if (item == "100") keys.push_back(kChartF6);
+    else if (item == "200") keys.push_back(kChartF7);
+    else if (item == "N" || item == "n") keys.push_back(kChartF8);
+    else if ((nDays = std::atoi(item.c_str())) > 0 && nDays < 1000) keys.push_back(kChartF8);
+    else {
+      err << "zov chart: --average 38, 100, 200, N oder eine Zahl von Tagen\n";
+      return kExitError;
+    }
+  }
+  const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(a.kind.empty() ? 'T' : a.kind[0])));
+  if (kind != 'T' && kind != 'W' && kind != 'M') {
+    err << "zov chart: --kind T, W oder M\n";
+    return kExitError;
+  }
+  if (!StartHeadlessChart(a.adapter, err)) return kExitError;
+  ChartSettings.ChartPriceKind = kind;
+  ChartSettings.PriceKindIndex = kind == 'T' ? 0 : kind == 'W' ? 1 : 2;
+  if (a.log) ChartSettings.ChartScale = 1;
+  if (nDays > 0) ChartSettings.MovingAverageDays = static_cast<std::uint16_t>(nDays);
+  DeriveChartTexts(ChartSettings);
+  LineChartState state;
+  state.Title = t;
+  int rc = kExitDone;
+  try {
+    InitChartScreen(state);
+    if (DrawSeries1(state) != 0) {
+      err << "zov chart: keine Kurse von " << a.title << " zu zeichnen\n";
+      rc = kExitError;
+    } else {
+      // A study the dialog cannot draw shows a message until a key is
+      // pressed: the key is given, the message reported, and the picture
+      // is the chart after that key.
+      bool missing = false;
+      auto study = [&](auto draw, bool messageExpected) {
+        headless::Enter();
+        draw();
+        const bool waited = !KeyPressed();
+        if (!waited) ReadKey();
+        if (waited && !messageExpected) {
+          err << "zov chart: " << U(Trim(LastChartMessage().Line1)) << " - " << U(Trim(LastChartMessage().Line2))
+              << "\n";
+          missing = true;
+        }
+      };
+      if (overlay) study([&] { AddOverlayTitle(state, overlay); }, false);
+      for (int k : keys) study([&] { DispatchLineChartKey(state, k); }, false);
+      // The trend line's slope is shown until a key is pressed.
+      if (a.regression) study([&] { DispatchLineChartKey(state, kChartF3); }, true);
+      rc = WritePicture(png, err);
+      if (rc == kExitDone && missing) rc = kExitPassedOver;
+    }
+  } catch (const headless::ScriptExhausted&) {
+    err << "zov chart: die Grafik wartet auf eine Eingabe: " << U(LastChartMessage().Line1) << " "
+        << U(LastChartMessage().Line2) << "\n";
+    rc = kExitError;
+  }
+  EndChartGraphics();
+  return rc;
+}
+
+int RunPnf(const ChartArgs& a, const std::string& dataDir, std::ostream& err) {
+  const std::string png = Absolute(a.png);
+  if (!OpenDataFolder(dataDir, err)) return kExitError;
+  TitleNode* t = RequireTitle(a.title, err);
+  if (!t) return kExitError;
+  if (!StartHeadlessChart(a.adapter, err)) return kExitError;
+  if (a.reversal > 0) ChartSettings.PnfReversal = static_cast<std::uint8_t>(a.reversal);
+  DeriveChartTexts(ChartSettings);
+  int rc = kExitDone;
+  try {
+    if (!DrawPointFigureChart(*t, a.box))
+      rc = kExitError;
+    else
+      rc = WritePicture(png, err);
+  } catch (const headless::ScriptExhausted&) {
+    rc = kExitError;
+  }
+  if (rc == kExitError && ChartMessageShown())
+    err << "zov pnf: " << U(LastChartMessage().Line1) << " " << U(LastChartMessage().Line2) << "\n";
+  EndChartGraphics();
+  return rc;
+}
+
+}  // namespace
+
+bool IsCommandLine(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h" || a == "--version") return true;
+    if (a == "--data" || a == "--drive" || a == "--printer" || a == "--graphics") {
+      ++i;  // its value
+      continue;
+    }
+    if (a.rfind("-", 0) == 0) continue;
+    for (const char* c : kCommands)
+      if (a == c) return true;
+    return false;  // the adapter word of the interactive program
+  }
+  return false;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app{"ZOV, das Programm zur Technischen Chartanalyse.", "zov"};
+  app.footer(kProgramUsage);
+  app.set_version_flag("--version", kVersion);
+  app.require_subcommand(1);
+  std::string dataDir;
+  app.add_option("--data", dataDir, "Datenordner (Standard: aktueller Ordner)")->type_name("DIR");
+
+  ImportArgs imp;
+  auto* cImport = app.add_subcommand("import", "Kurse aus einer Datei einlesen (Profil aus Config.BTX oder --csv)");
+  cImport->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  cImport->add_option("profile", imp.profile, "Name des Profils in Config.BTX");
+  cImport->add_option("file", imp.file, "die Datei der Kurse");
+  cImport->add_option("--csv", imp.csv, "eine CSV-Datei ohne gespeichertes Profil")->type_name("DATEI");
+  cImport->add_option("--title", imp.title, "der Titel (Name, WPK oder Kursdatei) einer Datei für einen Titel");
+  cImport->add_option("--wpk-field", imp.wpkField, "Feld der WPK (Datei für viele Titel)")->type_name("N");
+  cImport->add_option("--date-field", imp.dateField, "Feld des Datums")->type_name("N");
+  cImport->add_option("--price-field", imp.priceField, "Feld des Kurses")->type_name("N");
+  cImport->add_option("--separator", imp.separator, "Trennzeichen: , ; oder tab (Standard ;)");
+  cImport->add_option("--date-format", imp.dateFormat, "TT.MM.JJJJ (Standard), TT.MM.JJ, JJJJ-MM-TT, MM/TT/JJJJ");
+  cImport->add_option("--decimal", imp.decimal, "Dezimalzeichen , (Standard) oder .");
+  cImport->add_flag("--header", imp.header, "die erste Zeile überspringen");
+  cImport->add_option("--date", imp.date, "Erfassungsdatum für Dateien ohne Datum (Standard: heute)")
+      ->type_name("DATUM");
+
+  std::string exTitle, exKind = "T", exFrom, exTo, exFormat = "csv";
+  auto* cExport = app.add_subcommand("export", "die Kurse eines Titels ausgeben");
+  cExport->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  cExport->add_option("title", exTitle, "der Titel (Name, WPK oder Kursdatei)")->required();
+  cExport->add_option("--kind", exKind, "T Tageskurse (Standard), W Wochen-, M Monatsdurchschnitte")
+      ->check(CLI::IsMember({"T", "W", "M", "t", "w", "m"}));
+  cExport->add_option("--from", exFrom, "erstes Datum (JJJJ-MM-TT oder TT.MM.JJJJ)");
+  cExport->add_option("--to", exTo, "letztes Datum");
+  cExport->add_option("--format", exFormat, "csv (Standard) oder json")->check(CLI::IsMember({"csv", "json"}));
+
+  std::string tiFormat = "csv";
+  auto* cTitles = app.add_subcommand("titles", "die Titelliste mit allen Feldern ausgeben");
+  cTitles->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  cTitles->add_option("--format", tiFormat, "csv (Standard) oder json")->check(CLI::IsMember({"csv", "json"}));
+
+  ReportArgs rep;
+  auto* cReport = app.add_subcommand("report", "die Analyse eines Titels als Text (UTF-8)");
+  cReport->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  cReport->add_option("title", rep.title, "der Titel")->required();
+  cReport->add_flag("--market", rep.market, "mit der Marktanalyse");
+  cReport->add_option("--index", rep.index, "Indextitel der Marktanalyse (Standard aus CONFIG.ZOV)");
+  cReport->add_option("--days", rep.days, "Tage der Analyse")->check(CLI::Range(1, 9999));
+  cReport->add_option("--average", rep.average, "Tage des N-Tage-Durchschnitts")->check(CLI::Range(1, 9999));
+  cReport->add_option("--rsi", rep.rsi, "Tage des RSI")->check(CLI::Range(1, 9999));
+  cReport->add_option("--overbought", rep.overbought, "Tage überkauft/überverkauft")->check(CLI::Range(1, 9999));
+  cReport->add_option("--momentum", rep.momentum, "Tage des Momentums")->check(CLI::Range(1, 9999));
+  cReport->add_option("--percent", rep.percent, "Prozent für einen Durchbruch")->check(CLI::Range(0.01, 100.0));
+
+  ChartArgs ch;
+  auto* cChart = app.add_subcommand("chart", "die Liniengrafik eines Titels als PNG");
+  cChart->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  cChart->add_option("title", ch.title, "der Titel")->required();
+  cChart->add_option("--png", ch.png, "die Bilddatei")->required()->type_name("DATEI");
+  cChart->add_option("--kind", ch.kind, "T (Standard), W oder M")->check(CLI::IsMember({"T", "W", "M", "t", "w", "m"}));
+  cChart->add_flag("--log", ch.log, "logarithmische Skala");
+  cChart->add_option("--average", ch.averages, "gleitende Durchschnitte, z. B. 38,100,200,N oder 90")
+      ->type_name("LISTE");
+  cChart->add_option("--overlay", ch.overlay, "ein zweiter Titel mit eigener Skala");
+  cChart->add_flag("--regression", ch.regression, "die Trendlinie");
+  cChart->add_option("--adapter", ch.adapter, "VGA (Standard), EGA, CGA oder HERC");
+
+  ChartArgs pf;
+  auto* cPnf = app.add_subcommand("pnf", "die Point & Figure-Grafik eines Titels als PNG");
+  cPnf->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  cPnf->add_option("title", pf.title, "der Titel")->required();
+  cPnf->add_option("--png", pf.png, "die Bilddatei")->required()->type_name("DATEI");
+  cPnf->add_option("--box", pf.box, "Kästchengröße (Standard: aus der Spanne der Kurse)")->check(CLI::PositiveNumber);
+  cPnf->add_option("--reversal", pf.reversal, "Kästchen für eine Umkehr")->check(CLI::Range(1, 9));
+  cPnf->add_option("--adapter", pf.adapter, "VGA (Standard), EGA, CGA oder HERC");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    // Help and version go to the output with status 0, faults to the
+    // error output.
+    int rc = app.exit(e, out, err);
+    if (rc == 0) return kExitDone;
+    err << "zov --help zeigt die Befehle.\n";
+    return kExitError;
+  }
+  // The commands run on the headless back end: a question the program
+  // did not expect to ask ends the command instead of waiting for ever.
+  headless::Start({.mouse = false});
+  StartToolkit();
+  int rc = kExitError;
+  try {
+    if (cImport->parsed()) rc = RunImport(imp, dataDir, out, err);
+    else if (cExport->parsed()) rc = RunExport(exTitle, exKind, exFrom, exTo, exFormat, dataDir, out, err);
+    else if (cTitles->parsed()) rc = RunTitles(tiFormat, dataDir, out, err);
+    else if (cReport->parsed()) rc = RunReport(rep, dataDir, out, err);
+    else if (cChart->parsed()) rc = RunChart(ch, dataDir, err);
+    else if (cPnf->parsed()) rc = RunPnf(pf, dataDir, err);
+  } catch (const headless::ScriptExhausted& e) {
+    err << "zov: das Programm wartet auf eine Eingabe; Bildschirm:\n" << e.what() << "\n";
+    rc = kExitError;
+  }
+  headless::Stop();
+  return rc;
+}
+
+}  // namespace zov

@@ -1,0 +1,329 @@
+// The program in real terminals: xterm speaking sixel under Xvfb (the chart
+// must appear as pixels), and tmux at 80 x 25 without pictures (the chart's
+// texts must be readable as characters). Each test skips when its tools
+// are missing.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "platform/png_writer.h"
+
+namespace zov {
+namespace {
+
+bool HaveTool(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A data folder with the demo titles, removed afterwards.
+class DemoData {
+ public:
+  DemoData() {
+    char tmpl[] = "/tmp/zov-term-XXXXXX";
+    if (mkdtemp(tmpl)) path_ = tmpl;
+    if (!path_.empty()) std::system((Quote(ZOV_MAKE_DEMO) + " " + Quote(path_) + " >/dev/null 2>&1").c_str());
+  }
+  ~DemoData() {
+    std::error_code ec;
+    if (!path_.empty() && !std::getenv("ZOV_KEEP")) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// ---- tmux at 80 x 25: character art with the chart's texts ----------------
+
+class TmuxSession {
+ public:
+  TmuxSession(int cols, int rows, const std::string& command) {
+    socket_ = "zovtest" + std::to_string(getpid());
+    std::system((Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+                 std::to_string(rows) + " " + Quote(command))
+                    .c_str());
+  }
+  ~TmuxSession() { std::system((Tmux() + " kill-server 2>/dev/null").c_str()); }
+  void Keys(const std::string& keys) {
+    std::system((Tmux() + " send-keys -t t " + keys).c_str());
+    Pause(400);
+  }
+  std::string Capture() { return Run(Tmux() + " capture-pane -p -t t"); }
+  // Waits until the screen shows text (at most about five seconds).
+  std::string WaitFor(const std::string& text) {
+    std::string screen;
+    for (int i = 0; i < 50; ++i) {
+      screen = Capture();
+      if (screen.find(text) != std::string::npos) break;
+      Pause(100);
+    }
+    return screen;
+  }
+  void Resize(int cols, int rows) {
+    std::system((Tmux() + " resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows)).c_str());
+    Pause(400);
+  }
+
+ private:
+  std::string Tmux() const { return "tmux -L " + socket_; }
+  std::string socket_;
+};
+
+TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
+  tmux.WaitFor("Grafik");
+  tmux.Keys("M-g");
+  tmux.Keys("Enter");  // Liniengrafik
+  tmux.WaitFor("Aktientitel");
+  tmux.Keys("F1");
+  tmux.Keys("Enter");  // the first title of the list
+  std::string chart = tmux.WaitFor("Tageskurse");
+  // A scale label at the left, the date text, the key bar and the hint bar.
+  EXPECT_TRUE(std::regex_search(chart, std::regex(R"(\d{2,}\.\d\d)"))) << chart;
+  EXPECT_TRUE(std::regex_search(chart, std::regex(R"(Tageskurse: \d\d\.\d\d\.\d{4} bis \d\d\.\d\d\.\d{4})")))
+      << chart;
+  EXPECT_NE(chart.find("F10=Menu"), std::string::npos) << chart;
+  EXPECT_NE(chart.find("ALT-F10 = Hardcopy"), std::string::npos) << chart;
+  // The regression slope in its message box, gone again after a key.
+  tmux.Keys("F3");
+  std::string slope = tmux.WaitFor("Steigung");
+  EXPECT_NE(slope.find("Steigung"), std::string::npos) << slope;
+  EXPECT_NE(slope.find("Bitte Taste dr\xC3\xBC" "cken"), std::string::npos) << slope;
+  tmux.Keys("Space");
+  EXPECT_EQ(tmux.Capture().find("Bitte Taste"), std::string::npos) << tmux.Capture();
+  // The parameters window, line by line.
+  tmux.Keys("F1");
+  std::string params = tmux.WaitFor("Skalierung");
+  EXPECT_TRUE(std::regex_search(params, std::regex(R"(Skalierung\W+linear)"))) << params;
+  EXPECT_TRUE(std::regex_search(params, std::regex(R"(Zwischenraum\W+\d+)"))) << params;
+  EXPECT_NE(params.find("Abbruch"), std::string::npos) << params;
+  tmux.Keys("Escape");
+  std::string after = tmux.Capture();
+  EXPECT_EQ(after.find("Skalierung"), std::string::npos) << "the closed window's text went with it\n" << after;
+  EXPECT_NE(after.find("F10=Menu"), std::string::npos) << "the key bar under it came back\n" << after;
+}
+
+TEST(TerminalInTmux, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(40, 20, std::string(ZOV_BINARY) + " --terminal --data " + data.path());
+  std::string small = tmux.WaitFor("Terminal");
+  // Every line of the request ends before the last column, and together
+  // they say it whole.
+  std::string joined;
+  std::size_t start = 0;
+  while (start < small.size()) {
+    std::size_t end = small.find('\n', start);
+    if (end == std::string::npos) end = small.size();
+    std::string line = small.substr(start, end - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::size_t chars = 0;
+    for (unsigned char c : line) chars += (c & 0xC0) != 0x80;
+    EXPECT_LT(chars, 40u) << line;
+    if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+    start = end + 1;
+  }
+  EXPECT_EQ(joined, "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergr\xC3\xB6\xC3\x9F" "ern.");
+  // Keys typed now must not reach the hidden menu.
+  tmux.Keys("M-g");
+  tmux.Keys("Enter");
+  tmux.Keys("F1");
+  tmux.Resize(80, 25);
+  std::string big = tmux.WaitFor("Optionen");
+  EXPECT_NE(big.find("Optionen"), std::string::npos) << big;
+  EXPECT_EQ(big.find("Liniengrafik"), std::string::npos) << big;
+  EXPECT_EQ(big.find("Aktientitel"), std::string::npos) << big;
+}
+
+// ---- xterm speaking sixel under Xvfb: the chart as pixels -------------------
+
+class XtermUnderXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xterm", "xdotool", "import"})
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, STDOUT_FILENO);
+      dup2(devnull, STDERR_FILENO);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
+    display_ = ":" + number;
+  }
+  void TearDown() override {
+    if (xterm_ > 0) {
+      kill(xterm_, SIGTERM);
+      waitpid(xterm_, nullptr, 0);
+    }
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+  void StartXterm(const std::string& dataDir) {
+    std::fflush(nullptr);
+    xterm_ = fork();
+    if (xterm_ == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      std::string command = std::string(ZOV_BINARY) + " --terminal --data " + Quote(dataDir);
+      execlp("xterm", "xterm", "-ti", "vt340", "-geometry", "120x45+0+0", "-xrm", "XTerm*metaSendsEscape: true",
+             "-e", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    Pause(2000);
+    X("xdotool mousemove 300 300");
+  }
+  void X(const std::string& cmd) {
+    std::system(("DISPLAY=" + display_ + " " + cmd + " >/dev/null 2>&1").c_str());
+  }
+  void Key(const std::string& key) {
+    X("xdotool key " + key);
+    Pause(500);
+  }
+  PngPicture Screenshot(const std::string& path) {
+    X("import -window root " + Quote(path));
+    PngPicture png;
+    EXPECT_EQ(ReadPng(path, png), 0);
+    return png;
+  }
+
+  std::string display_;
+  pid_t xvfb_ = 0, xterm_ = 0;
+};
+
+std::uint32_t At(const PngPicture& png, int x, int y) {
+  const auto& p = png.pixels[static_cast<std::size_t>(y * png.width + x)];
+  return (static_cast<std::uint32_t>(p.r) << 16) | (static_cast<std::uint32_t>(p.g) << 8) | p.b;
+}
+
+// Sixel gives colours in percent: allow its rounding.
+bool Near(std::uint32_t got, std::uint32_t want) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((got >> shift) & 255) - static_cast<int>((want >> shift) & 255)) > 4) return false;
+  return true;
+}
+
+// Finds the chart picture (light cyan background, green bars) and checks
+// its size and a few of its pixels. Result: a description of what is wrong.
+std::string CheckChartPicture(const PngPicture& png, std::uint32_t lineColour) {
+  // The top left corner: where the key bar's first green row starts; the
+  // bar spans the picture's width.
+  int x1 = -1, y1 = -1, w = 0;
+  for (int y = 0; y < png.height && x1 < 0; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      if (!Near(At(png, x, y), 0x55FF55)) continue;
+      int run = 0;
+      while (x + run < png.width && Near(At(png, x + run, y), 0x55FF55)) ++run;
+      if (run >= 600) {
+        x1 = x;
+        y1 = y;
+        w = run;
+        break;
+      }
+      x += run;
+    }
+  if (x1 < 0) return "no key bar in the screenshot";
+  const int k = (w + 20) / 640;
+  if (k < 1) return "key bar only " + std::to_string(w) + " pixels wide";
+  const int x2 = x1 + 640 * k - 1, y2 = y1 + 480 * k - 1;
+  if (y2 >= png.height) return "the picture runs off the screen";
+  // The picture's background inside and the hint bar at the bottom.
+  if (!Near(At(png, x1 + 320 * k, y1 + 240 * k), 0x55FFFF) && !Near(At(png, x1 + 600 * k, y1 + 240 * k), 0x55FFFF))
+    return "no chart background";
+  if (!Near(At(png, x1 + 2 * k, y2 - 6 * k), 0x55FF55)) return "no hint bar at the bottom left";
+  // The vertical axis: a long dark grey column left of the plot.
+  int axis = -1;
+  for (int x = x1; x < x1 + 120 * k && axis < 0; ++x) {
+    int run = 0;
+    for (int y = y1 + 60 * k; y < y1 + 400 * k; ++y) run += Near(At(png, x, y), 0x555555);
+    if (run > 300 * k) axis = x;
+  }
+  if (axis < 0) return "no vertical axis";
+  // The first series in its colour.
+  int lit = 0;
+  for (int y = y1 + 30 * k; y < y1 + 450 * k; ++y)
+    for (int x = axis; x < x2; ++x) lit += Near(At(png, x, y), lineColour);
+  if (lit < 200) return "the series is not drawn (" + std::to_string(lit) + " pixels)";
+  return "";
+}
+
+TEST_F(XtermUnderXvfb, LineAndPointAndFigureChartsAppearAsPixels) {
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  StartXterm(data.path());
+  Key("alt+g");
+  Key("Return");  // Liniengrafik
+  Key("F1");
+  Key("Return");
+  Pause(1500);
+  const std::string shot = data.path() + "/line.png";
+  PngPicture line = Screenshot(shot);
+  EXPECT_EQ(CheckChartPicture(line, 0xFF55FF), "") << shot;
+  Key("Escape");
+  Pause(500);
+  Key("alt+g");
+  Key("Down");
+  Key("Return");  // P & F-Grafik
+  Key("F1");
+  Key("Return");
+  Pause(1500);
+  const std::string pnfShot = data.path() + "/pnf.png";
+  PngPicture pnf = Screenshot(pnfShot);
+  // The crosses and noughts in the series colour.
+  EXPECT_EQ(CheckChartPicture(pnf, 0xFF55FF), "") << pnfShot;
+}
+
+}  // namespace
+}  // namespace zov
