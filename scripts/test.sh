@@ -17,7 +17,8 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
 # The sanitizers change what the optimiser sees, and GCC then warns about
 # code that is fine; this build finds faults by running, not by warnings.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables: quick to build, exact stack traces, assertions on.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DZOV_WERROR=OFF -DZOV_SANITIZE=address,undefined >/dev/null
 ninja -C build-asan -j"$jobs" zov_tests
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
