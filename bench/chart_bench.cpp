@@ -8,8 +8,21 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 #include "chart_screen.h"
 #include "charts/chart_engine.h"
+#include "charts/line_chart.h"
+#include "shell/shell.h"
+#include "platform/console.h"
+#include "store/dates.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
+#include "ui/screen.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/png_writer.h"
@@ -49,5 +62,80 @@ void BM_LineChartScreen(benchmark::State& state) {
   headless::Stop();
 }
 BENCHMARK(BM_LineChartScreen)->Unit(benchmark::kMillisecond);
+
+// One key of the line chart dialog (F5 to F8: the 38-, 100- and 200-day
+// lines and the N-day line, each switched on and drawn), through the
+// dialog's own loop; the time per key is the figure.
+void BM_LineChartKey(benchmark::State& state) {
+  char tmpl[] = "/tmp/zov_chart_key_XXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  const std::string dir = tmpl;
+  const auto oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  headless::Start({.mouse = true});
+  StartToolkit();
+  MouseSetHandler(10, MouseHandler);
+  SetOfferedGraph(kVga, kVgaHi);
+  LargestX = 639;
+  LargestY = 479;
+  AdapterKind = kVga;
+  SetConfigDefaults(Config);
+  Config.TitlePath.Set("");
+  Config.PricePath.Set("");
+  FreeTitleList(Titles);
+  if (OpenTitleFile() != 0 || AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")) != 0) std::abort();
+  {
+    std::ofstream out("ALPHA.KRS", std::ios::binary);
+    std::string day = "19920102";
+    for (int d = 0; d < 600; ++d) {
+      Float48 f;
+      EncodeFloat48(RoundToFloat48(100 + 20 * std::sin(d / 15.0) + 0.1 * d), f);
+      const PriceRecord rec = MakePriceRecord(day, f, 'T');
+      out.write(reinterpret_cast<const char*>(&rec), sizeof rec);
+      day = NextBusinessDay(day);
+    }
+  }
+  if (LoadTitleList(Titles) != 0) std::abort();
+  int driver = kVga, mode = 0, status = -1;
+  StartChartGraphics(driver, mode, status);
+  if (status != 0) {
+    state.SkipWithError("no graphics screen");
+    return;
+  }
+  constexpr std::uint8_t kKeys[] = {scan::kF5, scan::kF6, scan::kF7, scan::kF8};
+  std::uint64_t presents = 0, lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto chart = std::make_unique<LineChartState>();
+    chart->Title = FindTitleByName("Alpha");
+    CurrentTitle.Set(chart->Title);
+    InitChartScreen(*chart);
+    DrawSeries1(*chart);
+    std::uint64_t p0 = headless::PresentCount();
+    state.ResumeTiming();
+    for (std::uint8_t key : kKeys) headless::Extended(key);
+    headless::Esc();
+    chart->Quit = false;
+    RunLineChartLoop(*chart);
+    state.PauseTiming();
+    presents += headless::PresentCount() - p0;
+    lines += (chart->Drawn38 != 0) + (chart->Drawn100 != 0) + (chart->Drawn200 != 0) + (chart->DrawnN != 0);
+    chart.reset();
+    state.ResumeTiming();
+  }
+  state.counters["keys"] = benchmark::Counter(static_cast<double>(state.iterations() * 4), benchmark::Counter::kIsRate |
+                                                                                              benchmark::Counter::kInvert);
+  // Evidence that every key drew its line.
+  state.counters["lines_per_key"] = static_cast<double>(lines) / static_cast<double>(state.iterations() * 4);
+  state.counters["presents_per_key"] = static_cast<double>(presents) / static_cast<double>(state.iterations() * 4);
+  EndChartGraphics();
+  CloseTitleFile();
+  FreeTitleList(Titles);
+  CurrentTitle.Clear();
+  headless::Stop();
+  std::filesystem::current_path(oldCwd);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LineChartKey)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,10 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <time.h>
+#include <vector>
 
 #include "maintenance/price_import.h"
 #include "maintenance/text_lines.h"
+#include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/mouse_driver.h"
+#ifdef ZOV_HAVE_SDL2
+#include "platform/window_backend.h"
+#endif
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -22,7 +30,7 @@ namespace zov {
 namespace {
 
 constexpr int kTitles = 100;
-constexpr int kDays = 500;  // 50 000 lines
+constexpr int kDays = 2000;  // 200 000 lines
 
 // A data directory with kTitles titles and a listing of kDays days, one
 // line per title and day (date, WPK, price), as a daily BTX page gives it.
@@ -114,6 +122,37 @@ void BM_ReadLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
+// A screen as a person sees it: real time, and every presentation turns
+// the text screen into the window's picture.
+class PictureBackend final : public Backend {
+ public:
+  void PollInput(int) override {}
+  void Present() override {
+    ++presents;
+#ifdef ZOV_HAVE_SDL2
+    int w = 0, h = 0;
+    ComposeScreen(pixels_, w, h, true, true);
+    benchmark::DoNotOptimize(pixels_.data());
+#endif
+  }
+  void Tone(int) override {}
+  void Bell() override {}
+  std::uint64_t NowMs() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+  }
+  void Sleep(int) override {}
+  bool HasMouse() const override { return false; }
+  bool HasColour() const override { return true; }
+  void Shutdown() override {}
+  int presents = 0;
+
+ private:
+  std::vector<std::uint32_t> pixels_;
+};
+
+// Arg 0: the headless back end (no screen); 1: a screen drawn in real time.
 void BM_ImportManyTitles(benchmark::State& state) {
   ImportData& data = Data();
   ImportProfile profile = MakeNewProfile();
@@ -122,11 +161,17 @@ void BM_ImportManyTitles(benchmark::State& state) {
   profile.WpkColumn = 12;
   profile.PriceFromColumn = 19;
   profile.PriceToColumn = 27;
-  int lines = 0;
+  int lines = 0, presents = 0;
+  const bool screen = state.range(0) == 1;
+  PictureBackend picture;
   for (auto _ : state) {
     state.PauseTiming();
     data.EmptyPriceFiles();
     headless::Start({.mouse = false});
+    if (screen) {
+      picture.presents = 0;
+      SetBackend(&picture);
+    }
     auto run = std::make_unique<ImportRun>();
     BeginImportRun(*run);
     run->Profile = profile;
@@ -135,15 +180,17 @@ void BM_ImportManyTitles(benchmark::State& state) {
     state.ResumeTiming();
     ImportManyTitles(*run);
     lines = run->LineNumber;
+    presents = screen ? picture.presents : 0;
     state.PauseTiming();
     headless::Stop();
     run.reset();
     state.ResumeTiming();
   }
   state.counters["lines"] = lines;
+  state.counters["presents"] = presents;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.listingBytes));
 }
-BENCHMARK(BM_ImportManyTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportManyTitles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace zov

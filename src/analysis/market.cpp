@@ -120,9 +120,9 @@ int MarketAnalysis(const TitleNode* indexTitle, std::string_view exchange,
     if (w1 == w2)
       verdict = "         ==> Trendbestädigung"_cp;
     else if ((w1 == "steigend" || w1 == "waagerecht") && w2 == "fallend")
-      verdict = "         ==> Trendwechsel nach UNTEN ist möglich";
+      verdict = "         ==> Trendwechsel nach UNTEN ist möglich"_cp;
     else if ((w1 == "fallend" || w1 == "waagerecht") && w2 == "steigend")
-      verdict = "         ==> Trendwechsel nach OBEN ist möglich";
+      verdict = "         ==> Trendwechsel nach OBEN ist möglich"_cp;
     else
       verdict = "         ==> keine Trendaussage möglich"_cp;
     if ((r = AddReportLine(verdict, report)) != 0) return r;

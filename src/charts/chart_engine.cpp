@@ -1,6 +1,8 @@
 #include "charts/chart_engine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -99,6 +101,11 @@ void SetPriceRange(double priceMin, double priceMax) {
       priceMax += spread;
     }
   }
+  // A logarithmic scale has no place for 0: its bottom is one decade
+  // below the top instead (a caller that knows the smallest price above 0
+  // gives that as priceMin).
+  if (ChartSettings.ChartScale != 0 && priceMin <= 0) priceMin = priceMax > 0 ? priceMax / 10 : 0.1;
+  if (ChartSettings.ChartScale != 0 && priceMax <= priceMin) priceMax = priceMin * 10;
   ScaleState.PriceMin = RoundToFloat48(priceMin);
   ScaleState.PriceMax = RoundToFloat48(priceMax);
   ScaleState.LogMin = RoundToFloat48(Log10(ScaleState.PriceMin));
@@ -360,13 +367,10 @@ double Pixel2DM(int row) {
   if (ChartSettings.ChartScale == 0) {
     v = s.PriceMin + (s.PriceMax - s.PriceMin) * ((a.PlotBottom - row) / height);
   } else {
+    // Prices of 1 or less have logarithms of 0 or less: they read back
+    // like any other price.
     const double logValue = s.LogMin + (a.PlotBottom - row) * (s.LogMax - s.LogMin) / height;
-    if (logValue > 0) {
-      v = Pow10(logValue);
-    } else {
-      ShowChartMessage("Fehler bei Pixel2DM", Cat("DM-Wert : ", FormatReal(logValue, 5, 2)), true);
-      v = 0;
-    }
+    v = Pow10(logValue);
   }
   return (v > s.PriceMin && v < s.PriceMax) ? v : 0;
 }
@@ -418,29 +422,77 @@ bool DrawScaleLabels(bool secondScale) {
     UseFont8x8(kLeftText, kCenterText);
     labelX = MaxX - TextWidth("23456.78");
   }
-  OutTextXY(labelX, a.PlotBottom, FormatReal(ScaleState.PriceMin, 5, 2));
-  OutTextXY(labelX, a.PlotTop, FormatReal(ScaleState.PriceMax, 5, 2));
-  Line(a.PlotLeft, a.PlotTop, a.PlotRight, a.PlotTop);
-  Line(a.PlotLeft, a.PlotBottom, a.PlotRight, a.PlotBottom);
-
   const double height = a.PlotBottom - a.PlotTop;
   const int rows[3] = {a.PlotTop + static_cast<int>(std::round(height / 4)),
                        a.PlotTop + static_cast<int>(std::round(height / 4 * 3)),
                        a.PlotTop + static_cast<int>(std::round(height / 2))};
-  int drawn = 0;
+  // The prices of the grid rows first: all labels of a scale are written
+  // with one number of decimals, chosen from all of them.
+  std::vector<double> values = {ScaleState.PriceMin, ScaleState.PriceMax};
   for (int row : rows) {
     const double v = Pixel2DM(row);
     if (v == 0) break;
-    // A waiting message box may have changed the drawing state.
-    SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
-    SetLineStyle(kDottedLn, 0, kNormWidth);
-    UseFont8x8(secondScale ? kLeftText : kRightText, kCenterText);
-    Line(a.PlotLeft, row, a.PlotRight, row);
-    OutTextXY(labelX, row, FormatReal(v, 5, 2));
-    ++drawn;
+    values.push_back(v);
+  }
+  const std::vector<std::string> labels = ScaleLabelTexts(values);
+
+  // A waiting message box may have changed the drawing state.
+  SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+  SetLineStyle(kDottedLn, 0, kNormWidth);
+  UseFont8x8(secondScale ? kLeftText : kRightText, kCenterText);
+  OutTextXY(labelX, a.PlotBottom, labels[0]);
+  OutTextXY(labelX, a.PlotTop, labels[1]);
+  Line(a.PlotLeft, a.PlotTop, a.PlotRight, a.PlotTop);
+  Line(a.PlotLeft, a.PlotBottom, a.PlotRight, a.PlotBottom);
+  const int drawn = static_cast<int>(values.size()) - 2;
+  for (int k = 0; k < drawn; ++k) {
+    Line(a.PlotLeft, rows[k], a.PlotRight, rows[k]);
+    OutTextXY(labelX, rows[k], labels[static_cast<std::size_t>(k) + 2]);
   }
   if (!secondScale && drawn == 3) OutTextXY(labelX, a.PlotBottom + 15, word);
   return drawn == 3;
+}
+
+std::vector<std::string> ScaleLabelTexts(const std::vector<double>& values) {
+  auto format = [&](int decimals) {
+    std::vector<std::string> out;
+    for (double v : values) out.push_back(FormatReal(v, 5, decimals));
+    return out;
+  };
+  auto fits = [](const std::vector<std::string>& texts) {
+    return std::all_of(texts.begin(), texts.end(),
+                       [](const std::string& t) { return t.size() <= kScaleLabelChars; });
+  };
+  auto distinct = [&](std::vector<std::string> texts) {
+    // A price other than 0 that reads as 0 has lost its value too.
+    for (std::size_t k = 0; k < texts.size(); ++k)
+      if (values[k] != 0 && texts[k].find_first_of("123456789") == std::string::npos) return false;
+    std::sort(texts.begin(), texts.end());
+    return std::adjacent_find(texts.begin(), texts.end()) == texts.end();
+  };
+  // Two decimals as long as the whole value fits; fewer as it grows.
+  int decimals = 2;
+  std::vector<std::string> texts = format(decimals);
+  while (!fits(texts) && decimals > 0) texts = format(--decimals);
+  if (!fits(texts)) {
+    // Beyond 99 999 999: mantissa and exponent.
+    texts.clear();
+    for (double v : values) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%.*E", v < 0 ? 1 : 2, v);
+      texts.push_back(buffer);
+    }
+    return texts;
+  }
+  // More decimals while two labels read alike and the wider ones still fit
+  // (a penny stock's 0.055 and 0.050 would both read 0.05).
+  while (!distinct(texts) && decimals < 6) {
+    std::vector<std::string> finer = format(decimals + 1);
+    if (!fits(finer)) break;
+    texts = std::move(finer);
+    ++decimals;
+  }
+  return texts;
 }
 
 bool AlignToReference(PriceNode*& node, PriceNode*& reference) {
@@ -478,12 +530,20 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
   }
   if (startX == 0) startX = XAt(i);
 
-  int yPrev = DM2Pixel(head->Kurs.ToDouble());
-  if (yPrev == 0) {
-    ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
-    return false;
+  // A logarithmic scale has no place for a price of 0 (or below): such a
+  // point is left out and the line joins its neighbours across it.
+  const bool logScale = ChartSettings.ChartScale != 0;
+  auto placeable = [&](const PriceNode* n) { return !logScale || n->Kurs.ToDouble() > 0; };
+  bool havePrev = placeable(head);
+  int yPrev = 0;
+  if (havePrev) {
+    yPrev = DM2Pixel(head->Kurs.ToDouble());
+    if (yPrev == 0) {
+      ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
+      return false;
+    }
+    useSeriesStyle();
   }
-  useSeriesStyle();
 
   int xPrev = XAt(i);
   bool ok = true, drawnAny = false, done = i <= 0;
@@ -494,25 +554,39 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
     PriceNode* const referenceBefore = reference;
     if (AlignToReference(node, reference)) {
       if (reference && reference->Next) reference = reference->Next;
-      const int y = DM2Pixel(node->Kurs.ToDouble());
-      const auto inside = [&](int row) { return row > a.PlotTop - 8 && row < a.PlotBottom + 3; };
-      if (y != 0 && inside(y) && inside(yPrev)) {
-        // From the point drawn last: across a date the series lacks, that
-        // point lies more than one step to the right.
-        Line(XAt(i - 1), y, xPrev, yPrev);
-        drawnAny = true;
-        if (verticalLines) {
-          SetLineStyle(kDottedLn, 0, kNormWidth);
-          Line(xPrev, yPrev, xPrev, a.PlotBottom + 15);
-          useSeriesStyle();
+      if (!placeable(node)) {
+        // Left out: the next point is joined to the one drawn last.
+      } else if (!havePrev) {
+        yPrev = DM2Pixel(node->Kurs.ToDouble());
+        if (yPrev == 0) {
+          ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
+          ok = false;
+          done = true;
         }
+        useSeriesStyle();
+        havePrev = true;
+        xPrev = XAt(i - 1);
       } else {
-        ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
-        ok = false;
-        done = true;
+        const int y = DM2Pixel(node->Kurs.ToDouble());
+        const auto inside = [&](int row) { return row > a.PlotTop - 8 && row < a.PlotBottom + 3; };
+        if (y != 0 && inside(y) && inside(yPrev)) {
+          // From the point drawn last: across a date the series lacks, that
+          // point lies more than one step to the right.
+          Line(XAt(i - 1), y, xPrev, yPrev);
+          drawnAny = true;
+          if (verticalLines) {
+            SetLineStyle(kDottedLn, 0, kNormWidth);
+            Line(xPrev, yPrev, xPrev, a.PlotBottom + 15);
+            useSeriesStyle();
+          }
+        } else {
+          ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
+          ok = false;
+          done = true;
+        }
+        yPrev = y;
+        xPrev = XAt(i - 1);
       }
-      yPrev = y;
-      xPrev = XAt(i - 1);
     } else if (reference == referenceBefore && reference && reference->Next) {
       // No point at this date. The reference moves on by one date per
       // position; when the alignment already moved it, once is enough.
@@ -523,6 +597,17 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
   }
   if (!drawnAny) ShowChartMessage("Es konnte kein Kurs gemalt werden,", "bitte Daten prüfen !"_cp, true);
   return ok;
+}
+
+void DrawChartTitle(std::string_view name) {
+  PointerVisibility pointer;
+  // Size 3 draws a font unit as one pixel: accents reach 25 units above the
+  // base line, descenders 7 below it.
+  SetTextStyle(kTriplexFont, kHorizDir, 3);
+  SetTextJustify(kLeftText, kBottomText);
+  SetColor(ChartPalette.ChartAccent);
+  OutTextXY((MaxX - TextWidth(name)) / 2, kChartTitleTop + 25, name);
+  UseFont8x8(kLeftText, kBottomText);
 }
 
 void DrawHintBar() {

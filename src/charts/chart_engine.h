@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/config.h"
 #include "store/float48.h"
@@ -225,6 +226,14 @@ PriceNode* DateAtX(int x, PriceNode* head);
 // could not be computed.
 bool DrawAxes(bool secondScale);
 bool DrawScaleLabels(bool secondScale);
+// The widest scale label: the room left of the plot area in the 8x8 font.
+inline constexpr std::size_t kScaleLabelChars = 8;
+// The labels of a scale's prices, one number of decimals for all: two
+// while the whole value fits in kScaleLabelChars characters, fewer as the
+// values grow (mantissa and exponent beyond 99 999 999), more (up to six)
+// while two labels read alike or a price other than 0 reads as 0, and the
+// finer ones still fit.
+std::vector<std::string> ScaleLabelTexts(const std::vector<double>& values);
 // Draws a series as a line from its newest point (right) to the older ones.
 // With a reference, points are drawn only at dates the reference has too,
 // each at the x of that date; count is then not used. startX: 0 computes
@@ -234,6 +243,12 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX);
 // Moves node and reference to matching dates; true when they are equal
 // (always true without a reference).
 bool AlignToReference(PriceNode*& node, PriceNode*& reference);
+// The chart's title centred in the stroked font between the key bar (its
+// two-line form ends at row 27) and the date-range line (from row 58): the
+// glyphs' full height, accents and descenders included, lies in rows 28
+// to 60, so neither bar cuts it.
+inline constexpr int kChartTitleTop = 28;
+void DrawChartTitle(std::string_view name);
 // The hint bar on the bottom rows (" - Titel", "ALT-F10 = Hardcopy",
 // "+ Titel").
 void DrawHintBar();

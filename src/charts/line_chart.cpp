@@ -354,6 +354,17 @@ int LoadSeriesWithRange(LineChartState& state, std::string_view dosName, PriceSe
   const char kind = ChartSettings.ChartPriceKind;
   const int visible = state.VisibleCount;
 
+  // On a logarithmic scale a price of 0 is left out of the chart, so the
+  // scale starts at the smallest price above 0.
+  const bool logScale = ChartSettings.ChartScale != 0;
+  double lowestPositive = 0;
+  auto notePositive = [&](const PriceSeries& series) {
+    for (const PriceNode* n = series.Head; n; n = n->Next) {
+      const double v = n->Kurs.ToDouble();
+      if (v > 0 && (lowestPositive == 0 || v < lowestPositive)) lowestPositive = v;
+    }
+  };
+
   PriceSeries all;
   Float48 low, high;
   std::string from, to = dates.Newest;
@@ -364,6 +375,8 @@ int LoadSeriesWithRange(LineChartState& state, std::string_view dosName, PriceSe
     PriceSeries average;
     const int count = MovingAverageSeries(window, visible + window, all, average, low, high);
     if (count < 0) return count;
+    if (logScale) notePositive(average);
+    FreePriceList(average);
     if (window == longWindow) {
       min = low.ToDouble();
       max = high.ToDouble();
@@ -383,6 +396,10 @@ int LoadSeriesWithRange(LineChartState& state, std::string_view dosName, PriceSe
   if (result > 0) {
     min = std::min(min, low.ToDouble());
     max = std::max(max, high.ToDouble());
+    if (logScale && min <= 0) {
+      notePositive(list);
+      if (lowestPositive > 0) min = lowestPositive;
+    }
   }
   return result;
 }
@@ -393,12 +410,7 @@ void InitChartScreen(LineChartState& s) {
     SetViewPort(0, 0, MaxX, MaxY, true);
     SetBkColor(ChartPalette.ChartBack);
     ClearDevice();
-    const std::string name = Trim(s.Title->Aktienname.View());
-    SetTextStyle(kTriplexFont, kHorizDir, 4);
-    SetTextJustify(kLeftText, kBottomText);
-    SetColor(ChartPalette.ChartAccent);
-    OutTextXY((MaxX - TextWidth(name)) / 2, TextHeight(name) + 19, name);
-    Font8x8(kLeftText, kBottomText);
+    DrawChartTitle(Trim(s.Title->Aktienname.View()));
   }
   s.Quit = false;
   s.ShortKeyBar = true;

@@ -106,7 +106,7 @@ double Train(int epochs) {
 double Evaluate(double u) { return Forward(InterpolationNet, u); }
 
 bool NetNeedsRestart(double reference, double error) {
-  return reference - 0.0001 <= error && reference > 1.0;
+  return reference - 0.0001 <= error;
 }
 
 namespace {
@@ -117,6 +117,26 @@ bool RightButtonPressed() {
   int count = 0, x = 0, y = 0;
   const bool down = MousePressInfo(kRightButton, count, x, y);
   return count > 0 || down;
+}
+
+// Cuts the segment (x1, y1)-(x2, y2) to the rows top..bottom; false when
+// no part of it lies there.
+bool ClipToRows(double& x1, double& y1, double& x2, double& y2, double top, double bottom) {
+  if ((y1 < top && y2 < top) || (y1 > bottom && y2 > bottom)) return false;
+  auto cut = [&](double& x, double& y, double edge) {
+    x = x1 + (x2 - x1) * (edge - y1) / (y2 - y1);
+    y = edge;
+  };
+  double nx1 = x1, ny1 = y1, nx2 = x2, ny2 = y2;
+  if (y1 < top) cut(nx1, ny1, top);
+  else if (y1 > bottom) cut(nx1, ny1, bottom);
+  if (y2 < top) cut(nx2, ny2, top);
+  else if (y2 > bottom) cut(nx2, ny2, bottom);
+  x1 = nx1;
+  y1 = ny1;
+  x2 = nx2;
+  y2 = ny2;
+  return true;
 }
 
 int Row(double top, double bottom, double x, double a, double b) {
@@ -191,12 +211,15 @@ void Interpolate(LineChartState& state) {
     error = Train(10);
     if (net.Trials % 100 != 0) continue;
     if (net.Trials == kNetReferenceTrial) reference = error;
-    if (net.Trials == kNetRestartTrial && NetNeedsRestart(reference, error)) {
-      InitNet();
-      ++restarts;
-      if (restarts > 3 && rate > 0.3) {
-        rate -= 0.3;
+    if (net.Trials % kNetRestartTrial == 0) {
+      if (NetNeedsRestart(reference, error)) {
+        InitNet();
+        ++restarts;
+        if (restarts > 3 && rate > 0.3) rate -= 0.3;
+        // A fresh net learns at the rate of the restarts.
         net.LearningRate = rate;
+      } else {
+        reference = error;
       }
     }
     RemoveChartMessage();
@@ -213,27 +236,35 @@ void Interpolate(LineChartState& state) {
   HideMouse();
   RemoveChartMessage();
 
+  // The curve as far as the net has learned, also after Esc: the parts
+  // inside the plot area are drawn, cut at its edges; a part outside does
+  // not end the curve. When a whole segment lay outside, the user is told
+  // once the rest is on the screen.
+  bool outside = false;
   {
     PointerVisibility pointer;
     const SeriesStyleEntry style = SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots];
     const PlotAreaRecord& area = PlotArea;
-    auto inside = [&](int row) { return row >= area.PlotTop && row <= area.PlotBottom; };
     double xa = state.XStart - step;
     int row = Row(top, bottom, xa, a, b);
     for (int i = n - 1; i > n / 2; --i) {
       const double xb = xa - step;
       const int row2 = Row(top, bottom, xb, a, b);
-      if (!inside(row) && !inside(row2)) {
-        ShowChartMessage("Netz konnte Punkte nicht lernen", "evtl. noch mal versuchen !", true);
-        break;
+      double x1 = xa, y1 = row, x2 = xb, y2 = row2;
+      if (ClipToRows(x1, y1, x2, y2, area.PlotTop, area.PlotBottom)) {
+        SetColor(style.Colour);
+        SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
+        Line(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
+             static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)));
       }
-      SetColor(style.Colour);
-      SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
-      Line(static_cast<int>(xa), row, static_cast<int>(xb), row2);
+      // A curve that only grazes an edge is no failure to learn.
+      const auto out = [&](int r) { return r < area.PlotTop || r > area.PlotBottom; };
+      if (out(row) && out(row2)) outside = true;
       xa = xb;
       row = row2;
     }
   }
+  if (outside) ShowChartMessage("Netz konnte Punkte nicht lernen", "evtl. noch mal versuchen !", true);
   state.DrawnInterpolation |= ActiveSeriesBit(state);
 }
 

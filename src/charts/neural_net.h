@@ -47,10 +47,12 @@ double Train(int epochs);
 // The net's output for input u.
 double Evaluate(double u);
 
-// When a training that does not improve starts again: the error of the
-// first progress check (trial 200) is the reference; at trial 2000 the net
-// starts again when that reference exceeded 1.0 and the error has not
-// fallen by more than 0.0001 since.
+// When a training that does not improve starts again: every 2000 trials
+// since the last start the error is compared with a reference (the first
+// time the error at trial 200, then the error of the previous check); the
+// net starts again with new weights when the error has not fallen by more
+// than 0.0001 since. A net caught on a plateau (its error stays at, say,
+// 0.70 for ever) is thus started afresh instead of training without end.
 inline constexpr std::int32_t kNetReferenceTrial = 200;
 inline constexpr std::int32_t kNetRestartTrial = 2000;
 bool NetNeedsRestart(double reference, double error);

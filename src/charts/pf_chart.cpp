@@ -328,12 +328,7 @@ bool DrawPnfChart(PnfState& st) {
     PointerVisibility pointer;
     SetBkColor(ChartPalette.ChartBack);
     ClearDevice();
-    const std::string name = Trim(st.Title->Aktienname.View());
-    SetTextStyle(kTriplexFont, kHorizDir, 4);
-    SetTextJustify(kLeftText, kBottomText);
-    SetColor(ChartPalette.ChartAccent);
-    OutTextXY((MaxX - TextWidth(name)) / 2, TextHeight(name) + 19, name);
-    Font8x8(kLeftText, kBottomText);
+    DrawChartTitle(Trim(st.Title->Aktienname.View()));
 
     FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
     FillBox(3, 3, MaxX, 14, ChartPalette.ShadowColour);

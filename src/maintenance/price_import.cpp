@@ -153,9 +153,6 @@ struct LogReader {
 // ---- price files of the run
 
 int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
-  if (run.OpenPricesOf == &title && run.OpenPrices.IsOpen()) return 0;
-  ClosePriceFile(run.OpenPrices);
-  run.OpenPricesOf = nullptr;
   auto it = run.PricePathOf.find(&title);
   if (it == run.PricePathOf.end()) {
     std::string path;
@@ -163,18 +160,11 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
     if (rc != 0) return rc;
     it = run.PricePathOf.emplace(&title, OsPath(path)).first;
   }
-  int fd = open(it->second.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  run.OpenPrices.Fd = fd;
-  run.OpenPrices.OsPathName = it->second;
-  run.OpenPricesOf = &title;
-  return 0;
+  return run.Prices.Use(&title, it->second);
 }
 
-void CloseTitlePrices(ImportRun& run) {
-  ClosePriceFile(run.OpenPrices);
-  run.OpenPricesOf = nullptr;
-}
+// No price file stays open while the user is asked or told something.
+void CloseTitlePrices(ImportRun& run) { run.Prices.CloseAll(); }
 
 std::string PricePathAndName(const TitleNode& title) {
   return Trim(Config.PricePath.View()) + std::string(title.DosName.View());
@@ -183,6 +173,7 @@ std::string PricePathAndName(const TitleNode& title) {
 ImportHost& HostOf(ImportRun& run) { return run.Host ? *run.Host : ScreenImportHost(); }
 
 void PriceFileMessage(ImportRun& run, std::string_view line2, std::string_view line3, std::string_view line4) {
+  CloseTitlePrices(run);
   HostOf(run).Message(kDiskError, "", line2, line3, line4);
 }
 
@@ -443,11 +434,13 @@ class ScreenHost final : public ImportHost {
     StatusLine(line.substr(0, std::min<std::size_t>(line.size(), 79)), "");
   }
   std::string AskDate(ImportRun& run, bool weekend) override {
+    CloseTitlePrices(run);
     std::string t = AskLineDate(run.DateText, weekend);
     ClearPromptRows();
     return t;
   }
   std::string AskPrice(ImportRun& run) override {
+    CloseTitlePrices(run);
     WriteDesk(3, 22, "Kurswert fehlerhaft, Neueingabe, oder <0> für überlesen !"_cp);
     WriteDesk(3, 23, "Kurswert : ");
     std::string text = Shown(run.PriceText);
@@ -471,10 +464,12 @@ class ScreenHost final : public ImportHost {
     } else if (run.Refusal == LineRefusal::FileError) {
       // the message about the file was shown
     } else {
-      if (run.Refusal == LineRefusal::BadDate || run.Refusal == LineRefusal::Weekend)
+      if (run.Refusal == LineRefusal::BadDate || run.Refusal == LineRefusal::Weekend) {
+        CloseTitlePrices(run);
         ShowMessageLines("Datumfehler", "         In der Kursdatei wurde ein ",
                          std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.LineNumber, 6) + " entdeckt.",
                          "         Der Satz wird überlesen !"_cp, "              Bitte prüfen ! "_cp);
+      }
       ShowFailedLine(run);
     }
   }
@@ -488,6 +483,7 @@ class ScreenHost final : public ImportHost {
     const bool errors = run.Profile.WpkColumn > 0 && run.ErrorCount > 5;
     if (!KeyPressed() && !errors) return 0;
     run.ErrorCount = 0;
+    CloseTitlePrices(run);
     return AskAbort();
   }
   void ManyTitlesStarted(ImportRun&) override {
@@ -599,40 +595,28 @@ void ImportManyTitles(ImportRun& run) {
         run.Refusal = LineRefusal::FileError;
         LineFinished(run, LineFate::PassedOver);
       } else {
-        PriceFile& prices = run.OpenPrices;
         // The size before this run's first record of the title; later
         // lines of the title need no look at it.
-        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end()) {
-          std::int32_t n = 0;
-          if (PriceRecordCount(prices, n) == 0) run.CountBeforeRun.emplace(&title, n);
-        }
-        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end()) {
-          LogPut(run.Log, 'S');
-          PriceFileMessage(run, "      Fehler beim Lesen der Kursdatei", where, "                Bitte prüfen ! "_cp);
+        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end())
+          run.CountBeforeRun.emplace(&title, run.Prices.Count());
+        // The append stores nothing when the line's date is not later than
+        // the file's last one.
+        bool stored = false;
+        int rc = run.Prices.AppendDaily(title, MakePriceRecord(run.DateKey, run.Price, 'T'),
+                                         AppendVariant::Import, &stored);
+        // A record that reached the file is logged as written even when
+        // a later step failed, so that an abort can take it out again.
+        LogPut(run.Log, stored ? 'W' : 'S');
+        if (rc != 0) {
+          PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
           ++run.ErrorCount;
           run.Failed = true;
-          run.Refusal = LineRefusal::FileError;
-          LineFinished(run, LineFate::PassedOver);
+        }
+        if (stored) {
+          LineFinished(run, LineFate::Taken);
         } else {
-          // AppendDailyPrice reads the last record itself and stores
-          // nothing when the line's date is not later than it.
-          bool stored = false;
-          int rc = AppendDailyPrice(prices, title, MakePriceRecord(run.DateKey, run.Price, 'T'),
-                                    AppendVariant::Import, &stored);
-          // A record that reached the file is logged as written even when
-          // a later step failed, so that an abort can take it out again.
-          LogPut(run.Log, stored ? 'W' : 'S');
-          if (rc != 0) {
-            PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
-            ++run.ErrorCount;
-            run.Failed = true;
-          }
-          if (stored) {
-            LineFinished(run, LineFate::Taken);
-          } else {
-            run.Refusal = rc != 0 ? LineRefusal::FileError : LineRefusal::NotLater;
-            LineFinished(run, LineFate::PassedOver);
-          }
+          run.Refusal = rc != 0 ? LineRefusal::FileError : LineRefusal::NotLater;
+          LineFinished(run, LineFate::PassedOver);
         }
       }
     }

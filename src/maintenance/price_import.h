@@ -15,6 +15,7 @@
 #include "maintenance/text_lines.h"
 #include "store/float48.h"
 #include "store/price_file.h"
+#include "store/price_file_cache.h"
 
 namespace zov {
 
@@ -145,10 +146,9 @@ struct ImportRun {
   // the run's own records all stand at or after it, so taking the prices
   // of an aborted run out again never cuts into older data.
   std::unordered_map<const TitleNode*, std::int32_t> CountBeforeRun;
-  // The price file of the title of the previous line, kept open while the
-  // following lines are for the same title.
-  PriceFile OpenPrices;
-  const TitleNode* OpenPricesOf = nullptr;
+  // The price files of the titles of recent lines, kept open with their
+  // record counts and last records until the run ends or asks the user.
+  PriceFileCache Prices;
 };
 
 // Fresh counters for a run; today's year for two-digit years.

@@ -82,20 +82,25 @@ std::string ValueText(int field) {
 
 int ValueColumn(int field) { return field == 2 || field == 4 ? 6 : field == kOkField ? 40 : kValueColumn; }
 
-// Writes a value; a path row is cleared behind it (the field was wider).
+// The desk inside the desktop's frame (which runs along column 1 and 79
+// and row 24): what the screen clears.
+constexpr int kDeskLeft = 2, kDeskTop = 4, kDeskRight = 78, kDeskBottom = 23;
+
+// Writes a value; a path row is cleared behind it up to the frame (the
+// field was wider).
 void DrawValue(int field) {
   Window(1, 1, 80, 25);
   ValueColours();
-  WriteAt(ValueColumn(field), kRow[field], ValueText(field));
+  const std::string text = ValueText(field);
+  WriteAt(ValueColumn(field), kRow[field], text);
   if (field == 2 || field == 4) {
-    Window(1, 4, 78, 25);
-    ClrEol();
-    Window(1, 1, 80, 25);
+    const int end = ValueColumn(field) + static_cast<int>(text.size());
+    if (end <= kDeskRight) WriteAt(end, kRow[field], std::string(static_cast<std::size_t>(kDeskRight - end + 1), ' '));
   }
 }
 
 void DrawScreen() {
-  Window(1, 4, 78, 25);
+  Window(kDeskLeft, kDeskTop, kDeskRight, kDeskBottom);
   DeskColours();
   ClrScr();
   Window(1, 1, 80, 25);

@@ -20,6 +20,10 @@ class Backend {
   // Brings the visible screen up to date with the screen memory (or the
   // graphics framebuffer while graphics mode is on).
   virtual void Present() = 0;
+  // Milliseconds from now until the picture changes by itself while the
+  // screen memory stays the same (the next blink phase of the cursor or of
+  // blinking cells); -1 when it never does. Present is called again then.
+  virtual int RedrawDueMs() { return -1; }
   // Speaker: frequency in Hz, 0 silences it.
   virtual void Tone(int hz) = 0;
   // The bell character written to the screen.

@@ -90,7 +90,10 @@ void CheckPendingBreak() {
 }  // namespace
 
 Backend& ActiveBackend() { return *g_backend; }
-void SetBackend(Backend* backend) { g_backend = backend ? backend : &g_nullBackend; }
+void SetBackend(Backend* backend) {
+  g_backend = backend ? backend : &g_nullBackend;
+  RequestRedraw();
+}
 
 std::uint8_t* ScreenMemory() { return g_screen.data(); }
 
@@ -189,40 +192,129 @@ std::uint16_t CursorScanLines() { return g_text.cursorShape; }
 std::uint8_t& BiosVideoMode() { return g_videoMode; }
 
 namespace {
+
+// ---- What the screen shows, and when it was last brought up to date.
+
+// Everything in the platform core that decides the picture.
+struct Picture {
+  std::array<std::uint8_t, kScreenBytes> screen{};
+  int curX = 0, curY = 0, mouseX = -1, mouseY = -1;
+  std::uint16_t cursorShape = 0;
+  bool pointer = false;
+  std::uint64_t graphFrame = 0;
+  bool operator==(const Picture&) const = default;
+};
+
+void TakePicture(Picture& p) {
+  p.screen = g_screen;
+  p.curX = g_text.curX;
+  p.curY = g_text.curY;
+  p.cursorShape = g_text.cursorShape;
+  p.pointer = MouseDrvPointerVisible();
+  MouseDrvPosition(p.mouseX, p.mouseY);
+  // The frame counter also moves when graphics mode ends, so a text screen
+  // identical to the one before a chart is still drawn again at once.
+  p.graphFrame = GraphFrameCounter();
+}
+
+bool SamePicture(const Picture& p) {
+  int mx, my;
+  MouseDrvPosition(mx, my);
+  return p.graphFrame == GraphFrameCounter() && p.curX == g_text.curX && p.curY == g_text.curY &&
+         p.cursorShape == g_text.cursorShape && p.pointer == MouseDrvPointerVisible() && p.mouseX == mx &&
+         p.mouseY == my && p.screen == g_screen;
+}
+
+constexpr std::uint64_t kNever = ~0ULL;
+// About 30 frames a second while the program works.
+constexpr std::uint64_t kFrameMs = 33;
+
+struct Presenter {
+  Picture shown;
+  bool valid = false;
+  std::uint64_t redrawAt = kNever;  // a blink phase changes the picture then
+} g_presenter;
+
+// Draws when the picture changed or a blink phase is due; never redraws an
+// unchanged screen.
+void PresentIfChanged(std::uint64_t now) {
+  if (g_presenter.valid && now < g_presenter.redrawAt && SamePicture(g_presenter.shown)) return;
+  TakePicture(g_presenter.shown);
+  g_presenter.valid = true;
+  g_lastPresent = now;
+  Backend& b = ActiveBackend();
+  b.Present();
+  int due = b.RedrawDueMs();
+  g_presenter.redrawAt = due < 0 ? kNever : now + static_cast<std::uint64_t>(due > 0 ? due : 1);
+}
+
+// ---- Waiting for input.
+//
 // The program's loops poll the keyboard both while they wait and while
-// they work (to let Esc stop them). A poll blocks on the input source only
-// when the program is plainly waiting: the polls follow each other with no
-// work in between and the screen has not changed for a while. A working
-// loop is never slowed down.
+// they work (to let Esc stop them). A poll blocks on the input source when
+// the program plainly waits: nothing on the screen changed since the last
+// poll and the program did next to nothing in between. A working loop
+// changes the screen or spends time between its polls, and is never
+// slowed down; it presents at most about 30 frames a second.
 struct IdleDetector {
-  std::chrono::steady_clock::time_point lastPollEnd{};
-  std::chrono::steady_clock::time_point busySince{};
-  std::chrono::steady_clock::time_point screenChanged{};
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastPollEnd{};
+  std::uint64_t quietSinceMs = 0;  // the back end's clock
+  Clock::duration ownTime{};  // spent in the platform between two polls
   std::array<std::uint8_t, kScreenBytes> screen{};
   std::uint64_t graphFrame = 0;
+  bool quiet = false;
 
-  int WaitMs() {
-    using namespace std::chrono;
-    auto now = steady_clock::now();
-    if (now - lastPollEnd > microseconds(50)) busySince = now;
+  // True when the program waits: the screen is as it was at the last poll,
+  // and the time since then went into the platform, not the program.
+  bool Waiting(Clock::time_point now) {
     std::uint64_t frame = GraphFrameCounter();
-    if (screen != g_screen || frame != graphFrame) {
+    bool changed = frame != graphFrame || screen != g_screen;
+    if (changed) {
       screen = g_screen;
       graphFrame = frame;
-      screenChanged = now;
     }
-    bool waiting = now - busySince > milliseconds(100) && now - screenChanged > milliseconds(100);
-    return waiting ? 25 : 0;
+    auto work = now - lastPollEnd - ownTime;
+    ownTime = {};
+    if (changed || work > std::chrono::microseconds(50)) {
+      quiet = false;
+      return false;
+    }
+    if (!quiet) quietSinceMs = ActiveBackend().NowMs();
+    quiet = true;
+    return true;
   }
-  void PollDone() { lastPollEnd = std::chrono::steady_clock::now(); }
+  // Short waits right after activity, so that a loop taken for a waiting
+  // one by mistake loses little; the full wait once it has been quiet.
+  int MaxWaitMs() const { return ActiveBackend().NowMs() - quietSinceMs < 1000 ? 25 : 1000; }
+  void PollDone() { lastPollEnd = Clock::now(); }
 } g_idle;
+
+// How long a waiting poll may block: until the next blink phase, at most
+// maxMs.
+int WaitBudgetMs(int maxMs) {
+  std::uint64_t now = ActiveBackend().NowMs();
+  if (g_presenter.redrawAt == kNever) return maxMs;
+  if (g_presenter.redrawAt <= now) return 1;
+  std::uint64_t left = g_presenter.redrawAt - now;
+  return left < static_cast<std::uint64_t>(maxMs) ? static_cast<int>(left) : maxMs;
+}
+
 }  // namespace
 
 bool KeyPressed() {
   CheckPendingBreak();
   if (!g_keys.empty()) return true;
-  PresentNow();
-  ActiveBackend().PollInput(g_idle.WaitMs());
+  auto start = IdleDetector::Clock::now();
+  int waitMs = 0;
+  if (g_idle.Waiting(start)) {
+    // About to block: the screen is brought fully up to date first.
+    PresentIfChanged(ActiveBackend().NowMs());
+    waitMs = WaitBudgetMs(g_idle.MaxWaitMs());
+  } else {
+    MaybePresent();
+  }
+  ActiveBackend().PollInput(waitMs);
   g_idle.PollDone();
   CheckPendingBreak();
   return !g_keys.empty();
@@ -231,13 +323,25 @@ bool KeyPressed() {
 char ReadKey() {
   while (g_keys.empty()) {
     CheckPendingBreak();
-    PresentNow();
-    ActiveBackend().PollInput(50);
+    PresentIfChanged(ActiveBackend().NowMs());
+    ActiveBackend().PollInput(WaitBudgetMs(1000));
+    g_idle.PollDone();
   }
   CheckPendingBreak();
   std::uint8_t b = g_keys.front();
   g_keys.pop_front();
   return static_cast<char>(b);
+}
+
+void RequestRedraw() {
+  g_presenter = Presenter{};
+  g_lastPresent = 0;
+}
+
+void PollPendingInput() {
+  auto start = IdleDetector::Clock::now();
+  ActiveBackend().PollPending();
+  g_idle.ownTime += IdleDetector::Clock::now() - start;
 }
 
 void PushKeyByte(std::uint8_t b) { g_keys.push_back(b); }
@@ -248,7 +352,7 @@ void PushExtendedKey(std::uint8_t s) {
 void ClearKeyBuffer() { g_keys.clear(); }
 
 void DiscardTypeAhead() {
-  ActiveBackend().PollPending();
+  PollPendingInput();
   g_keys.clear();
 }
 
@@ -264,7 +368,10 @@ std::uint8_t AltLetter(char letter) {
 }  // namespace scan
 
 void Delay(int ms) {
-  PresentNow();
+  // A visible pause shows the screen; a short one (a click) only when a
+  // frame is due.
+  if (ms >= static_cast<int>(kFrameMs)) PresentIfChanged(ActiveBackend().NowMs());
+  else MaybePresent();
   ActiveBackend().Sleep(ms);
 }
 void Sound(int hz) { ActiveBackend().Tone(hz); }
@@ -315,59 +422,9 @@ void HaltWithMessage(int code, const char* line) {
 
 void MaybePresent() {
   std::uint64_t now = ActiveBackend().NowMs();
-  if (now - g_lastPresent >= 33) {
-    g_lastPresent = now;
-    ActiveBackend().Present();
-  }
+  if (now - g_lastPresent >= kFrameMs || now < g_lastPresent) PresentIfChanged(now);
 }
 
-namespace {
-// What the last drawing showed: drawing is skipped while nothing changed,
-// so a waiting program costs next to nothing.
-struct ShownState {
-  std::array<std::uint8_t, kScreenBytes> screen{};
-  int curX = 0, curY = 0, mouseX = -1, mouseY = -1;
-  std::uint16_t cursorShape = 0;
-  bool pointer = false;
-  std::uint64_t graphFrame = 0;
-  std::uint64_t at = 0;
-  bool valid = false;
-} g_shown;
-
-bool NothingToDraw(std::uint64_t now) {
-  int mx, my;
-  MouseDrvPosition(mx, my);
-  bool pointer = MouseDrvPointerVisible();
-  // The frame counter also moves when graphics mode ends, so a text screen
-  // identical to the one before a chart is still drawn again at once.
-  std::uint64_t graphFrame = GraphFrameCounter();
-  bool same = g_shown.valid && now - g_shown.at < 250 && g_shown.graphFrame == graphFrame && g_shown.curX == g_text.curX &&
-              g_shown.curY == g_text.curY && g_shown.cursorShape == g_text.cursorShape &&
-              g_shown.pointer == pointer && g_shown.mouseX == mx && g_shown.mouseY == my &&
-              g_shown.screen == g_screen;
-  if (same) return true;
-  g_shown.screen = g_screen;
-  g_shown.curX = g_text.curX;
-  g_shown.curY = g_text.curY;
-  g_shown.cursorShape = g_text.cursorShape;
-  g_shown.pointer = pointer;
-  g_shown.mouseX = mx;
-  g_shown.mouseY = my;
-  g_shown.graphFrame = graphFrame;
-  g_shown.at = now;
-  g_shown.valid = true;
-  return false;
-}
-}  // namespace
-
-void PresentNow() {
-  std::uint64_t now = ActiveBackend().NowMs();
-  g_lastPresent = now;
-  // The graphics screen keeps its own change flag in the back end; the
-  // text screen is compared here. A redraw at least every 250 ms keeps
-  // blinking cells and a resized terminal right.
-  if (!GraphActive() && NothingToDraw(now)) return;
-  ActiveBackend().Present();
-}
+void PresentNow() { PresentIfChanged(ActiveBackend().NowMs()); }
 
 }  // namespace zov

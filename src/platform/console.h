@@ -102,8 +102,15 @@ struct ProgramHalt {
 };
 
 // Brings the visible screen up to date if it is due (about 30 times a
-// second at most); waiting for input always draws.
+// second at most); waiting for input always draws. Only a changed picture
+// (or a due blink phase) is drawn.
 void MaybePresent();
 void PresentNow();
+// Takes in pending input without waiting (mouse reads); the time it takes
+// does not count as the program's work for the idle detection.
+void PollPendingInput();
+// The device lost what it showed (resized, exposed): the next presentation
+// draws even an unchanged screen.
+void RequestRedraw();
 
 }  // namespace zov

@@ -64,6 +64,7 @@ struct Graph {
   std::map<std::uint64_t, std::vector<GraphTextChar>> texts;
   std::uint64_t textSeq = 0;
   std::uint64_t textRun = 0;
+  int textRunChars = 0;
 };
 
 Graph g;
@@ -151,6 +152,7 @@ void RecordTextChar(unsigned char ch, int left, int top, int w, int h, std::uint
   t.y = top + h / 2;
   t.seq = ++g.textSeq;
   t.run = g.textRun;
+  t.runChars = g.textRunChars;
   t.vertical = g.text.direction == kVertDir;
   t.ink = std::move(ink);
   t.paper = std::move(paper);
@@ -757,6 +759,7 @@ void OutTextXY(int x, int y, std::string_view text) {
   x += g.view.x1;
   y += g.view.y1;
   ++g.textRun;
+  g.textRunChars = static_cast<int>(text.size());
   if (g.text.font == kTriplexFont)
     DrawTriplexText(x, y, text, clip);
   else
@@ -864,14 +867,18 @@ bool GraphTextVisible(const GraphTextChar& t, std::uint8_t* colourNow) {
   const std::size_t n = g.pixels.size();
   // The ink keeps one colour (its own, or another where the text was
   // recoloured or inverted with its surroundings). A line crossing the text
-  // leaves it readable; a box over it or an erase takes (nearly) all of it.
+  // or a bar cutting off its top leaves it readable; a box over it or an
+  // erase takes (nearly) all of it.
   int counts[16] = {};
   for (std::uint32_t at : t.ink)
     if (at < n) ++counts[g.pixels[at] & 15];
-  int colour = 0;
-  for (int i = 1; i < 16; ++i)
-    if (counts[i] > counts[colour]) colour = i;
-  if (static_cast<std::size_t>(counts[colour]) * 4 < t.ink.size() * 3) return false;
+  int colour = t.colour & 15;
+  if (static_cast<std::size_t>(counts[colour]) * 2 < t.ink.size()) {
+    // Recoloured: (nearly) all of the ink in one new colour.
+    for (int i = 0; i < 16; ++i)
+      if (counts[i] > counts[colour]) colour = i;
+    if (static_cast<std::size_t>(counts[colour]) * 4 < t.ink.size() * 3) return false;
+  }
   // Painted over: most of the paper has gone the ink's colour too.
   std::size_t same = 0;
   for (std::uint32_t at : t.paper)

@@ -274,13 +274,14 @@ struct GraphTextChar {
   int x = 0, y = 0;
   std::uint64_t seq = 0;  // drawing order
   std::uint64_t run = 0;  // the characters of one text share it
+  int runChars = 0;       // the length of that text
   bool vertical = false;
   std::vector<std::uint32_t> ink, paper;
 };
-// True while the character is still on the screen: at least three quarters
-// of its ink share one colour (the text's, or another after the area was
-// recoloured), and most of its paper does not have that colour. colourNow (may
-// be null) receives that colour.
+// True while the character is still on the screen: at least half of its
+// ink keeps the text's colour (or three quarters share another colour after
+// the area was recoloured), and most of its paper does not have that colour.
+// colourNow (may be null) receives that colour.
 bool GraphTextVisible(const GraphTextChar& t, std::uint8_t* colourNow);
 // The characters on the screen now, in the order they were drawn, with
 // their colour now.

@@ -1,5 +1,6 @@
 #include "platform/headless.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -15,9 +16,11 @@ namespace zov::headless {
 namespace {
 
 struct Event {
-  enum Kind { kKey, kMouse, kBreak } kind;
+  enum Kind { kKey, kMouse, kBreak, kPause } kind;
   std::uint8_t byte = 0;
   int x = -1, y = -1, buttons = -1;  // -1 keeps the current value
+  std::uint64_t untilMs = 0;         // kPause: its length, then its end in virtual time
+  bool started = false;
 };
 
 // A program that polls this many times in a row without the script moving
@@ -29,6 +32,22 @@ class HeadlessBackend final : public Backend {
   explicit HeadlessBackend(Options o) : options_(o) {}
 
   void PollInput(int waitMs) override {
+    ++polls_;
+    if (!script_.empty() && script_.front().kind == Event::kPause) {
+      // Nothing comes in before the pause ends; a wait ends with it.
+      Event& pause = script_.front();
+      if (!pause.started) {
+        pause.started = true;
+        pause.untilMs += now_;
+      }
+      std::uint64_t until = pause.untilMs;
+      if (now_ < until) {
+        std::uint64_t step = static_cast<std::uint64_t>(waitMs > 0 ? waitMs : 1);
+        now_ = std::min(until, now_ + step);
+        return;
+      }
+      script_.pop_front();
+    }
     if (script_.empty()) {
       now_ += static_cast<std::uint64_t>(waitMs > 0 ? waitMs : 1);
       CountIdle();
@@ -59,10 +78,12 @@ class HeadlessBackend final : public Backend {
     MouseDrvInput(e.x >= 0 ? e.x : x, e.y >= 0 ? e.y : y, buttons);
   }
   void PollPending() override {
-    if (!script_.empty() && script_.front().kind != Event::kKey) PollInput(0);
-    else CountIdle();
+    if (!script_.empty() && script_.front().kind != Event::kKey && script_.front().kind != Event::kPause)
+      PollInput(0);
+    else if (script_.empty())
+      CountIdle();
   }
-  void Present() override {}
+  void Present() override { ++presents_; }
   void Tone(int hz) override {
     if (hz > 0) tones_.push_back({hz, now_});
   }
@@ -96,6 +117,7 @@ class HeadlessBackend final : public Backend {
   std::vector<ToneRecord> tones_;
   int bells_ = 0;
   int buttons_ = 0;
+  std::uint64_t polls_ = 0, presents_ = 0;
   int idle_ = 0;
   std::array<std::uint8_t, kScreenBytes> lastScreen_{};
   std::uint64_t now_ = 0;
@@ -147,6 +169,11 @@ void Click(int x, int y, int button) {
 }
 void ClickCell(int col, int row, int button) { Click(8 * (col - 1), 8 * (row - 1), button); }
 void Break() { B().script_.push_back({Event::kBreak}); }
+void Pause(std::uint64_t ms) {
+  Event e{Event::kPause};
+  e.untilMs = ms;
+  B().script_.push_back(e);
+}
 bool ScriptEmpty() { return B().script_.empty(); }
 std::size_t ScriptLeft() { return B().script_.size(); }
 
@@ -183,6 +210,8 @@ bool ScreenContains(std::string_view utf8) {
 const std::vector<ToneRecord>& Tones() { return B().tones_; }
 int BellCount() { return B().bells_; }
 std::uint64_t Now() { return B().now_; }
+std::uint64_t PollCount() { return B().polls_; }
+std::uint64_t PresentCount() { return B().presents_; }
 void SetTodayForTests(int year, int month, int day) { SetTodayOverride(year, month, day); }
 
 }  // namespace zov::headless

@@ -44,6 +44,9 @@ void Click(int x, int y, int button = 0);  // move, press, release
 // Click on a text cell (column, row, 1-based): pixel (8*(col-1), 8*(row-1)).
 void ClickCell(int col, int row, int button = 0);
 void Break();  // Ctrl-Break
+// The script holds still for ms of virtual time, counted from the poll
+// that reaches it: the program waits meanwhile.
+void Pause(std::uint64_t ms);
 bool ScriptEmpty();
 std::size_t ScriptLeft();
 
@@ -59,6 +62,10 @@ bool ScreenContains(std::string_view utf8);
 const std::vector<ToneRecord>& Tones();
 int BellCount();
 std::uint64_t Now();
+// Input polls (waiting or not) and screen presentations so far: what a
+// waiting program costs, independent of the machine's speed.
+std::uint64_t PollCount();
+std::uint64_t PresentCount();
 void SetTodayForTests(int year, int month, int day);
 
 }  // namespace zov::headless

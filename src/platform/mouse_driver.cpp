@@ -25,7 +25,7 @@ struct DriverState {
 } g_mouse;
 
 void Pump() {
-  if (g_mouse.installed) ActiveBackend().PollPending();
+  if (g_mouse.installed) PollPendingInput();
 }
 
 }  // namespace

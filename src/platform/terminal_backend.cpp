@@ -141,8 +141,8 @@ class TerminalBackend final : public Backend {
       start_color();
       bright_ = COLORS >= 16;
       for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) {
-          int pair = 1 + bg * 16 + fg;
+        for (int fg = 0; fg < (bright_ ? 16 : 8); ++fg) {
+          int pair = PairIndex(fg, bg);
           if (pair >= COLOR_PAIRS) continue;
           int cfg = CursesColour(fg) + ((bright_ && (fg & 8)) ? 8 : 0);
           init_pair(static_cast<short>(pair), static_cast<short>(cfg), static_cast<short>(CursesColour(bg)));
@@ -165,6 +165,8 @@ class TerminalBackend final : public Backend {
     signal(SIGHUP, OnTerminate);
     signal(SIGINT, OnTerminate);
     shown_.fill(0xFFFF);
+    // Ask the terminal about pictures now, before the user types.
+    ChoosePictureMode();
     return "";
   }
 
@@ -241,11 +243,20 @@ class TerminalBackend final : public Backend {
       cursor_ = want;
       changed = true;
     }
-    if (want) {
-      move(CursorScreenY() - 1, CursorScreenX() - 1);
+    // The terminal blinks the cursor itself: it moves only when it must.
+    int cy = CursorScreenY() - 1, cx = CursorScreenX() - 1;
+    if (want && (changed || cy != cursorY_ || cx != cursorX_)) {
+      move(cy, cx);
+      cursorY_ = cy;
+      cursorX_ = cx;
       changed = true;
     }
     if (changed) refresh();
+  }
+
+  int RedrawDueMs() override {
+    if (GraphActive() || !HasBlinkingCells()) return -1;
+    return static_cast<int>(500 - NowMs() % 500);
   }
 
   void Tone(int) override {}  // click tones stay silent in a terminal
@@ -279,7 +290,7 @@ class TerminalBackend final : public Backend {
     attr_t attrs = A_NORMAL;
     short pair = 0;
     if (colour_) {
-      int p = 1 + bg * 16 + (bright_ ? fg : (fg & 7));
+      int p = PairIndex(fg, bg);
       if (p < COLOR_PAIRS) pair = static_cast<short>(p);
       if (!bright_ && (fg & 8)) attrs |= A_BOLD;
     } else {
@@ -290,6 +301,13 @@ class TerminalBackend final : public Backend {
     cchar_t cc;
     setcchar(&cc, wc, attrs, pair, nullptr);
     mvadd_wch(y, x, &cc);
+  }
+
+  static bool HasBlinkingCells() {
+    const std::uint8_t* mem = ScreenMemory();
+    for (int i = 1; i < kScreenBytes; i += 2)
+      if (mem[i] & 0x80) return true;
+    return false;
   }
 
   // One cell of the character art: a half block or a text character.
@@ -307,6 +325,11 @@ class TerminalBackend final : public Backend {
   void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
   void DrawArtCurses(const std::vector<ArtCell>& cells);
   static void WriteOut(const std::string& out);
+
+  // The colour pair of a text colour on a background colour: sixteen text
+  // colours where the terminal has them, else eight (bright ones bold), so
+  // that the 64 pairs of an eight-colour terminal hold every combination.
+  int PairIndex(int fg, int bg) const { return bright_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7); }
 
   // The text screen does not fit: the program shows the request to
   // enlarge the terminal instead, and takes no input meant for the hidden
@@ -367,6 +390,7 @@ class TerminalBackend final : public Backend {
       shown_.fill(0xFFFF);
       tooSmallShown_ = false;
       clearok(stdscr, TRUE);
+      RequestRedraw();
       return;
     }
     if (k >= KEY_F(1) && k <= KEY_F(10)) { PushExtendedKey(static_cast<std::uint8_t>(scan::kF1 + (k - KEY_F(1)))); return; }
@@ -420,6 +444,7 @@ class TerminalBackend final : public Backend {
   bool bright_ = false;
   bool tooSmallShown_ = false;
   int cursor_ = -1;
+  int cursorX_ = -1, cursorY_ = -1;
   int buttons_ = 0;
   std::array<std::uint16_t, kScreenCols * kScreenRows> shown_{};
   // Graphics view geometry in the terminal (cells per graphics pixel).
@@ -446,7 +471,7 @@ TerminalBackend* g_terminal = nullptr;
 // ---- The graphics screen in the terminal -----------------------------------
 //
 // Terminals that show pictures (kitty, sixel, iTerm2; asked of the terminal
-// the first time a chart opens, or forced by the setting GRAPHICS) get the
+// when the program starts, or forced by the setting GRAPHICS) get the
 // screen as a picture at full resolution. Others get character art: each
 // cell shows two graphics rows as an upper-half block (upper row in the
 // foreground, lower one in the background colour), and every text the
@@ -745,12 +770,15 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
   // (the horizontal texts of one height) whose row already holds another
   // line moves to the nearest free row, so that lines closer together than
   // a cell stay readable.
+  // Single characters (the crosses and noughts of Point & Figure, marks)
+  // stay at their own row under the texts and move no text line.
   VisibleGraphText(texts_);
+  auto isMark = [](const GraphTextChar* t) { return t->runChars < 2; };
   std::map<int, int> lineShift;  // middle row in pixels -> rows moved
   {
     std::map<int, std::vector<const GraphTextChar*>> lines;
     for (const GraphTextChar* t : texts_)
-      if (!t->vertical) lines[t->y].push_back(t);
+      if (!t->vertical && !isMark(t)) lines[t->y].push_back(t);
     std::vector<int> owner(cells.size(), -1);
     for (const auto& [y, chars] : lines) {
       int shift = 0;
@@ -779,9 +807,13 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
   }
   const GraphTextChar* prev = nullptr;
   int prevR = -1, prevC = -1;
+  // A single character on the height of a text line (a highlighted hot
+  // letter) goes with that line.
+  auto alone = [&](const GraphTextChar* t) { return isMark(t) && !lineShift.count(t->y); };
+  std::stable_partition(texts_.begin(), texts_.end(), alone);
   for (const GraphTextChar* tp : texts_) {
     const GraphTextChar& t = *tp;
-    const int shift = t.vertical ? 0 : lineShift[t.y];
+    const int shift = t.vertical || alone(tp) ? 0 : lineShift[t.y];
     int r = std::clamp(t.y * rows / h + shift, 0, rows - 1), c = std::clamp(t.x * cols / w, 0, cols - 1);
     std::size_t i = static_cast<std::size_t>(r * cols + c);
     int x1, x2, y0, y2;
@@ -820,7 +852,7 @@ void TerminalBackend::DrawArtCurses(const std::vector<ArtCell>& cells) {
       if (colour_) {
         // The pair table holds eight background colours: the lower half
         // shows the dark form of a bright colour.
-        int p = 1 + (bg & 7) * 16 + (bright_ ? fg : (fg & 7));
+        int p = PairIndex(fg, bg & 7);
         if (p < COLOR_PAIRS) pair = static_cast<short>(p);
         if (!bright_ && (fg & 8)) attrs |= A_BOLD;
       } else if (block) {

@@ -1,7 +1,16 @@
+// One source, two builds: the program's core gets the pieces that need no
+// display (layout, picture, keys) and a loader; the module built with
+// ZOV_WINDOW_MODULE holds the back end itself and is the only part linked
+// with SDL2, so that a run in the terminal never loads it.
 #include "platform/window_backend.h"
 
 #include <SDL.h>
+#ifdef ZOV_WINDOW_MODULE
 #include <png.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -18,6 +27,19 @@
 #include "platform/mouse_driver.h"
 
 namespace zov {
+
+// What the module hands to the core.
+struct WindowModuleEntry {
+  int version;
+  std::string (*start)(bool withMouse);
+  int (*screenshot)(const std::string& osPath);
+  void (*size)(int& width, int& height);
+  void (*resize)(int width, int height);
+  void (*toggleFullScreen)();
+  bool (*fullScreen)();
+};
+constexpr int kWindowModuleVersion = 2;
+
 namespace {
 
 constexpr int kTextWidth = kScreenCols * 8;    // 640
@@ -32,6 +54,7 @@ constexpr int kMinToneMs = 20;
 constexpr int kBellHz = 800;
 constexpr int kBellMs = 120;
 
+#ifndef ZOV_WINDOW_MODULE
 std::uint32_t Rgb(const RgbColour& c) {
   return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
 }
@@ -46,48 +69,78 @@ const std::array<std::uint32_t, 16>& TextPalette() {
   return palette;
 }
 
-void ComposeText(std::vector<std::uint32_t>& out, bool blinkOn, bool cursorOn) {
-  const auto& pal = TextPalette();
-  const std::uint8_t* mem = ScreenMemory();
+// Where the text pointer and the cursor are, and the cursor's scan lines.
+struct TextLook {
   int pointerCol = -1, pointerRow = -1;
+  int cursorCol = -1, cursorRow = -1, cursorStart = 0, cursorEnd = -1;
+};
+
+TextLook CurrentTextLook(bool cursorOn) {
+  TextLook l;
   if (MouseDrvPointerVisible()) {
     int x, y;
     MouseDrvPosition(x, y);
     int vw = std::max(1, MouseDrvVirtualWidth()), vh = std::max(1, MouseDrvVirtualHeight());
-    pointerCol = x * kScreenCols / vw;
-    pointerRow = y * kScreenRows / vh;
+    l.pointerCol = x * kScreenCols / vw;
+    l.pointerRow = y * kScreenRows / vh;
   }
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int col = 0; col < kScreenCols; ++col) {
-      std::uint8_t c = mem[row * 160 + col * 2];
-      std::uint8_t a = mem[row * 160 + col * 2 + 1];
-      // The text pointer keeps character and blink, inverts the colours.
-      if (col == pointerCol && row == pointerRow) a = static_cast<std::uint8_t>(a ^ 0x77);
-      std::uint32_t bg = pal[(a >> 4) & 7];
-      std::uint32_t fg = ((a & 0x80) && !blinkOn) ? bg : pal[a & 15];
-      const std::uint8_t* glyph = kFont8x16[c];
-      for (int r = 0; r < 16; ++r) {
-        std::uint32_t* dst = &out[static_cast<std::size_t>((row * 16 + r) * kTextWidth + col * 8)];
-        std::uint8_t bits = glyph[r];
-        for (int px = 0; px < 8; ++px) dst[px] = (bits & (0x80 >> px)) ? fg : bg;
-      }
-    }
-  }
-  if (!cursorOn) return;
+  if (!cursorOn) return l;
   int start = CursorScanLines() >> 8, end = CursorScanLines() & 0xFF;
-  if (start > 15 || start > end) return;
+  if (start > 15 || start > end) return l;
   // Scan lines count in 8-line cells; the 16-line cell doubles them.
   if (end <= 7) {
     start *= 2;
     end = end * 2 + 1;
   }
-  end = std::min(end, 15);
-  int col = CursorScreenX() - 1, row = CursorScreenY() - 1;
-  if (col < 0 || col >= kScreenCols || row < 0 || row >= kScreenRows) return;
+  l.cursorStart = start;
+  l.cursorEnd = std::min(end, 15);
+  l.cursorCol = CursorScreenX() - 1;
+  l.cursorRow = CursorScreenY() - 1;
+  return l;
+}
+
+// Everything that decides the pixels of one cell.
+std::uint64_t CellKey(const TextLook& l, int col, int row, bool blinkOn) {
+  const std::uint8_t* mem = ScreenMemory();
+  std::uint8_t c = mem[row * 160 + col * 2];
+  std::uint8_t raw = mem[row * 160 + col * 2 + 1];
+  std::uint8_t a = raw;
+  // The text pointer keeps character and blink, inverts the colours.
+  if (col == l.pointerCol && row == l.pointerRow) a = static_cast<std::uint8_t>(a ^ 0x77);
+  bool hidden = (a & 0x80) && !blinkOn;
+  bool cursor = col == l.cursorCol && row == l.cursorRow;
+  std::uint64_t key = c | (static_cast<std::uint64_t>(a) << 8) | (static_cast<std::uint64_t>(hidden) << 16);
+  if (cursor)
+    key |= (1ULL << 17) | (static_cast<std::uint64_t>(raw & 15) << 18) |
+           (static_cast<std::uint64_t>(l.cursorStart) << 22) | (static_cast<std::uint64_t>(l.cursorEnd) << 27);
+  return key;
+}
+
+void DrawCell(std::vector<std::uint32_t>& out, const TextLook& l, int col, int row, bool blinkOn) {
+  const auto& pal = TextPalette();
+  const std::uint8_t* mem = ScreenMemory();
+  std::uint8_t c = mem[row * 160 + col * 2];
+  std::uint8_t a = mem[row * 160 + col * 2 + 1];
+  if (col == l.pointerCol && row == l.pointerRow) a = static_cast<std::uint8_t>(a ^ 0x77);
+  std::uint32_t bg = pal[(a >> 4) & 7];
+  std::uint32_t fg = ((a & 0x80) && !blinkOn) ? bg : pal[a & 15];
+  const std::uint8_t* glyph = kFont8x16[c];
+  for (int r = 0; r < 16; ++r) {
+    std::uint32_t* dst = &out[static_cast<std::size_t>((row * 16 + r) * kTextWidth + col * 8)];
+    std::uint8_t bits = glyph[r];
+    for (int px = 0; px < 8; ++px) dst[px] = (bits & (0x80 >> px)) ? fg : bg;
+  }
+  if (col != l.cursorCol || row != l.cursorRow) return;
   std::uint32_t colour = pal[mem[row * 160 + col * 2 + 1] & 15];
-  for (int r = start; r <= end; ++r)
+  for (int r = l.cursorStart; r <= l.cursorEnd; ++r)
     for (int px = 0; px < 8; ++px)
       out[static_cast<std::size_t>((row * 16 + r) * kTextWidth + col * 8 + px)] = colour;
+}
+
+void ComposeText(std::vector<std::uint32_t>& out, bool blinkOn, bool cursorOn) {
+  TextLook l = CurrentTextLook(cursorOn);
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int col = 0; col < kScreenCols; ++col) DrawCell(out, l, col, row, blinkOn);
 }
 
 void ComposeGraphics(std::vector<std::uint32_t>& out, int w, int h) {
@@ -121,6 +174,9 @@ void ComposeGraphics(std::vector<std::uint32_t>& out, int w, int h) {
   }
 }
 
+#endif  // !ZOV_WINDOW_MODULE
+
+#ifdef ZOV_WINDOW_MODULE
 int WritePngRgb(const std::string& osPath, int w, int h, const std::vector<std::uint8_t>& rgb) {
   FILE* f = std::fopen(osPath.c_str(), "wb");
   if (!f) return 5;
@@ -142,8 +198,6 @@ int WritePngRgb(const std::string& osPath, int w, int h, const std::vector<std::
   return std::fclose(f) == 0 ? 0 : 5;
 }
 
-std::function<void()> g_idleRoutine;
-
 // ---- The back end ---------------------------------------------------------
 
 class WindowBackend final : public Backend {
@@ -154,6 +208,10 @@ class WindowBackend final : public Backend {
     // Signals end the program as usual; the close button is ours.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A 2-D picture needs no OpenGL stack: the software renderer draws
+    // into the window's own framebuffer.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       return std::string("zov: kein Fenster möglich (") + SDL_GetError() + ").";
     // Without a display SDL falls back to drivers that show nothing; only
@@ -176,8 +234,8 @@ class WindowBackend final : public Backend {
       return msg;
     }
     SDL_SetWindowMinimumSize(window_, kTextWidth / 2, kTextHeight / 2);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
       std::string msg = std::string("zov: kein Fenster möglich (") + SDL_GetError() + ").";
       SDL_DestroyWindow(window_);
@@ -185,8 +243,11 @@ class WindowBackend final : public Backend {
       SDL_Quit();
       return msg;
     }
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_StartTextInput();
-    OpenAudio();
+    // The sound device opens with the first tone: a program that never
+    // beeps keeps no audio thread.
     active_ = true;
     return "";
   }
@@ -194,13 +255,11 @@ class WindowBackend final : public Backend {
   void PollInput(int waitMs) override {
     if (!active_) return;
     FollowScreenMode();
-    // A real wait: bring the window up to date first (a mode switch back to
-    // an unchanged text screen, the blink phases); Present draws only what
-    // changed.
-    if (waitMs > 0) Present();
-    if (waitMs > 0 && g_idleRoutine) {
+    // A real wait comes with the screen up to date (the platform presents
+    // before it blocks).
+    if (waitMs > 0 && WindowIdleRoutine()) {
       SDL_PumpEvents();
-      if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) g_idleRoutine();
+      if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) WindowIdleRoutine()();
     }
     SDL_Event ev;
     int got = waitMs > 0 ? SDL_WaitEventTimeout(&ev, waitMs) : SDL_PollEvent(&ev);
@@ -242,12 +301,19 @@ class WindowBackend final : public Backend {
       if (s.graphics) s.shape = MouseDrvCurrentShape();
     }
     if (!forceDraw_ && s == shown_) return;
+    // A text screen that changed in a few cells (the cursor's blink, a
+    // typed character) is drawn again only there.
+    bool partial = !forceDraw_ && software_ && !s.graphics && !shown_.graphics && cellKeysValid_ &&
+                   texture_ && textureW_ == kTextWidth && textureH_ == kTextHeight;
     shown_ = s;
     forceDraw_ = false;
     // The system pointer gives way to the program's own.
     SDL_ShowCursor(s.pointer ? SDL_DISABLE : SDL_ENABLE);
+    if (partial && DrawChangedCells(blinkOn, cursorOn)) return;
     int w = 0, h = 0;
     ComposeScreen(pixels_, w, h, blinkOn, cursorOn);
+    cellKeysValid_ = !s.graphics;
+    if (cellKeysValid_) TextCellKeys(cellKeys_, blinkOn, cursorOn);
     if (!texture_ || w != textureW_ || h != textureH_) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -260,7 +326,25 @@ class WindowBackend final : public Backend {
     SDL_RenderPresent(renderer_);
   }
 
+  int RedrawDueMs() override {
+    if (!active_ || GraphActive()) return -1;
+    std::uint64_t now = SDL_GetTicks64();
+    int due = -1;
+    int start = CursorScanLines() >> 8, end = CursorScanLines() & 0xFF;
+    if (start <= 15 && start <= end) due = static_cast<int>(kCursorHalfMs - now % kCursorHalfMs);
+    const std::uint8_t* mem = ScreenMemory();
+    for (int i = 1; i < kScreenBytes; i += 2) {
+      if (mem[i] & 0x80) {
+        int blink = static_cast<int>(kBlinkHalfMs - now % kBlinkHalfMs);
+        if (due < 0 || blink < due) due = blink;
+        break;
+      }
+    }
+    return due;
+  }
+
   void Tone(int hz) override {
+    if (hz > 0 && !audioTried_) OpenAudio();
     if (!audio_) return;
     SDL_LockAudioDevice(audio_);
     if (hz > 0 && hz != playingHz_) {
@@ -273,6 +357,7 @@ class WindowBackend final : public Backend {
   }
 
   void Bell() override {
+    if (!audioTried_) OpenAudio();
     if (!audio_) return;
     SDL_LockAudioDevice(audio_);
     bellLeft_ = kSampleRate * kBellMs / 1000;
@@ -322,6 +407,7 @@ class WindowBackend final : public Backend {
     if (!window_) return;
     SDL_SetWindowSize(window_, w, h);
     forceDraw_ = true;
+    RequestRedraw();
   }
 
   void ToggleFullScreen() {
@@ -332,6 +418,7 @@ class WindowBackend final : public Backend {
     // Back in the window at the size it had before.
     if (full && windowedW_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
     forceDraw_ = true;
+    RequestRedraw();
   }
 
   int windowedW_ = 0, windowedH_ = 0;
@@ -359,6 +446,43 @@ class WindowBackend final : public Backend {
     }
   };
 
+  // Draws the cells whose keys changed; false when the window's scale
+  // asks for a whole picture instead.
+  bool DrawChangedCells(bool blinkOn, bool cursorOn) {
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    WindowLayout l = ComputeWindowLayout(ww, wh, textureW_, textureH_);
+    if (l.scaleX != std::floor(l.scaleX) || l.scaleY != std::floor(l.scaleY)) return false;
+    TextCellKeys(newKeys_, blinkOn, cursorOn);
+    int x1 = kScreenCols, y1 = kScreenRows, x2 = -1, y2 = -1;
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int col = 0; col < kScreenCols; ++col) {
+        std::size_t i = static_cast<std::size_t>(row * kScreenCols + col);
+        if (newKeys_[i] == cellKeys_[i]) continue;
+        ComposeTextCell(pixels_, col, row, blinkOn, cursorOn);
+        x1 = std::min(x1, col);
+        x2 = std::max(x2, col);
+        y1 = std::min(y1, row);
+        y2 = std::max(y2, row);
+      }
+    }
+    cellKeys_.swap(newKeys_);
+    if (x2 < 0) return true;
+    SDL_Rect r{x1 * 8, y1 * 16, (x2 - x1 + 1) * 8, (y2 - y1 + 1) * 16};
+    SDL_UpdateTexture(texture_, &r, &pixels_[static_cast<std::size_t>(r.y * kTextWidth + r.x)], kTextWidth * 4);
+    int sx = static_cast<int>(l.scaleX), sy = static_cast<int>(l.scaleY);
+    SDL_Rect clip{l.offsetX + r.x * sx, l.offsetY + r.y * sy, r.w * sx, r.h * sy};
+    SDL_Rect dst{l.offsetX, l.offsetY, l.width, l.height};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // The software renderer draws into the window's own surface: only the
+    // changed rectangle goes to the display.
+    SDL_RenderFlush(renderer_);
+    if (SDL_UpdateWindowSurfaceRects(window_, &clip, 1) != 0) SDL_RenderPresent(renderer_);
+    return true;
+  }
+
   void Render() {
     int ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &ww, &wh);
@@ -378,6 +502,7 @@ class WindowBackend final : public Backend {
     if (w > 0) MouseDrvSetVirtualScreen(w, h);
     else MouseDrvSetVirtualScreen(640, 200);
     forceDraw_ = true;
+    RequestRedraw();
   }
 
   void Handle(const SDL_Event& ev) {
@@ -426,6 +551,7 @@ class WindowBackend final : public Backend {
           MouseTo(lastWx_, lastWy_);
         }
         forceDraw_ = true;
+        RequestRedraw();
         return;
       default: return;
     }
@@ -450,6 +576,7 @@ class WindowBackend final : public Backend {
   }
 
   void OpenAudio() {
+    audioTried_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the speaker stays silent
     SDL_AudioSpec want{}, have{};
     want.freq = kSampleRate;
@@ -501,6 +628,10 @@ class WindowBackend final : public Backend {
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0, textureH_ = 0;
   std::vector<std::uint32_t> pixels_;
+  // What each text cell shows in pixels_ and in the window.
+  std::vector<std::uint64_t> cellKeys_, newKeys_;
+  bool cellKeysValid_ = false;
+  bool software_ = false;  // the window keeps its picture between frames
   State shown_;
   bool forceDraw_ = true;
   int modeW_ = -1, modeH_ = -1;
@@ -509,6 +640,7 @@ class WindowBackend final : public Backend {
   int buttons_ = 0;
   int lastWx_ = 0, lastWy_ = 0;
   SDL_AudioDeviceID audio_ = 0;
+  bool audioTried_ = false;
   int wantHz_ = 0, playingHz_ = 0;
   int minLeft_ = 0, bellLeft_ = 0;
   std::uint32_t phase_ = 0;
@@ -516,20 +648,21 @@ class WindowBackend final : public Backend {
 
 WindowBackend* g_window = nullptr;
 
+#else
+
 void PushCtrl(std::uint8_t code) {
   if (code == 3) SignalBreak();  // Ctrl-C, as Ctrl-Break
   else PushKeyByte(code);
 }
 
+std::function<void()> g_idleRoutine;
+#endif  // ZOV_WINDOW_MODULE
+
 }  // namespace
 
-bool WindowDisplayAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wl = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wl && *wl);
-}
+#ifdef ZOV_WINDOW_MODULE
 
-std::string StartWindowBackend(bool withMouse) {
+std::string StartWindowModule(bool withMouse) {
   if (g_window) return "zov: das Fenster läuft schon.";
   auto* backend = new WindowBackend(withMouse);  // lives for the whole run
   std::string err = backend->Start();
@@ -547,6 +680,103 @@ std::string StartWindowBackend(bool withMouse) {
   });
   backend->Present();
   return "";
+}
+
+int ModuleScreenshot(const std::string& osPath) { return g_window ? g_window->Screenshot(osPath) : -1; }
+
+void ModuleSize(int& width, int& height) {
+  width = height = 0;
+  if (g_window) g_window->Size(width, height);
+}
+
+void ModuleResize(int width, int height) {
+  if (g_window) g_window->Resize(width, height);
+}
+
+void ModuleToggleFullScreen() {
+  if (g_window) g_window->ToggleFullScreen();
+}
+
+bool ModuleFullScreen() { return g_window && g_window->FullScreen(); }
+
+}  // namespace zov
+
+extern "C" __attribute__((visibility("default"))) const zov::WindowModuleEntry* zov_window_module() {
+  static const zov::WindowModuleEntry entry{zov::kWindowModuleVersion, zov::StartWindowModule,
+                                            zov::ModuleScreenshot,           zov::ModuleSize,
+                                            zov::ModuleResize,               zov::ModuleToggleFullScreen,
+                                            zov::ModuleFullScreen};
+  return &entry;
+}
+
+#else  // the core
+
+namespace {
+
+// The module is looked for next to the program, then in the folder it was
+// built in (tests run from elsewhere).
+const WindowModuleEntry* LoadWindowModule(std::string& error) {
+  static const WindowModuleEntry* loaded = nullptr;
+  static std::string loadError;
+  static bool tried = false;
+  if (tried) {
+    error = loadError;
+    return loaded;
+  }
+  tried = true;
+  std::vector<std::string> places;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    places.push_back(dir + "libzov_window.so");
+    places.push_back(dir + "../lib/zov/libzov_window.so");
+  }
+#ifdef ZOV_WINDOW_MODULE_DIR
+  places.push_back(std::string(ZOV_WINDOW_MODULE_DIR) + "/libzov_window.so");
+#endif
+  loadError = "zov: das Fenster-Modul libzov_window.so fehlt.";
+  for (const std::string& path : places) {
+    if (access(path.c_str(), F_OK) != 0) continue;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      loadError = std::string("zov: kein Fenster möglich (") + (why ? why : path.c_str()) + ").";
+      break;
+    }
+    using EntryFn = const WindowModuleEntry* (*)();
+    auto fn = reinterpret_cast<EntryFn>(dlsym(handle, "zov_window_module"));
+    const WindowModuleEntry* entry = fn ? fn() : nullptr;
+    if (!entry || entry->version != kWindowModuleVersion) {
+      loadError = "zov: das Fenster-Modul passt nicht zu diesem Programm.";
+      break;
+    }
+    loaded = entry;
+    loadError.clear();
+    break;
+  }
+  error = loadError;
+  return loaded;
+}
+
+const WindowModuleEntry* g_module = nullptr;
+
+}  // namespace
+
+std::string StartWindowBackend(bool withMouse) {
+  std::string error;
+  const WindowModuleEntry* module = LoadWindowModule(error);
+  if (!module) return error;
+  std::string err = module->start(withMouse);
+  if (err.empty()) g_module = module;
+  return err;
+}
+
+bool WindowDisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
 }
 
 void ScreenPictureSize(int& width, int& height) {
@@ -608,6 +838,19 @@ void ComposeScreen(std::vector<std::uint32_t>& pixels, int& width, int& height, 
   pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   if (GraphActive()) ComposeGraphics(pixels, width, height);
   else ComposeText(pixels, blinkOn, cursorOn);
+}
+
+void TextCellKeys(std::vector<std::uint64_t>& keys, bool blinkOn, bool cursorOn) {
+  TextLook l = CurrentTextLook(cursorOn);
+  keys.resize(static_cast<std::size_t>(kScreenCols * kScreenRows));
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int col = 0; col < kScreenCols; ++col)
+      keys[static_cast<std::size_t>(row * kScreenCols + col)] = CellKey(l, col, row, blinkOn);
+}
+
+void ComposeTextCell(std::vector<std::uint32_t>& pixels, int col, int row, bool blinkOn, bool cursorOn) {
+  if (pixels.size() < static_cast<std::size_t>(kTextWidth * kTextHeight)) return;
+  DrawCell(pixels, CurrentTextLook(cursorOn), col, row, blinkOn);
 }
 
 bool DecodeWindowKey(std::int32_t key, std::uint16_t mod) {
@@ -713,21 +956,25 @@ void DecodeWindowText(const char* utf8) {
 
 void SetWindowIdleRoutine(std::function<void()> routine) { g_idleRoutine = std::move(routine); }
 
-int SaveWindowScreenshot(const std::string& osPath) { return g_window ? g_window->Screenshot(osPath) : -1; }
+const std::function<void()>& WindowIdleRoutine() { return g_idleRoutine; }
+
+int SaveWindowScreenshot(const std::string& osPath) { return g_module ? g_module->screenshot(osPath) : -1; }
 
 void WindowSize(int& width, int& height) {
   width = height = 0;
-  if (g_window) g_window->Size(width, height);
+  if (g_module) g_module->size(width, height);
 }
 
 void ResizeWindow(int width, int height) {
-  if (g_window) g_window->Resize(width, height);
+  if (g_module) g_module->resize(width, height);
 }
 
 void ToggleWindowFullScreen() {
-  if (g_window) g_window->ToggleFullScreen();
+  if (g_module) g_module->toggleFullScreen();
 }
 
-bool WindowFullScreen() { return g_window && g_window->FullScreen(); }
+bool WindowFullScreen() { return g_module && g_module->fullScreen(); }
 
 }  // namespace zov
+
+#endif  // ZOV_WINDOW_MODULE

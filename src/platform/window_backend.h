@@ -4,7 +4,9 @@
 // size; both are scaled by whole numbers and letterboxed in the window. The
 // window opens at 1280 x 960 where the display holds it; Alt-Enter switches
 // to the full screen and back.
-// Built only when SDL2 is there (ZOV_HAVE_SDL2).
+// Built only when SDL2 is there (ZOV_HAVE_SDL2). The back end itself is a
+// module (libzov_window.so) loaded when a window is asked for: a run in the
+// terminal never loads SDL2.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,12 @@ void WindowToDriver(const WindowLayout& layout, int pictureW, int pictureH, int 
 // the mouse pointer, the text cursor) as 0xRRGGBB pixels.
 void ComposeScreen(std::vector<std::uint32_t>& pixels, int& width, int& height, bool blinkOn,
                    bool cursorOn);
+// The text screen cell by cell (0-based col, row): a key per cell that
+// changes whenever the cell's pixels do, and drawing one cell into a
+// 640 x 400 picture made by ComposeScreen. A window shows a blinking cursor
+// by drawing only the cells that changed.
+void TextCellKeys(std::vector<std::uint64_t>& keys, bool blinkOn, bool cursorOn);
+void ComposeTextCell(std::vector<std::uint32_t>& pixels, int col, int row, bool blinkOn, bool cursorOn);
 
 // Key from the window (an SDL key code and modifier bits) into the key
 // buffer as PC scan codes. Result true when the key was taken; the typed
@@ -66,6 +74,7 @@ void DecodeWindowText(const char* utf8);
 
 // Called each time the program waits for input with the screen up to date.
 void SetWindowIdleRoutine(std::function<void()> routine);
+const std::function<void()>& WindowIdleRoutine();
 // Writes what the window shows now as an RGB PNG file (osPath). Result 0,
 // or -1 without a window, grIOerror-like 5 when the file cannot be written.
 int SaveWindowScreenshot(const std::string& osPath);

@@ -280,17 +280,20 @@ int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
     }
   }
   if (stored) *stored = true;
+  return StoreTitleExtremes(title, rec.Kurs);
+}
 
-  double price = rec.Kurs.ToDouble();
+int StoreTitleExtremes(TitleNode& title, const Float48& kurs) {
+  double price = kurs.ToDouble();
   int result = 0;
   if (price < title.KursMin.ToDouble()) {
-    title.KursMin = rec.Kurs;
-    rc = UpdateTitleExtreme(title, rec.Kurs, true);
+    title.KursMin = kurs;
+    int rc = UpdateTitleExtreme(title, kurs, true);
     if (result == 0) result = rc;
   }
   if (price > title.KursMax.ToDouble()) {
-    title.KursMax = rec.Kurs;
-    rc = UpdateTitleExtreme(title, rec.Kurs, false);
+    title.KursMax = kurs;
+    int rc = UpdateTitleExtreme(title, kurs, false);
     if (result == 0) result = rc;
   }
   return result;

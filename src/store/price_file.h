@@ -100,5 +100,8 @@ enum class AppendVariant {
 // kFloat48Overflow when an average cannot be stored.
 int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
                      AppendVariant variant, bool* stored = nullptr);
+// The KursMin/KursMax step of AppendDailyPrice: a price below or above
+// the title's extremes becomes the new one, in `title` and in TITEL.DAT.
+int StoreTitleExtremes(TitleNode& title, const Float48& kurs);
 
 }  // namespace zov

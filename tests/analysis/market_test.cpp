@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_test_support.h"
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "store/config.h"
 #include "store/dates.h"
@@ -170,6 +171,56 @@ TEST_F(MarketTest, VerdictsAndShortenedOutput) {
     ASSERT_EQ(MarketAnalysis(nullptr, "Frankfurt", s, report), 0);
     EXPECT_EQ(tail(report), (std::vector<std::string>{
                                 "Ohne Aktienindex ist eine Gesamtmarkt-Auswertung nicht möglich."}));
+  }
+}
+
+// The moves the other way round: a rise becomes a fall.
+std::vector<int> Mirror(std::vector<int> moves) {
+  for (int& m : moves) m = -m;
+  return moves;
+}
+
+// True when the text holds a UTF-8 sequence (a lead byte followed by a
+// continuation byte): a text that was never converted to the code page.
+bool HoldsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+    if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF) return true;
+  }
+  return false;
+}
+
+TEST_F(MarketTest, EveryVerdictIsWrittenInTheCodePage) {
+  std::vector<double> rising, falling;
+  for (int i = 24; i >= 0; --i) rising.push_back(100 + i);
+  for (int i = 0; i < 25; ++i) falling.push_back(100 + i);
+  AddTitleWithPrices("Hoch", "HOCH", "Index", 'J', rising);
+  AddTitleWithPrices("Tief", "TIEF", "Index", 'J', falling);
+  // Exchange "Auf": the AD line rises; "Ab": it falls.
+  AddTitleWithPrices("Eins", "EINS", "Auf", 'N', FromMoves(Moves(30, 0)));
+  AddTitleWithPrices("Zwei", "ZWEI", "Auf", 'N', FromMoves(Moves(15, 15)));
+  AddTitleWithPrices("Drei", "DREI", "Auf", 'N', FromMoves(Moves(5, 25)));
+  AddTitleWithPrices("Vier", "VIER", "Ab", 'N', FromMoves(Mirror(Moves(30, 0))));
+  AddTitleWithPrices("Fuenf", "FUENF", "Ab", 'N', FromMoves(Mirror(Moves(15, 15))));
+  AddTitleWithPrices("Sechs", "SECHS", "Ab", 'N', FromMoves(Mirror(Moves(5, 25))));
+  AddTitleWithPrices("Sieben", "SIEBEN", "Null", 'N', FromMoves(Moves(5, 25)));
+  AddTitleWithPrices("Acht", "ACHT", "Null", 'N', FromMoves(Moves(15, 15)));
+  const struct {
+    const char *index, *exchange, *verdict;
+  } cases[] = {
+      {"Hoch", "Auf", "         ==> Trendbestädigung"},
+      {"Hoch", "Ab", "         ==> Trendwechsel nach UNTEN ist möglich"},
+      {"Tief", "Auf", "         ==> Trendwechsel nach OBEN ist möglich"},
+      {"Tief", "Null", "         ==> keine Trendaussage möglich"},
+  };
+  for (const auto& c : cases) {
+    TextList report;
+    ASSERT_EQ(MarketAnalysis(FindTitleByName(c.index), c.exchange, MarketSettings(), report), 0);
+    const std::vector<std::string> lines = Utf8Lines(report);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[7], c.verdict) << c.index << " " << c.exchange;
+    for (const TextLineNode* n = report.Head; n; n = n->Next)
+      EXPECT_FALSE(HoldsUtf8(n->Text.View())) << Cp437ToUtf8(n->Text.View());
   }
 }
 

@@ -190,28 +190,34 @@ TEST_F(ChartEngineTest, LogarithmicConversionsUseTheGeometricMean) {
   EXPECT_TRUE(headless::ScriptEmpty());
 }
 
-TEST_F(ChartEngineTest, LogarithmicReadBackOfPricesUpToOneIsAnError) {
+TEST_F(ChartEngineTest, LogarithmicScaleReadsPricesAtAndBelowOne) {
+  // A penny stock: logarithms below 0 are as good as any others.
   ChartSettings.ChartScale = 1;
-  SetPriceRange(0.5, 8);
-  // Row 350.5 reads 1.0: rows from 351 down give a logarithm of at most 0.
-  EXPECT_NEAR(Pixel2DM(300), std::pow(10.0, -0.30103 + 144 * 1.20412 / 374), 1e-3);
   const struct {
-    int row;
-    const char* line2;
-  } errors[] = {{351, "DM-Wert : -0.00"}, {400, "DM-Wert : -0.16"}, {444, "DM-Wert : -0.30"}};
-  for (const auto& e : errors) {
-    headless::Enter();
-    EXPECT_EQ(Pixel2DM(e.row), 0);
-    EXPECT_EQ(LastChartMessage().Line1, "Fehler bei Pixel2DM");
-    EXPECT_EQ(LastChartMessage().Line2, e.line2);
-    EXPECT_TRUE(headless::ScriptEmpty());
+    double low, high;
+  } ranges[] = {{0.5, 8}, {0.04, 0.06}, {0.001, 0.8}};
+  for (const auto& r : ranges) {
+    SetPriceRange(r.low, r.high);
+    EXPECT_EQ(DM2Pixel(r.low), 444) << r.low;
+    EXPECT_EQ(DM2Pixel(r.high), 70) << r.low;
+    EXPECT_NEAR(Pixel2DM(257), std::sqrt(ScaleState.PriceMin * ScaleState.PriceMax), 1e-9) << r.low;
+    for (int row : {164, 351, 443}) {
+      const double v = Pixel2DM(row);
+      EXPECT_GT(v, ScaleState.PriceMin) << r.low << " " << row;
+      EXPECT_EQ(DM2Pixel(v), row) << r.low << " " << row;
+    }
   }
+  // (A message box would have waited for a key the script does not hold.)
   // A price of 0 or below has no place on the scale.
   headless::Enter();
   EXPECT_EQ(DM2Pixel(-1), 0);
   EXPECT_EQ(LastChartMessage().Line1, "Fehler bei DM2Pixel");
   EXPECT_EQ(LastChartMessage().Line2, "Betrag : -1.00");
   EXPECT_TRUE(headless::ScriptEmpty());
+  // Bounds of 0 on a logarithmic scale: the bottom lies a decade below.
+  SetPriceRange(0, 0.8);
+  EXPECT_DOUBLE_EQ(ScaleState.PriceMin, RoundToFloat48(0.08));
+  EXPECT_EQ(DM2Pixel(0.8), 70);
 }
 
 TEST_F(ChartEngineTest, EqualBoundsNeverDivideByZero) {
@@ -303,21 +309,53 @@ TEST_F(ChartEngineTest, SecondScaleLabelsOnTheRightWithoutAxes) {
   EXPECT_EQ(CountColour(colour, 0, 452, 63, 470), 0);           // no scale word
 }
 
-TEST_F(ChartEngineTest, GridRowsComeInTheOrderQuarterThreeQuartersHalf) {
-  // 0.5 to 8 on a log scale: row 164 reads 3.98, row 351 reads below 1 and
-  // fails, so row 257 (2.0, readable) is never drawn.
-  ChartSettings.ChartScale = 1;
-  SetPriceRange(0.5, 8);
-  ScaleState.CurrentSlot = 1;
-  headless::Enter();
-  EXPECT_FALSE(DrawAxes(false));
-  EXPECT_TRUE(headless::ScriptEmpty());
-  EXPECT_EQ(LastChartMessage().Line1, "Fehler bei Pixel2DM");
-  const int grid = SeriesStyle[1].Colour;
-  EXPECT_GT(GridPixels(grid, 164), 200);
-  EXPECT_EQ(GridPixels(grid, 351), 0);
-  EXPECT_EQ(GridPixels(grid, 257), 0);
-  EXPECT_EQ(CountColour(grid, 20, 454, 63, 464), 0);  // no "Log"
+// True when the label left of the plot at a row shows exactly `text`:
+// the label's pixels are compared with the text written on a cleared strip.
+bool LabelReads(int row, const std::string& text) {
+  const int colour = SeriesStyle[ScaleState.CurrentSlot].Colour;
+  std::vector<bool> shown;
+  for (int y = row - 4; y <= row + 4; ++y)
+    for (int x = 0; x <= 62; ++x) shown.push_back(GetPixel(x, y) == colour);
+  FillBox(0, row - 4, 62, row + 4, ChartPalette.ChartBack);
+  SetTextStyle(kDefaultFont, kHorizDir, 1);
+  SetTextJustify(kRightText, kCenterText);
+  SetColor(colour);
+  OutTextXY(PlotArea.PlotLeft - 1, row, text);
+  std::vector<bool> expected;
+  for (int y = row - 4; y <= row + 4; ++y)
+    for (int x = 0; x <= 62; ++x) expected.push_back(GetPixel(x, y) == colour);
+  return shown == expected;
+}
+
+TEST_F(ChartEngineTest, ScaleLabelsShowTheirWholeValueAndDiffer) {
+  // Labels bottom, top, then the rows 164, 351 and 257.
+  const struct {
+    int scale;
+    double low, high;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0, 100, 200, {"100.00", "200.00", "174.87", "124.87", "150.00"}},
+      {0, 1500000, 1579290.01, {"1500000", "1579290", "1559362", "1519716", "1539645"}},
+      {0, 20000000, 99999999, {"20000000", "99999999", "79893047", "39893048", "60000000"}},
+      {0, 100000000, 900000000, {"1.00E+08", "9.00E+08", "6.99E+08", "2.99E+08", "5.00E+08"}},
+      {0, 0.04, 0.06, {"0.040", "0.060", "0.055", "0.045", "0.050"}},
+      {1, 0.04, 0.06, {"0.040", "0.060", "0.054", "0.044", "0.049"}},
+      {1, 0.001, 0.8, {"0.001", "0.800", "0.149", "0.005", "0.028"}},
+      {1, 0.5, 8, {"0.50", "8.00", "3.99", "1.00", "2.00"}},
+  };
+  for (const auto& c : cases) {
+    SetBkColor(ChartPalette.ChartBack);
+    ClearDevice();
+    ChartSettings.ChartScale = static_cast<std::uint8_t>(c.scale);
+    SetPriceRange(c.low, c.high);
+    ScaleState.CurrentSlot = 1;
+    EXPECT_TRUE(DrawAxes(false)) << c.low;
+    const int rows[5] = {444, 70, 164, 351, 257};
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_TRUE(LabelReads(rows[k], c.labels[k])) << c.low << ".." << c.high << " row " << rows[k];
+      EXPECT_GT(GridPixels(SeriesStyle[1].Colour, rows[k]), 200) << c.low << " row " << rows[k];
+    }
+  }
 }
 
 // ---- Series ----------------------------------------------------------------------
@@ -348,6 +386,41 @@ TEST_F(ChartEngineTest, SeriesRunsFromTheNewestPointLeftwards) {
   EXPECT_EQ(startX, 300);
   EXPECT_EQ(GetPixel(300, DM2Pixel(200)), colour);
   EXPECT_EQ(CountColour(colour, 301, 0, MaxX, MaxY), 0);
+}
+
+TEST_F(ChartEngineTest, PricesOfZeroAreLeftOutOfALogarithmicChart) {
+  // Ten penny prices, newest first; the zeros sit at the newest point, in
+  // the middle and at the oldest point.
+  const struct {
+    std::vector<int> zeros;  // positions (0 = newest) holding a price of 0
+  } cases[] = {{{}}, {{4}}, {{0}}, {{9}}, {{0, 1, 5, 9}}};
+  ChartSettings.ChartScale = 1;
+  SetPriceRange(0.01, 0.1);
+  ScaleState.CurrentSlot = 1;
+  const int colour = SeriesStyle[1].Colour;
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, double>> points;
+    for (int k = 0; k < 10; ++k) {
+      const bool zero = std::find(c.zeros.begin(), c.zeros.end(), k) != c.zeros.end();
+      points.push_back({"202401" + std::to_string(20 - k), zero ? 0.0 : 0.01 + 0.009 * (k + 1)});
+    }
+    PriceSeries s;
+    chart_test::BuildSeries(s, points);
+    ClearDevice();
+    ScaleState.PointCount = 10;
+    int startX = 0;
+    ASSERT_TRUE(PlotSeries(s.Head, nullptr, 10, startX)) << c.zeros.size();
+    EXPECT_EQ(startX, 65 + 5 * 9);
+    // Every price above 0 is a point of the line; a zero makes no mark
+    // below the plot and its neighbours are joined across it.
+    for (int k = 0; k < 10; ++k) {
+      if (points[static_cast<std::size_t>(k)].second == 0) continue;
+      EXPECT_EQ(GetPixel(110 - 5 * k, DM2Pixel(points[static_cast<std::size_t>(k)].second)), colour)
+          << "zeros " << c.zeros.size() << " point " << k;
+    }
+    EXPECT_EQ(CountColour(colour, 0, 445, MaxX, MaxY), 0);
+    if (c.zeros == std::vector<int>{4}) EXPECT_GT(CountColour(colour, 89, 71, 91, 443), 0);
+  }
 }
 
 TEST_F(ChartEngineTest, VerticalLinesOnlyForPriceSeriesOne) {

@@ -110,6 +110,12 @@ class LineChartDialogTest : public ::testing::Test {
     InitChartScreen(*state_);
     return DrawSeries1(*state_);
   }
+  void ReleaseForNextChart() {
+    FreePriceList(state_->Series1);
+    FreePriceList(state_->Series2);
+    ScaleState.CurrentList = nullptr;
+    EndChartGraphics();
+  }
   // Runs the event loop over the scripted input (which must end it).
   void RunLoop() {
     state_->Quit = false;
@@ -178,6 +184,78 @@ TEST_F(LineChartDialogTest, DrawsTheNewestPricesWithTheirDateRange) {
   EXPECT_EQ(GetPixel(1, 1), ChartPalette.WindowFill);
   EXPECT_GT(CountColour(ChartPalette.HeadingText, 4, 2, 630, 10), 200);
   EXPECT_EQ(GetPixel(1, MaxY - 12), ChartPalette.WindowFill);
+}
+
+double PennyPrice(int d) { return 0.05 + 0.01 * std::sin(d / 10.0); }
+double AroundOnePrice(int d) { return 1 + 0.5 * std::sin(d / 12.0); }
+double ZeroInsidePrice(int d) { return d == 140 ? 0 : 0.8 + 0.1 * std::sin(d / 9.0); }
+double ZeroNewestPrice(int d) { return d == 150 ? 0 : 12 + 3 * std::sin(d / 9.0); }
+
+TEST_F(LineChartDialogTest, PennyStocksAndPricesOfZeroChartOnALogScale) {
+  const struct {
+    const char *name, *dosName;
+    double (*price)(int);
+  } cases[] = {{"Penny", "PENNY", PennyPrice},
+               {"AroundOne", "ONE", AroundOnePrice},
+               {"ZeroInside", "ZERO1", ZeroInsidePrice},
+               {"ZeroNewest", "ZERO2", ZeroNewestPrice}};
+  for (const auto& c : cases) AddTitle(c.name, c.dosName, 150, c.price);
+  FreeTitleList(Titles);
+  ASSERT_EQ(LoadTitleList(Titles), 0);
+  Config.ChartScale = 1;
+  for (const auto& c : cases) {
+    // A message box would wait for a key the script does not hold.
+    ASSERT_EQ(StartChart(c.name), 0) << c.name;
+    const int colour = SeriesStyle[1].Colour;
+    EXPECT_GT(InPlot(colour), 300) << c.name;
+    // Every grid row and the scale word: the scale was read back in full.
+    for (int row : {164, 257, 351}) EXPECT_GT(CountColour(colour, 70, row, 560, row), 100) << c.name << row;
+    EXPECT_GT(CountColour(colour, 30, 456, 63, 462), 10) << c.name;
+    // The bottom of the scale is the smallest price above 0.
+    double low = 1e9;
+    for (const PriceNode* p = state_->Series1.Head; p; p = p->Next)
+      if (p->Kurs.ToDouble() > 0) low = std::min(low, p->Kurs.ToDouble());
+    EXPECT_GT(state_->Min1, 0) << c.name;
+    EXPECT_LE(state_->Min1, low) << c.name;
+    EXPECT_TRUE(headless::ScriptEmpty());
+    ReleaseForNextChart();
+  }
+}
+
+// The accent-coloured pixels above the date-range line (rows 0 to 57).
+std::vector<bool> TitlePixels() {
+  std::vector<bool> out;
+  for (int y = 0; y <= 57; ++y)
+    for (int x = 0; x <= MaxX; ++x) out.push_back(GetPixel(x, y) == ChartPalette.ChartAccent);
+  return out;
+}
+
+TEST_F(LineChartDialogTest, KeyBarsLeaveTheTitleWhole) {
+  // Capitals, an accent above a capital, an "i" with its dot, descenders.
+  AddTitle("BASF", "BASF", 150, AlphaPrice);
+  AddTitle("Allianz", "ALLIANZ", 150, AlphaPrice);
+  AddTitle(Utf8ToCp437("Übergang Holding"), "UBERGANG", 150, AlphaPrice);
+  FreeTitleList(Titles);
+  ASSERT_EQ(LoadTitleList(Titles), 0);
+  for (const char* name : {"BASF", "Allianz", "Übergang Holding"}) {
+    const std::string title = Utf8ToCp437(name);
+    int driver = kVga, mode = 0, status = -1;
+    StartChartGraphics(driver, mode, status);
+    ClearDevice();
+    DrawChartTitle(title);
+    const std::vector<bool> alone = TitlePixels();
+    const auto firstRow = std::find(alone.begin(), alone.end(), true) - alone.begin();
+    EXPECT_GE(firstRow / (MaxX + 1), kChartTitleTop) << name;  // below both key bars
+    EndChartGraphics();
+
+    ASSERT_EQ(StartChart(title.c_str()), 0) << name;
+    EXPECT_EQ(TitlePixels(), alone) << name << ": short key bar";
+    DispatchLineChartKey(*state_, kChartF10);
+    EXPECT_EQ(TitlePixels(), alone) << name << ": two-line key bar";
+    DispatchLineChartKey(*state_, kChartF10);
+    EXPECT_EQ(TitlePixels(), alone) << name << ": short key bar again";
+    ReleaseForNextChart();
+  }
 }
 
 TEST_F(LineChartDialogTest, AverageKeysDrawEachLineOncePerSeries) {

@@ -7,6 +7,7 @@
 #include "chart_fixture.h"
 #include "charts/line_chart.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "store/float48.h"
@@ -107,13 +108,13 @@ TEST(NeuralNetTest, UnreachableTargetsKeepTheNetFinite) {
   }
 }
 
-TEST(NeuralNetTest, RestartOnlyForALargeErrorThatDidNotImprove) {
+TEST(NeuralNetTest, RestartWhenTheErrorDidNotFall) {
   struct Case {
     double reference, error;
     bool restart;
   } cases[] = {
-      {2.0, 2.0, true},       {2.0, 1.99995, true}, {2.0, 1.9, false},
-      {0.9, 0.95, false},     {1.0, 1.0, false},    {1.2, 1.3, true},
+      {2.0, 2.0, true},   {2.0, 1.99995, true}, {2.0, 1.9, false},   {0.9, 0.95, true},
+      {1.0, 1.0, true},   {1.2, 1.3, true},     {0.7039, 0.7039, true}, {0.7, 0.6, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(NetNeedsRestart(c.reference, c.error), c.restart) << c.reference << " " << c.error;
@@ -129,6 +130,7 @@ class InterpolateTest : public ChartScreenTest {
     state_.XStart = state_.NewestX1 = PlotArea.PlotLeft + 5 * (n - 1);
     ScaleState.CurrentSlot = 8;
   }
+  static int InPlotArea(int colour) { return CountColour(colour, 66, 71, 568, 443); }
   static void SetLimit(double limit) { EncodeFloat48(limit, ChartSettings.NetErrorLimit); }
   void TearDown() override {
     FixNetSeed(-1);
@@ -220,6 +222,44 @@ TEST_F(InterpolateTest, TrainingReachesAModestGoal) {
   SetLimit(0.02);
   Interpolate(state_);
   EXPECT_LE(std::stod(state_.NetError1), 0.02);
+  EXPECT_EQ(state_.DrawnInterpolation, 1);
+}
+
+// One price far above the others (newest first: the outlier is 5 days old).
+double WithOutlier(int day) { return day == 95 ? 300 : Gentle(day); }
+
+TEST_F(InterpolateTest, NetOnAPlateauStartsAgainAndReachesItsGoal) {
+  // With this start the net's error stays at one value for ever; each
+  // progress line reads one of the keys, Esc would end the training after
+  // 300 lines (60 000 trials).
+  FixNetSeed(1);
+  SetPriceRange(80, 300);
+  UseSeries(100, WithOutlier);
+  SetLimit(0.01);
+  for (int k = 0; k < 300; ++k) headless::Key('x');
+  headless::Esc();
+  Interpolate(state_);
+  EXPECT_LE(std::stod(state_.NetError1), 0.01);
+  EXPECT_GT(headless::ScriptLeft(), 0u);  // the goal came before the Esc
+  EXPECT_GT(InPlotArea(SeriesStyle[8].Colour), 200);
+  EXPECT_EQ(state_.DrawnInterpolation, 1);
+}
+
+TEST_F(InterpolateTest, CurveLeavingThePlotAreaIsDrawnWhereItIsInside) {
+  // With this start the curve runs outside the plot area from the newest
+  // point on and enters it only at its left end (x 308 to 323).
+  FixNetSeed(49);
+  SetPriceRange(70, 130);
+  UseSeries(100, Gentle);
+  SetLimit(9.0);
+  headless::Enter();
+  Interpolate(state_);
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(LastChartMessage().Line1, "Netz konnte Punkte nicht lernen");
+  const int colour = SeriesStyle[8].Colour;
+  EXPECT_GT(CountColour(colour, 300, 71, 330, 443), 10);  // no group mark here
+  EXPECT_EQ(CountColour(colour, 0, 445, MaxX, MaxY), 0);  // nothing below the plot
+  EXPECT_EQ(CountColour(colour, 0, 0, MaxX, 69), 0);
   EXPECT_EQ(state_.DrawnInterpolation, 1);
 }
 

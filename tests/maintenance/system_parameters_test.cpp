@@ -183,6 +183,61 @@ TEST_F(SystemParametersTest, AChangedTitleDirectoryReloadsTheTitleList) {
   EXPECT_TRUE(fs::exists(empty + "/TITEL.DAT"));
 }
 
+// The desktop's double frame: column 1 and 79 from row 3 (below the header
+// box) to row 23, row 24 with its corners.
+std::string FrameFaults() {
+  std::string faults;
+  auto expect = [&](int x, int y, unsigned char c) {
+    if (static_cast<unsigned char>(headless::CharAt(x, y)) != c)
+      faults += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+  };
+  for (int y = 3; y <= 23; ++y) {
+    expect(1, y, 0xBA);
+    expect(79, y, 0xBA);
+  }
+  for (int x = 2; x <= 78; ++x) expect(x, 24, 0xCD);
+  expect(1, 24, 0xC8);
+  expect(79, 24, 0xBC);
+  return faults;
+}
+
+TEST_F(SystemParametersTest, TheDesktopFrameStaysWhole) {
+  const std::string longPath = dir_.path() + "/" + std::string(20, 'x');
+  fs::create_directory(longPath);
+  const struct {
+    const char* what;
+    std::function<void()> script;
+  } cases[] = {
+      {"opened", [] {}},
+      {"title path", [&] {
+         headless::Extended(scan::kPgUp);
+         headless::Keys(longPath);
+         headless::Extended(scan::kPgDn);
+       }},
+      {"shorter price path", [&] {
+         headless::Extended(scan::kPgUp);
+         headless::Enter();
+         headless::Keys(dir_.path());  // shorter than the longer path before
+         headless::Extended(scan::kPgDn);
+       }},
+  };
+  Config.PricePath.Set(longPath + "/");
+  for (const auto& c : cases) {
+    c.script();
+    const std::string screen = ScreenWhenWaiting(SystemParameters);  // waits on "Ok"
+    EXPECT_EQ(FrameFaults(), "") << c.what << "\n" << screen;
+    // Each path row holds its path and blanks up to the frame.
+    auto pathRow = [](const std::string& path) {
+      return "║    " + path + std::string(73 - path.size(), ' ') + "║";
+    };
+    EXPECT_EQ(headless::RowUtf8(7), pathRow(Config.TitlePath.Str())) << c.what;
+    EXPECT_EQ(headless::RowUtf8(9), pathRow(Config.PricePath.Str())) << c.what;
+    headless::Stop();
+    headless::Start();
+  }
+  EXPECT_EQ(Config.PricePath.Str(), dir_.path() + "/");
+}
+
 TEST_F(SystemParametersTest, ATitleDirectoryThatDoesNotExistIsRefused) {
   TitleRecord rec = MakeNewTitleRecord("Alt AG", "ALT_AG0");
   ASSERT_EQ(AppendTitle(rec), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
 
@@ -96,6 +98,50 @@ TEST_F(ConsoleTest, MouseDriverCountsPressesAndReleasesWithinRanges) {
   MouseDrvHide();
   MouseDrvShow();
   EXPECT_FALSE(MouseDrvPointerVisible());  // hides nest like the driver's counter
+}
+
+// A loop that waits for a key blocks on the input source: over a minute of
+// virtual time it polls a few times a second and presents once.
+TEST_F(ConsoleTest, AWaitingLoopBlocksAndPresentsOnlyWhatChanged) {
+  WriteAt(1, 1, "Eingabe:");
+  headless::Pause(60000);
+  headless::Key('x');
+  std::uint64_t polls0 = headless::PollCount(), presents0 = headless::PresentCount(), t0 = headless::Now();
+  while (!KeyPressed()) {
+  }
+  EXPECT_EQ(ReadKey(), 'x');
+  std::uint64_t seconds = (headless::Now() - t0) / 1000;
+  EXPECT_GE(seconds, 59u);
+  EXPECT_LE(headless::PollCount() - polls0, 300u);  // spinning would poll 60 000 times
+  EXPECT_LE(headless::PresentCount() - presents0, 2u);
+}
+
+// A working loop that changes the screen between its keyboard checks is
+// never made to wait, and shows about 30 frames a second.
+TEST_F(ConsoleTest, AWorkingLoopNeverWaitsAndPresentsAtAFrameRate) {
+  std::uint64_t t0 = headless::Now(), presents0 = headless::PresentCount();
+  constexpr int kLines = 3000;
+  for (int i = 0; i < kLines; ++i) {
+    WriteAt(1, 25, "Zeile " + std::to_string(i));
+    EXPECT_FALSE(KeyPressed());
+  }
+  // Each non-waiting poll moves the virtual clock by one millisecond.
+  EXPECT_EQ(headless::Now() - t0, static_cast<std::uint64_t>(kLines));
+  EXPECT_LE(headless::PresentCount() - presents0, kLines / 30 + 2u);
+  EXPECT_GE(headless::PresentCount() - presents0, kLines / 40u);
+}
+
+// A working loop that leaves the screen alone but computes between its
+// checks is not taken for a waiting one either.
+TEST_F(ConsoleTest, ALoopThatComputesBetweenChecksIsNotSlowedDown) {
+  std::uint64_t t0 = headless::Now();
+  for (int i = 0; i < 200; ++i) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    EXPECT_FALSE(KeyPressed());
+  }
+  EXPECT_EQ(headless::Now() - t0, 200u);
 }
 
 TEST(ConsoleHeadless, ScriptedMouseEventsComeOneAtATimeInOrder) {

@@ -127,6 +127,17 @@ TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   EXPECT_NE(slope.find("Bitte Taste dr\xC3\xBC" "cken"), std::string::npos) << slope;
   tmux.Keys("Space");
   EXPECT_EQ(tmux.Capture().find("Bitte Taste"), std::string::npos) << tmux.Capture();
+  // The second-title prompt and the legend, each gone when closed.
+  tmux.Keys("F2");
+  std::string prompt = tmux.WaitFor("2.Titel");
+  EXPECT_NE(prompt.find("2.Titel (F1/rechte Maustaste = Auswahlfenster):"), std::string::npos) << prompt;
+  tmux.Keys("Escape");
+  EXPECT_EQ(tmux.Capture().find("2.Titel"), std::string::npos) << tmux.Capture();
+  tmux.Keys("F9");
+  std::string legend = tmux.WaitFor("Legende");
+  EXPECT_NE(legend.find("Legende"), std::string::npos) << legend;
+  tmux.Keys("Space");
+  EXPECT_EQ(tmux.Capture().find("Legende"), std::string::npos) << tmux.Capture();
   // The parameters window, line by line.
   tmux.Keys("F1");
   std::string params = tmux.WaitFor("Skalierung");
@@ -137,6 +148,33 @@ TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   std::string after = tmux.Capture();
   EXPECT_EQ(after.find("Skalierung"), std::string::npos) << "the closed window's text went with it\n" << after;
   EXPECT_NE(after.find("F10=Menu"), std::string::npos) << "the key bar under it came back\n" << after;
+}
+
+TEST(TerminalInTmux, PointAndFigureShowsCrossesAndNoughtsUnderItsTexts) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
+  tmux.WaitFor("Grafik");
+  tmux.Keys("M-g");
+  tmux.Keys("Down");
+  tmux.Keys("Enter");  // P & F-Grafik
+  tmux.WaitFor("Aktientitel");
+  tmux.Keys("F1");
+  tmux.Keys("Enter");
+  std::string chart = tmux.WaitFor("Trends");
+  // Rows of the plot (between the key bar and the hint bar) hold both marks.
+  int crosses = 0, noughts = 0;
+  for (char c : chart) {
+    crosses += c == 'x';
+    noughts += c == 'o';
+  }
+  EXPECT_GT(crosses, 20) << chart;
+  EXPECT_GT(noughts, 20) << chart;
+  // The marks never push into the texts.
+  EXPECT_NE(chart.find("ESC=Ende"), std::string::npos) << chart;
+  EXPECT_NE(chart.find("ALT-F10 = Hardcopy"), std::string::npos) << chart;
+  EXPECT_TRUE(std::regex_search(chart, std::regex(R"(Tageskurse: \d\d\.\d\d\.\d{4} bis)"))) << chart;
 }
 
 TEST(TerminalInTmux, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
@@ -222,9 +260,13 @@ class XtermUnderXvfb : public ::testing::Test {
              "-e", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    Pause(2000);
+    // The window is there, the program has asked its questions.
+    X("xdotool search --sync --pid " + std::to_string(xterm_));
+    Pause(1500);
     X("xdotool mousemove 300 300");
   }
+  // Waits (up to about 15 s) until the screenshot shows the chart.
+  std::string WaitForChart(const std::string& path, std::uint32_t lineColour);
   void X(const std::string& cmd) {
     std::system(("DISPLAY=" + display_ + " " + cmd + " >/dev/null 2>&1").c_str());
   }
@@ -299,6 +341,17 @@ std::string CheckChartPicture(const PngPicture& png, std::uint32_t lineColour) {
   return "";
 }
 
+std::string XtermUnderXvfb::WaitForChart(const std::string& path, std::uint32_t lineColour) {
+  std::string problem;
+  for (int i = 0; i < 15; ++i) {
+    PngPicture png = Screenshot(path);
+    problem = CheckChartPicture(png, lineColour);
+    if (problem.empty()) break;
+    Pause(1000);
+  }
+  return problem;
+}
+
 TEST_F(XtermUnderXvfb, LineAndPointAndFigureChartsAppearAsPixels) {
   DemoData data;
   ASSERT_FALSE(data.path().empty());
@@ -307,22 +360,25 @@ TEST_F(XtermUnderXvfb, LineAndPointAndFigureChartsAppearAsPixels) {
   Key("Return");  // Liniengrafik
   Key("F1");
   Key("Return");
-  Pause(1500);
   const std::string shot = data.path() + "/line.png";
-  PngPicture line = Screenshot(shot);
-  EXPECT_EQ(CheckChartPicture(line, 0xFF55FF), "") << shot;
+  EXPECT_EQ(WaitForChart(shot, 0xFF55FF), "") << shot;
+  // Back on the text screen the picture is gone.
   Key("Escape");
-  Pause(500);
+  std::string gone;
+  for (int i = 0; i < 10 && gone.empty(); ++i) {
+    gone = CheckChartPicture(Screenshot(data.path() + "/text.png"), 0xFF55FF);
+    if (gone.empty()) Pause(500);
+  }
+  EXPECT_NE(gone, "") << "the chart stayed on the text screen";
   Key("alt+g");
   Key("Down");
   Key("Return");  // P & F-Grafik
   Key("F1");
   Key("Return");
-  Pause(1500);
+  // The crosses and noughts in the series colour, on the chart of the
+  // Point & Figure key bar.
   const std::string pnfShot = data.path() + "/pnf.png";
-  PngPicture pnf = Screenshot(pnfShot);
-  // The crosses and noughts in the series colour.
-  EXPECT_EQ(CheckChartPicture(pnf, 0xFF55FF), "") << pnfShot;
+  EXPECT_EQ(WaitForChart(pnfShot, 0xFF55FF), "") << pnfShot;
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+#include "store/price_file_cache.h"
+
+#include <random>
+
+#include "platform/files.h"
+#include "store/dates.h"
+#include "store_test_util.h"
+
+namespace zov {
+namespace {
+
+using namespace testing_store;
+
+// Two titles whose price files start alike: one is written by the plain
+// AppendDailyPrice, the other through the cache; the files must come out
+// byte for byte the same, and so must the results.
+class PriceFileCacheTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ASSERT_EQ(OpenTitleFile(), 0);
+    for (const char* dos : {"PLAIN", "CACHED"}) {
+      ASSERT_EQ(AppendTitle(MakeNewTitleRecord(dos, dos)), 0);
+      TitleRecord r;
+      ASSERT_EQ(ReadTitle(dos[0] == 'P' ? 0 : 1, r), 0);
+      TitleNode* n = MakeTitleNode(r);
+      ASSERT_NE(n, nullptr);
+      InsertTitleSorted(n, Titles);
+      (dos[0] == 'P' ? plain_ : cached_) = n;
+    }
+    Prefill({});
+  }
+  void Prefill(const std::vector<PriceRecord>& recs) {
+    for (const char* dos : {"PLAIN.KRS", "CACHED.KRS"}) WriteBytes(Path(dos), recs.data(), recs.size() * 16);
+  }
+  // Appends the same day to both; compares the outcome.
+  void Both(const std::string& date, double price, AppendVariant v) {
+    PriceFile f;
+    ASSERT_EQ(OpenPriceFile("PLAIN", f), 0);
+    bool s1 = false, s2 = false;
+    int rc1 = AppendDailyPrice(f, *plain_, MakePriceRecord(date, F(price), 'T'), v, &s1);
+    ASSERT_EQ(cache_.Use(cached_, Path("CACHED.KRS")), 0);
+    int rc2 = cache_.AppendDaily(*cached_, MakePriceRecord(date, F(price), 'T'), v, &s2);
+    ASSERT_EQ(rc1, rc2) << date;
+    ASSERT_EQ(s1, s2) << date;
+    std::int32_t n = 0;
+    ASSERT_EQ(PriceRecordCount(f, n), 0);
+    ASSERT_EQ(cache_.Count(), n) << date;
+  }
+  void ExpectSameFiles() {
+    EXPECT_EQ(ReadBytes(Path("PLAIN.KRS")), ReadBytes(Path("CACHED.KRS")));
+    EXPECT_EQ(plain_->KursMax.ToDouble(), cached_->KursMax.ToDouble());
+    EXPECT_EQ(plain_->KursMin.ToDouble(), cached_->KursMin.ToDouble());
+  }
+  TitleNode* plain_ = nullptr;
+  TitleNode* cached_ = nullptr;
+  PriceFileCache cache_;
+};
+
+// Days in order with repeats, gaps over weeks and months, dates going
+// back, both variants, and the cache closed now and then (a question to
+// the user) so that files are read in again mid-way.
+TEST_F(PriceFileCacheTest, WritesWhatThePlainAppendWrites) {
+  std::mt19937 rng(7);
+  std::string day = "19950102", earlier = day;
+  for (int i = 0; i < 900; ++i) {
+    int step = static_cast<int>(rng() % 10);
+    std::string date = day;
+    if (step == 0) date = earlier;  // not later than the last: stores nothing
+    else if (step == 1) earlier = day;  // the same day again
+    else if (step < 8) day = date = NextBusinessDay(day);
+    else for (int k = 0; k < 12; ++k) day = date = NextBusinessDay(day);
+    AppendVariant v = rng() % 4 == 0 ? AppendVariant::Entry : AppendVariant::Import;
+    ASSERT_NO_FATAL_FAILURE(Both(date, 50.0 + static_cast<double>(rng() % 1000) / 10.0, v));
+    if (rng() % 50 == 0) cache_.CloseAll();
+  }
+  ExpectSameFiles();
+}
+
+// A file with a long history and no average in its last block: the cache
+// reads back far enough to average from the right record.
+TEST_F(PriceFileCacheTest, AveragesReachBehindTheLastBlock) {
+  std::vector<PriceRecord> recs;
+  std::string day = "19900102";
+  recs.push_back(MakePriceRecord(day, F(10), 'T'));
+  recs.push_back(MakePriceRecord(day, F(10), 'M'));
+  recs.push_back(MakePriceRecord(day, F(10), 'W'));
+  for (int i = 0; i < 600; ++i) {
+    day = NextBusinessDay(day);
+    recs.push_back(MakePriceRecord(day, F(10.0 + i % 7), 'T'));
+  }
+  Prefill(recs);
+  for (int i = 0; i < 30; ++i) {
+    day = NextBusinessDay(day);
+    ASSERT_NO_FATAL_FAILURE(Both(day, 20.0 + i, AppendVariant::Import));
+  }
+  ExpectSameFiles();
+}
+
+TEST_F(PriceFileCacheTest, EmptyAndTornFilesAndTheLimitOfOpenFiles) {
+  // A partial record at the end is overwritten, as the plain append does.
+  PriceRecord r = MakePriceRecord("19990104", F(5), 'T');
+  WriteBytes(Path("PLAIN.KRS"), &r, 10);
+  WriteBytes(Path("CACHED.KRS"), &r, 10);
+  ASSERT_NO_FATAL_FAILURE(Both("19990105", 6, AppendVariant::Import));
+  ASSERT_NO_FATAL_FAILURE(Both("19990112", 7, AppendVariant::Import));
+  ExpectSameFiles();
+
+  PriceFileCache small(2);
+  int keys[3];
+  for (int i = 0; i < 3; ++i) {
+    std::string name = Path("F" + std::to_string(i) + ".KRS");
+    WriteBytes(name, "", 0);
+    ASSERT_EQ(small.Use(&keys[i], name), 0);
+    ASSERT_EQ(small.AppendDaily(*cached_, MakePriceRecord("20000103", F(1 + i), 'T'), AppendVariant::Import), 0);
+    EXPECT_LE(small.OpenFiles(), 2u);
+  }
+  // The first file was closed to make room; using it again reads it in.
+  ASSERT_EQ(small.Use(&keys[0], Path("F0.KRS")), 0);
+  EXPECT_EQ(small.Count(), 1);
+  small.CloseAll();
+  EXPECT_EQ(small.OpenFiles(), 0u);
+  EXPECT_NE(small.Use(&keys[0], Path("MISSING.KRS")), 0);
+}
+
+}  // namespace
+}  // namespace zov
