@@ -36,8 +36,8 @@ namespace {
 // The window of the screen; entry positions are relative to it.
 constexpr int kWinX = 3, kWinY = 4;
 constexpr int kOkEntry = 11;
-constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyUp = 72, kKeyPgUp = 73, kKeyDown = 80,
-              kKeyPgDn = 81;
+constexpr int kKeyEnter = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyPgUp = scan::kPgUp, kKeyDown = scan::kDown,
+              kKeyPgDn = scan::kPgDn;
 // A mouse click that selects an entry: kSelect + entry number.
 constexpr int kSelect = 1000;
 constexpr int kNone = -1;
@@ -108,6 +108,16 @@ std::string_view NumberTemplate(int entry) {
     case 3: return "999";
     case 4: return "9.9";
     default: return "99";
+  }
+}
+
+// The smallest value a number entry takes: the free average needs more
+// than ten days, every other count of days at least one.
+double LeastNumber(int entry) {
+  switch (entry) {
+    case 3: return 11;
+    case 4: return -1e300;
+    default: return 1;
   }
 }
 
@@ -228,9 +238,7 @@ int ParameterScreen::ReadScreenKey(int entry) {
       if (action != kNone) return action;
     }
     if (KeyPressed()) {
-      char c = ReadKey();
-      if (c == 0) return static_cast<unsigned char>(ReadKey());
-      return static_cast<unsigned char>(UpCaseChar(c));
+      return UpperFoldedKey(ReadKeyCode());
     }
   }
 }
@@ -292,14 +300,17 @@ int ParameterScreen::EditEntry(int entry) {
       return key;
     case 2: case 3: case 4: case 5: case 6: case 7: {
       StatusLine(StatusText(entry), StatusHighlights(entry));
+      // A count of days keeps its field open until it is large enough to
+      // compute anything from; Esc leaves the stored value as it was.
+      const double least = LeastNumber(entry);
+      std::string text = NumberText(entry);
       for (;;) {
-        std::string text = NumberText(entry);
         EditField(ScreenX(entry), ScreenY(entry), text, NumberTemplate(entry), key);
         key = afterField(key);
         double v = FieldNumber(text);
-        StoreNumber(entry, v);
+        if (v >= least) StoreNumber(entry, v);
         DrawValue(entry);
-        if (entry != 3 || v > 10 || key == kKeyEsc) break;
+        if (v >= least || key == kKeyEsc) break;
       }
       return key;
     }

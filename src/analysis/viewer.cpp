@@ -32,7 +32,7 @@ std::string ReportTitleLine(const PriceSeries& prices, int analysisDays,
 namespace {
 
 constexpr int kTextLeft = 3, kTextRight = 77, kTextTop = 5, kTextBottom = 23;
-constexpr int kKeyUp = 72, kKeyDown = 80, kKeyEsc = 27;
+constexpr int kKeyUp = scan::kUp, kKeyDown = scan::kDown, kKeyEsc = key::kEsc;
 
 void WriteStatus(bool arrows) {
   constexpr std::string_view keys = "      rucken           : Beenden";
@@ -111,8 +111,7 @@ void ShowReport(const TextList& report, const PriceSeries& prices, const TitleNo
   for (;;) {
     int key = -1;
     if (KeyPressed()) {
-      char c = ReadKey();
-      key = c == 0 ? static_cast<unsigned char>(ReadKey()) : static_cast<unsigned char>(UpCaseChar(c));
+      key = UpperFoldedKey(ReadKeyCode());
     } else {
       key = MouseKey(arrows);
     }
@@ -154,9 +153,15 @@ void PrintReport(std::string_view titleLine, const TextList& report) {
       if (!retry()) return false;
     return true;
   };
+  // The end of the printout is told either way.
+  auto told = [](bool printed) {
+    if (printed) ShowMessageLines("", "            Die Analyse wurde gedruckt.");
+    else ShowMessageLines("", "         Die Analyse wurde nicht gedruckt.");
+  };
   while (!PrinterReady(0))
     if (!retry()) {
       EndPrintJob();
+      told(false);
       return;
     }
   for (;;) {
@@ -167,8 +172,19 @@ void PrintReport(std::string_view titleLine, const TextList& report) {
       sent = send(Cat("     ", l->Text.View(), "\r\n"));
     sent = sent && send("\r\n\r\n\x1B@"sv);
     // A printout that could not be handed over as a whole is not printed.
-    if (EndPrintJob() || !sent) return;
-    if (!retry()) return;
+    if (!sent) {
+      EndPrintJob();
+      told(false);
+      return;
+    }
+    if (EndPrintJob()) {
+      told(true);
+      return;
+    }
+    if (!retry()) {
+      told(false);
+      return;
+    }
   }
 }
 

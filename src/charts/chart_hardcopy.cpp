@@ -55,15 +55,13 @@ int SaveChartPicture(std::string& name) {
   // Written under a scratch name first, so no half picture carries the name.
   const std::string scratch = target + ".~~~";
   if (WriteGraphPng(scratch) != grOk) {
-    const int err = errno != 0 ? errno : EIO;
-    std::remove(scratch.c_str());
     name.clear();
-    return DosErrorFromErrno(err);
+    return DosErrorFromErrno(EIO);
   }
   if (int err = ReplaceFile(scratch, target); err != 0) {
-    std::remove(scratch.c_str());
+    RemoveFile(scratch);
     name.clear();
-    return DosErrorFromErrno(err);
+    return err;
   }
   return 0;
 }
@@ -81,7 +79,7 @@ ChartHardcopyResult ChartHardcopy(bool report) {
     if (KeyPressed()) {
       // The key stopped the printout; it has done its work.
       result.Interrupted = true;
-      ReadChartKey();
+      ReadKeyCode();
     }
   }
 

@@ -1,13 +1,6 @@
 #include "maintenance/backup.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +10,6 @@
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "platform/settings.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -30,7 +22,7 @@ namespace zov {
 namespace {
 
 constexpr std::size_t kBlock = 2048;
-constexpr char kKeyEsc = 27;
+constexpr char kKeyEsc = static_cast<char>(key::kEsc);
 constexpr int kPanelRows = 11;
 
 CopyFault g_fault = CopyFault::None;
@@ -55,9 +47,8 @@ long long TargetFreeSpace(std::string_view target, const std::string& targetOs) 
   if (!g_freeQuery) {
     std::size_t slash = targetOs.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : targetOs.substr(0, slash));
-    struct statvfs st;
-    if (statvfs(dir.c_str(), &st) == 0)
-      return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+    long long free = FreeBytesAt(dir);
+    if (free >= 0) return free;
   }
   return FreeBytesOfDrive(CurrentDrive());
 }
@@ -72,43 +63,25 @@ CopyFault TakeFault(const std::string& targetOs) {
   return f;
 }
 
-// Reads up to size bytes at off; the count read or -errno.
-ssize_t ReadAt(int fd, char* buf, std::size_t size, off_t off) {
+// Reads a block at off: the count read, or -(DOS error number).
+long ReadBlock(int fd, char* buf, std::size_t size, std::int64_t off) {
   std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, buf + got, size - got, off + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -errno;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-ssize_t WriteAt(int fd, const char* buf, std::size_t size, off_t off) {
-  std::size_t put = 0;
-  while (put < size) {
-    ssize_t n = pwrite(fd, buf + put, size - put, off + static_cast<off_t>(put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -errno;
-    if (n == 0) break;
-    put += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(put);
+  int rc = ReadAt(fd, buf, size, off, got);
+  return rc != 0 ? -static_cast<long>(rc) : static_cast<long>(got);
 }
 
 // Compares the finished copy with its source once more, as the medium holds
 // it (the page cache of the copy is dropped first). 0, -2 or an error number.
 int CompareFiles(int src, int dst) {
-  posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  ForgetCachedData(dst);
   char a[kBlock], b[kBlock];
-  for (off_t off = 0;; off += static_cast<off_t>(kBlock)) {
-    ssize_t na = ReadAt(src, a, kBlock, off);
-    ssize_t nb = ReadAt(dst, b, kBlock, off);
-    if (na < 0) return DosErrorFromErrno(static_cast<int>(-na));
-    if (nb < 0) return DosErrorFromErrno(static_cast<int>(-nb));
+  for (std::int64_t off = 0;; off += static_cast<std::int64_t>(kBlock)) {
+    long na = ReadBlock(src, a, kBlock, off);
+    long nb = ReadBlock(dst, b, kBlock, off);
+    if (na < 0) return static_cast<int>(-na);
+    if (nb < 0) return static_cast<int>(-nb);
     if (na != nb || std::memcmp(a, b, static_cast<std::size_t>(na)) != 0) return kCopySameOrBad;
-    if (na < static_cast<ssize_t>(kBlock)) return 0;
+    if (na < static_cast<long>(kBlock)) return 0;
   }
 }
 
@@ -116,19 +89,20 @@ int CompareFiles(int src, int dst) {
 int CopyBlocks(int src, int dst, CopyFault fault) {
   char block[kBlock], back[kBlock];
   int result = 0;
-  for (off_t p = 0; result == 0; p += static_cast<off_t>(kBlock)) {
-    ssize_t got = ReadAt(src, block, kBlock, p);
-    if (got < 0) return DosErrorFromErrno(static_cast<int>(-got));
-    ssize_t want = got;
-    if (fault == CopyFault::ShortWrite && got > 0) want = got - 1;
-    ssize_t put = WriteAt(dst, block, static_cast<std::size_t>(want), p);
-    if (put < 0 && -put != ENOSPC) return DosErrorFromErrno(static_cast<int>(-put));
-    if (put < got) return kCopyDiskFull;
-    ssize_t reread = ReadAt(dst, back, static_cast<std::size_t>(got), p);
-    if (reread < 0) return DosErrorFromErrno(static_cast<int>(-reread));
+  for (std::int64_t p = 0; result == 0; p += static_cast<std::int64_t>(kBlock)) {
+    long got = ReadBlock(src, block, kBlock, p);
+    if (got < 0) return static_cast<int>(-got);
+    if (fault == CopyFault::ShortWrite && got > 0) return kCopyDiskFull;
+    if (got > 0) {
+      int rc = WriteAt(dst, block, static_cast<std::size_t>(got), p);
+      if (rc == 101) return kCopyDiskFull;
+      if (rc != 0) return rc;
+    }
+    long reread = ReadBlock(dst, back, static_cast<std::size_t>(got), p);
+    if (reread < 0) return static_cast<int>(-reread);
     if (fault == CopyFault::ReadBackDiffers && reread > 0) back[0] = static_cast<char>(back[0] ^ 0x55);
     if (reread != got || std::memcmp(block, back, static_cast<std::size_t>(got)) != 0) result = kCopySameOrBad;
-    if (got < static_cast<ssize_t>(kBlock)) break;
+    if (got < static_cast<long>(kBlock)) break;
   }
   return result;
 }
@@ -147,13 +121,8 @@ void OpenPanel() {
 // Reads a waiting key (both bytes of an extended one) into lastKey.
 void PollKey(char& lastKey) {
   if (!KeyPressed()) return;
-  char c = ReadKey();
-  if (c == 0) {
-    ReadKey();
-    lastKey = 0;
-    return;
-  }
-  lastKey = c;
+  const int code = ReadKeyCode();
+  lastKey = key::IsExtended(code) ? '\0' : static_cast<char>(code);
 }
 
 // After a good report the next one goes a line lower; from the panel's last
@@ -169,21 +138,35 @@ void AdvanceRow(int& row) {
 }
 
 // The backup medium must be there like a diskette in its drive. Only the
-// program's own default folder (a letter the settings file does not map)
-// is created when it is missing; a mapped folder that is missing (a medium
-// that is not mounted) stays a drive that is not ready.
+// program's own default folder (a letter neither the settings file nor the
+// command line mapped) is created when it is missing; a mapped folder that
+// is missing (a medium that is not mounted) stays a drive that is not ready.
 void PrepareBackupFolder(char letter) {
   std::string dir = DriveDirectory(letter);
   if (dir.empty() || !DriveOsDirectory(letter).empty()) return;
-  if (!SettingValue(std::string(1, letter) + ":").empty()) return;
+  if (!DriveIsDefault(letter)) return;
   std::string os = Cp437ToUtf8(dir);
   while (os.size() > 1 && os.back() == '/') os.pop_back();
-  if (mkdir(os.c_str(), 0755) == 0) SyncDirectoryOf(os);
+  // A folder that cannot be made is a drive without a diskette: the copy
+  // reports it.
+  (void)MakeFolder(os);
 }
 
 char BackupLetter() {
   std::string_view d = Config.BackupDrive.View();
   return d.empty() ? ' ' : UpCaseChar(d[0]);
+}
+
+// The end of a backup or restore: how many files went over, on the panel
+// below the last report, kept on the screen until a key is pressed.
+void ShowCount(int row, bool lastLineUsed, int files, std::string_view done) {
+  Window(3, 10, 77, 20);
+  PanelColours();
+  if (lastLineUsed) AdvanceRow(row);
+  GotoXY(2, row);
+  Write(std::to_string(files) + (files == 1 ? " Datei " : " Dateien ") + std::string(done));
+  ClrEol();
+  WaitForAnyKey();
 }
 
 struct DialogState {
@@ -211,46 +194,45 @@ int CopyFile(std::string_view source, std::string_view target) {
   const std::string srcOs = OsPath(source);
   const std::string dstOs = OsPath(target);
   // A target that the file system resolves to the source is the source.
-  struct stat ss, ts;
-  if (stat(srcOs.c_str(), &ss) == 0 && stat(dstOs.c_str(), &ts) == 0 && ss.st_dev == ts.st_dev &&
-      ss.st_ino == ts.st_ino)
-    return kCopySameOrBad;
+  if (SameFile(srcOs, dstOs)) return kCopySameOrBad;
 
-  int src = open(srcOs.c_str(), O_RDONLY | O_CLOEXEC);
-  if (src < 0) return DosErrorFromErrno(errno);
-  if (fstat(src, &ss) != 0 || !S_ISREG(ss.st_mode)) {
-    int err = S_ISDIR(ss.st_mode) ? 5 : DosErrorFromErrno(errno);
-    close(src);
-    return err;
+  int src = -1;
+  if (int rc = OpenFileForReading(srcOs, src); rc != 0) return rc;
+  std::int64_t size = 0;
+  if (int rc = FileSize(src, size); rc != 0) {
+    CloseFile(src);
+    return rc;
   }
   long long room = TargetFreeSpace(target, dstOs);
-  if (static_cast<long long>(ss.st_size) >= room) {
-    close(src);
+  if (static_cast<long long>(size) >= room) {
+    CloseFile(src);
     return room < 0 ? kCopyNoMedium : kCopyDiskFull;
   }
   // An unmapped drive letter would otherwise name a file in the current
   // directory.
   if (HasDriveLetter(target) && DriveOsDirectory(UpCaseChar(target[0])).empty()) {
-    close(src);
+    CloseFile(src);
     return kCopyNoMedium;
   }
 
+  // The copy is made under a scratch name of its own and renamed over the
+  // target: a link planted under either name is replaced, never written
+  // through.
   const std::string scratch = dstOs + ".tmp~";
-  int dst = open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (dst < 0) {
-    int err = DosErrorFromErrno(errno);
-    close(src);
-    return err;
+  int dst = -1;
+  if (int rc = OpenFileForWriting(scratch, WriteOpen::Scratch, dst); rc != 0) {
+    CloseFile(src);
+    return rc == 101 ? kCopyDiskFull : rc;
   }
   int result = CopyBlocks(src, dst, TakeFault(dstOs));
-  if (result == 0 && fsync(dst) != 0) result = DosErrorFromErrno(errno);
+  if (result == 0) result = SyncFile(dst);
   if (result == 0) result = CompareFiles(src, dst);
-  close(src);
-  if (close(dst) != 0 && result == 0) result = DosErrorFromErrno(errno);
-  if (result == 0 && rename(scratch.c_str(), dstOs.c_str()) != 0) result = DosErrorFromErrno(errno);
+  CloseFile(src);
+  if (int closed = CloseFile(dst); closed != 0 && result == 0) result = closed;
+  if (result == 0) result = RenameFile(scratch, dstOs);
   if (result != 0) {
-    unlink(scratch.c_str());
-    return result;
+    RemoveFile(scratch);
+    return result == 101 ? kCopyDiskFull : result;
   }
   SyncDirectoryOf(dstOs);
   return 0;
@@ -296,6 +278,8 @@ void BackupFiles() {
   StatusLine("         Abbruch der Datensicherung mit ", "                                        <ESC>");
 
   bool stop = false;
+  int copied = 0;
+  bool lineUsed = false;  // the report row holds a report that stays
   // One file: copied again after a failure until it succeeds or the user
   // breaks off.
   auto backUp = [&](const std::string& dir, const std::string& name) {
@@ -305,11 +289,14 @@ void BackupFiles() {
       PanelColours();
       GotoXY(2, row);
       ReportCopy(name, result);
+      lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
+      if (result == 0) ++copied;
       PollKey(lastKey);
       if (result != 0 || lastKey == kKeyEsc) {
         AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
       } else {
         AdvanceRow(row);
+        lineUsed = false;
       }
       if (result == 0 || stop) return;
     }
@@ -324,11 +311,13 @@ void BackupFiles() {
       PanelColours();
       GotoXY(2, row);
       ReportCopy(name, 2);
+      lineUsed = true;
       AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
       continue;
     }
     backUp(DirectoryPrefix(Config.PricePath.View()), name);
   }
+  ShowCount(row, lineUsed, copied, "gesichert");
 }
 
 void RestoreFiles() {
@@ -349,36 +338,53 @@ void RestoreFiles() {
     return;
   }
 
+  const std::string titleName(kTitleFileName);
+  const bool withTitleFile = !ResolveExistingPath(drive + titleName).empty();
+  // The price files of the medium, in name order.
+  std::vector<std::string> names;
+  std::vector<FolderEntry> entries;
+  if (ListFolder(driveDir, entries) == 0) {
+    for (const FolderEntry& e : entries) {
+      bool lossy = false;
+      std::string cp = Utf8ToCp437(e.Name, '?', &lossy);
+      std::string up = UpCaseStr(cp);
+      if (lossy || up.size() <= 4 || up.compare(up.size() - 4, 4, ".KRS") != 0) continue;
+      if (!e.IsFile || e.IsLink) continue;
+      names.push_back(cp);
+    }
+  }
+  std::sort(names.begin(), names.end());
+
+  // The files of the medium take the place of the data set's own: only
+  // after the user agreed.
   char lastKey = ' ';
   int row = 1;
-  const std::string titleName(kTitleFileName);
-  if (!ResolveExistingPath(drive + titleName).empty()) {
+  int copied = 0;
+  bool lineUsed = false;
+  if (!withTitleFile && names.empty()) {
+    ShowCount(row, lineUsed, copied, "eingelagert");
+    return;
+  }
+  if (!AskJaNein(withTitleFile ? "Titeldatei und Kursdateien überschreiben ?"_cp : "Kursdateien überschreiben ?"_cp,
+                 false)) {
+    ShowCount(row, lineUsed, copied, "eingelagert");
+    return;
+  }
+
+  if (withTitleFile) {
     int result = CopyFile(drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName);
     Window(3, 10, 77, 20);
     PanelColours();
     GotoXY(2, row);
     ReportCopy(titleName, result);
     // Without the title file the price files would not fit the titles.
-    if (result != 0) return;
+    if (result != 0) {
+      ShowCount(row, result > 0 && result != kCopyDiskFull, copied, "eingelagert");
+      return;
+    }
+    ++copied;
     row = 2;
   }
-
-  // The price files of the medium, in name order.
-  std::vector<std::string> names;
-  if (DIR* d = opendir(driveDir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string os = e->d_name;
-      bool lossy = false;
-      std::string cp = Utf8ToCp437(os, '?', &lossy);
-      std::string up = UpCaseStr(cp);
-      if (lossy || up.size() <= 4 || up.compare(up.size() - 4, 4, ".KRS") != 0) continue;
-      struct stat st;
-      if (lstat((driveDir + "/" + os).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      names.push_back(cp);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
 
   bool stop = false;
   for (const std::string& name : names) {
@@ -387,15 +393,19 @@ void RestoreFiles() {
     PanelColours();
     GotoXY(2, row);
     ReportCopy(name, result);
+    lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
+    if (result == 0) ++copied;
     PollKey(lastKey);
     if (result != 0 || lastKey == kKeyEsc) {
       AskYesNo("Datenwiedereinlagerung abbrechen ?", "   Ja", "  Nein", stop);
       if (stop) break;
     } else {
       AdvanceRow(row);
+      lineUsed = false;
     }
   }
   LoadTitleList();
+  ShowCount(row, lineUsed, copied, "eingelagert");
 }
 
 }  // namespace zov

@@ -1,9 +1,5 @@
 #include "maintenance/delimited_profiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
@@ -24,8 +20,8 @@ int ReadAllSettings(std::vector<DelimitedSettings>& out, std::string& osPath) {
     osPath = OsPath(kDelimitedFileName);
     return 0;
   }
-  int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int rc = OpenFileForReading(osPath, fd); rc != 0) return rc;
   int rc = 0;
   for (std::int64_t at = 0;; at += kDelimitedSettingsSize) {
     DelimitedSettings s;
@@ -34,7 +30,7 @@ int ReadAllSettings(std::vector<DelimitedSettings>& out, std::string& osPath) {
     if (rc != 0 || got != kDelimitedSettingsSize) break;
     out.push_back(s);
   }
-  close(fd);
+  CloseFile(fd);
   return rc;
 }
 
@@ -74,8 +70,7 @@ int StoreDelimitedSettings(std::string_view oldName, const DelimitedSettings* se
   }
   if (settings && !placed) keep.push_back(*settings);
   if (!settings && keep.size() == all.size()) return 0;  // nothing to take out
-  int err = WriteFileAtomic(os, keep.data(), keep.size() * kDelimitedSettingsSize);
-  return err == 0 ? 0 : DosErrorFromErrno(err);
+  return WriteFileAtomic(os, keep.data(), keep.size() * kDelimitedSettingsSize);
 }
 
 std::vector<std::string> SplitDelimited(std::string_view line, char separator, char quote) {

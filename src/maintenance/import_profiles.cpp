@@ -1,10 +1,5 @@
 #include "maintenance/import_profiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -30,7 +25,9 @@ constexpr int kLargestColumn = 255;
 constexpr std::string_view kCritical = "Kritischer Disketten/Plattenfehler";
 constexpr std::string_view kErrorAt = "       Es ist ein Fehler aufgetreten beim ";
 
-int WriteAtOffset(int fd, const void* data, std::size_t size, off_t offset) {
+constexpr std::int32_t kLargestStartLine = 999999;  // the six digits of its field
+
+int WriteAtOffset(int fd, const void* data, std::size_t size, std::int64_t offset) {
   return WriteRecordAt(fd, data, size, offset);
 }
 
@@ -72,11 +69,11 @@ ImportProfile MakeNewProfile() {
 int CreateEmptyProfileFileIfMissing() {
   if (!ResolveExistingPath(kProfileFileName).empty()) return 0;
   std::string os = OsPath(kProfileFileName);
-  int fd = open(os.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno == EEXIST ? 0 : DosErrorFromErrno(errno);
-  int rc = fsync(fd) == 0 ? 0 : DosErrorFromErrno(errno);
-  close(fd);
-  SyncDirectoryOf(os);
+  int fd = -1;
+  int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);
+  if (rc != 0) return rc;
+  rc = SyncFile(fd);
+  CloseFile(fd);
   return rc;
 }
 
@@ -84,30 +81,24 @@ int OpenProfileFile(ProfileFile& file) {
   CloseProfileFile(file);
   std::string os = ResolveExistingPath(kProfileFileName);
   if (os.empty()) return 2;
-  int fd = open(os.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return 5;
-  }
+  int fd = -1;
+  if (int rc = OpenFileForWriting(os, WriteOpen::Existing, fd); rc != 0) return rc;
   file.Fd = fd;
   file.OsPathName = os;
   return 0;
 }
 
 void CloseProfileFile(ProfileFile& file) {
-  if (file.Fd >= 0) close(file.Fd);
-  file.Fd = -1;
+  CloseFile(file.Fd);
   file.OsPathName.clear();
 }
 
 int ProfileCount(std::int32_t& count, const ProfileFile& file) {
   count = 0;
   if (file.Fd < 0) return kNotOpen;
-  struct stat st;
-  if (fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
-  count = static_cast<std::int32_t>(st.st_size / static_cast<off_t>(kImportProfileSize));
+  std::int64_t size = 0;
+  if (int rc = FileSize(file.Fd, size); rc != 0) return rc;
+  count = static_cast<std::int32_t>(size / static_cast<std::int64_t>(kImportProfileSize));
   return 0;
 }
 
@@ -122,6 +113,10 @@ int ReadProfile(std::int32_t n, ImportProfile& profile, const ProfileFile& file)
       rc != 0)
     return rc;
   if (have != kImportProfileSize) return kReadPastEnd;
+  // A start line out of its field's range (a damaged or foreign file) is
+  // taken as the nearest one the field allows.
+  std::int32_t start = tmp.StartLine.Get();
+  if (start < 1 || start > kLargestStartLine) tmp.StartLine.Set(start < 1 ? 1 : kLargestStartLine);
   profile = tmp;
   return 0;
 }
@@ -131,13 +126,13 @@ int AppendProfile(const ImportProfile& profile, ProfileFile& file) {
   int rc = ProfileCount(count, file);
   if (rc != 0) return rc;
   return WriteAtOffset(file.Fd, &profile, kImportProfileSize,
-                       static_cast<off_t>(count) * kImportProfileSize);
+                       static_cast<std::int64_t>(count) * kImportProfileSize);
 }
 
 int WriteProfileAt(std::int32_t n, const ImportProfile& profile, ProfileFile& file) {
   if (file.Fd < 0) return kNotOpen;
   if (n < 0) return kReadPastEnd;
-  return WriteAtOffset(file.Fd, &profile, kImportProfileSize, static_cast<off_t>(n) * kImportProfileSize);
+  return WriteAtOffset(file.Fd, &profile, kImportProfileSize, static_cast<std::int64_t>(n) * kImportProfileSize);
 }
 
 std::int32_t FindProfile(std::string_view name, const ProfileFile& file) {
@@ -159,8 +154,8 @@ int RemoveProfileRecord(std::int32_t skip, ProfileFile& file) {
   if (file.Fd < 0) return kNotOpen;
   std::string target = file.OsPathName;
   std::string scratch = OsPath(kScratchFileName);
-  int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int rc = OpenFileForWriting(scratch, WriteOpen::Scratch, fd); rc != 0) return rc;
   std::int32_t out = 0;
   int rc = 0;
   ImportProfile p;
@@ -172,21 +167,21 @@ int RemoveProfileRecord(std::int32_t skip, ProfileFile& file) {
       break;
     }
     if (n == skip) continue;
-    rc = WriteAtOffset(fd, &p, kImportProfileSize, static_cast<off_t>(out) * kImportProfileSize);
+    rc = WriteAtOffset(fd, &p, kImportProfileSize, static_cast<std::int64_t>(out) * kImportProfileSize);
     if (rc != 0) break;
     ++out;
   }
-  if (close(fd) != 0 && rc == 0) rc = DosErrorFromErrno(errno);
+  if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
   if (rc != 0) {
-    unlink(scratch.c_str());
+    RemoveFile(scratch);
     return rc;
   }
   CloseProfileFile(file);
   int err = ReplaceFile(scratch, target);
   if (err != 0) {
-    unlink(scratch.c_str());
+    RemoveFile(scratch);
     OpenProfileFile(file);
-    return DosErrorFromErrno(err);
+    return err;
   }
   return OpenProfileFile(file);
 }
@@ -331,13 +326,13 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
       break;
     }
     if (f == 2) text[2] = UpCaseStr(text[2]);
-    if (key == 27) break;
+    if (key == key::kEsc) break;
     // Enter on the seventh field ends the form; the cursor key Down leads
     // on to the fields of a delimited listing.
-    if (f == 7 && key == 13) break;
-    if (key == 13 || key == 80) ++f;
-    else if (key == 72) --f;
-    if (f == 3 && Trim(text[2]) == "0") f = key == 72 ? 2 : 4;
+    if (f == 7 && key == key::kEnter) break;
+    if (key == key::kEnter || key == scan::kDown) ++f;
+    else if (key == scan::kUp) --f;
+    if (f == 3 && Trim(text[2]) == "0") f = key == scan::kUp ? 2 : 4;
     if (f == 0) f = 7;
     // A fixed-column profile has no decimal separator or quote to set.
     if (f == 9 && csv && Trim(text[8]).empty()) break;
@@ -366,7 +361,7 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
   SaveScreen(saved);
   name.clear();
   record = -1;
-  key = 27;
+  key = key::kEsc;
   std::int32_t n = 0;
   if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
     ShowMessageLines(kCritical, kErrorAt, "           öffnen der Datei CONFIG.BTX "_cp,
@@ -395,26 +390,26 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
         if (failed) {
           ShowMessageLines(kCritical, kErrorAt, "           lesen der Datei CONFIG.BTX ",
                            "                Bitte überprüfen."_cp);
-          key = 27;
+          key = key::kEsc;
           break;
         }
       }
       int line = 1;
       ListWindow(51, 6, key, line);
-      if (key == 13) {
+      if (key == key::kEnter) {
         name = ListPage[static_cast<std::size_t>(line)];
         record = p + line - 1;
         break;
       }
-      if (key == 27) {
+      if (key == key::kEsc) {
         name.clear();
         break;
       }
-      if ((key == 72 || key == 73) && p > 0) {
-        p = key == 72 ? p - 1 : std::max<std::int32_t>(0, p - 15);
+      if ((key == scan::kUp || key == scan::kPgUp) && p > 0) {
+        p = key == scan::kUp ? p - 1 : std::max<std::int32_t>(0, p - 15);
         fill = true;
-      } else if ((key == 80 || key == 81) && p + 15 < n) {
-        p += key == 80 ? 1 : 15;
+      } else if ((key == scan::kDown || key == scan::kPgDn) && p + 15 < n) {
+        p += key == scan::kDown ? 1 : 15;
         fill = true;
       }
     }
@@ -434,17 +429,17 @@ void ChooseProfile(int column, std::int32_t& record, int& key) {
                  "                                      F1 =    ");
     std::string name(25, ' ');
     EditField(column, 6, name, "XXXXXXXXXXXXXXXXXXXXXXXXX", key);
-    if (key == 59) {
+    if (key == scan::kF1) {
       std::int32_t picked = -1;
       PickProfile(name, key, picked);
-      if (key == 13 && picked != -1) {
+      if (key == key::kEnter && picked != -1) {
         record = picked;
         return;
       }
       continue;
     }
-    if (key == 27) return;
-    if (key == 13) {
+    if (key == key::kEsc) return;
+    if (key == key::kEnter) {
       record = FindProfile(name);
       if (record != -1) return;
     }
@@ -523,12 +518,12 @@ void CreateProfile() {
     for (;;) {
       EditProfile(23, 6, 1, profile, key, &csv);
       ProfileDialog::WriteStatus(kCreateVerb);
-      if (key == 27) break;
+      if (key == key::kEsc) break;
       if (FindProfile(profile.ProviderName.View()) == -1) break;
       ShowMessageLines("BTX/ASCII-Kursdaten-Anbieter", "        Es existiert bereits ein Eintrag ",
                        "     für diesen Namen. Bitte ändern Sie den "_cp, "              Namen des Anbieters.");
     }
-    if (key != 27 && AskJaNein("Satz speichern ?", true)) {
+    if (key != key::kEsc && AskJaNein("Satz speichern ?", true)) {
       if (AppendProfile(profile) != 0)
         ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
       else if (StoreDelimitedSettings(profile.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0)

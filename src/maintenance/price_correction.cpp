@@ -1,10 +1,13 @@
 #include "maintenance/price_correction.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "maintenance/price_entry.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -18,7 +21,9 @@ namespace zov {
 namespace {
 
 constexpr std::string_view kPriceTemplate = "9999999.99";
-constexpr int kKeyReturn = 13, kKeyEsc = 27, kKeyUp = 72, kKeyDown = 80;
+constexpr int kKeyReturn = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
+constexpr int kNotOpen = 6;
+constexpr std::int32_t kTailBlock = 512;  // records per block read
 constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;
 
 void TableWindow() {
@@ -52,6 +57,25 @@ int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_vie
   if (rc != 0) return rc;
   return WritePriceAt(file, pos, MakePriceRecord(datum, avg, kind));
 }
+
+// Copies every whole record of `from` to the empty file `to`.
+int CopyRecords(const PriceFile& from, PriceFile& to) {
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(from, n);
+  std::vector<PriceRecord> block(kTailBlock);
+  for (std::int32_t p = 0; rc == 0 && p < n;) {
+    std::int32_t got = 0;
+    rc = ReadPriceBlock(from, p, std::min(kTailBlock, n - p), block.data(), got);
+    if (rc == 0 && got == 0) rc = 100;
+    if (rc == 0)
+      rc = WriteAt(to.Fd, block.data(), static_cast<std::size_t>(got) * kPriceRecordSize,
+                   static_cast<std::int64_t>(p) * static_cast<std::int64_t>(kPriceRecordSize));
+    p += got;
+  }
+  return rc;
+}
+
+int WriteBackInPlace(PriceFile& file, const CorrectionRows& rows);
 
 void ShowRows(const CorrectionRows& rows) {
   for (int r = 1; r <= rows.Count; ++r) {
@@ -122,19 +146,62 @@ int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
   int rc = PriceRecordCount(file, n);
   if (rc != 0) return rc;
   int row = 1;
-  for (std::int32_t pos = n - 1; row <= kCorrectionRows && pos >= 0; --pos) {
-    rows.OldestPosition = pos;
-    PriceRecord rec;
-    if (ReadPrice(file, pos, rec) == 0 && rec.Kurstyp == 'T') {
-      rows.Row[static_cast<std::size_t>(row)] = rec;
-      ++row;
+  // The tail is read backwards in blocks: a file of many records that are
+  // not daily prices costs few reads.
+  std::vector<PriceRecord> block(kTailBlock);
+  for (std::int32_t end = n; row <= kCorrectionRows && end > 0;) {
+    std::int32_t first = std::max<std::int32_t>(0, end - kTailBlock);
+    std::int32_t got = 0;
+    if (ReadPriceBlock(file, first, end - first, block.data(), got) != 0 || got == 0) {
+      // An unreadable block is passed over as unreadable records are.
+      rows.OldestPosition = first;
+      end = first;
+      continue;
     }
+    for (std::int32_t pos = first + got - 1; row <= kCorrectionRows && pos >= first; --pos) {
+      rows.OldestPosition = pos;
+      const PriceRecord& rec = block[static_cast<std::size_t>(pos - first)];
+      if (rec.Kurstyp == 'T') {
+        rows.Row[static_cast<std::size_t>(row)] = rec;
+        ++row;
+      }
+    }
+    end = first;
   }
   rows.Count = row - 1;
   return 0;
 }
 
 int WriteBackCorrection(PriceFile& file, const CorrectionRows& rows) {
+  if (!file.IsOpen()) return kNotOpen;
+  // The corrected file is made as a copy and put in place of the old one in
+  // one rename: a kill leaves the old or the new prices with their
+  // averages, never a mixture.
+  const std::string oldOs = file.OsPathName;
+  const std::string scratchOs = oldOs + ".tmp~";
+  PriceFile copy;
+  int rc = OpenFileForWriting(scratchOs, WriteOpen::Scratch, copy.Fd);
+  if (rc != 0) return rc;
+  copy.OsPathName = scratchOs;
+  rc = CopyRecords(file, copy);
+  if (rc == 0) rc = WriteBackInPlace(copy, rows);
+  if (rc == 0) rc = SyncPriceFile(copy);
+  ClosePriceFile(copy);
+  if (rc == 0) rc = ReplaceFile(scratchOs, oldOs);
+  if (rc != 0) {
+    RemoveFile(scratchOs);
+    return rc;
+  }
+  // The open file is the corrected one from now on.
+  ClosePriceFile(file);
+  rc = OpenFileForWriting(oldOs, WriteOpen::Existing, file.Fd);
+  if (rc == 0) file.OsPathName = oldOs;
+  return rc;
+}
+
+namespace {
+
+int WriteBackInPlace(PriceFile& file, const CorrectionRows& rows) {
   int r = rows.Count;
   for (std::int32_t pos = rows.OldestPosition; r > 0; ++pos) {
     PriceRecord rec;
@@ -160,6 +227,8 @@ int WriteBackCorrection(PriceFile& file, const CorrectionRows& rows) {
   }
   return 0;
 }
+
+}  // namespace
 
 void CorrectPrices() {
   std::uint8_t attr = TextAttr();

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kPriceTemplate = "9999999.99";
 constexpr std::string_view kDateTemplate = "99.99.9999";
 constexpr std::string_view kExchangeTemplate = "XXXXXXXXXXXXXXX";
-constexpr int kKeyReturn = 13, kKeyEsc = 27, kKeyUp = 72, kKeyDown = 80;
+constexpr int kKeyReturn = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
 
 // The table window: columns 3-77, rows 8-19.
 constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;
@@ -55,6 +55,13 @@ void EditTableField(int windowX, int windowY, std::string& value, std::string_vi
 }
 
 PriceRecord EmptyRecord() { return MakePriceRecord("", Float48{}, 'T'); }
+
+// A price is a number above 0; any other text is refused and the field is
+// edited again.
+void RefusePrice() {
+  ShowMessageLines("", "          Ungültiger Kurswert eingegeben !"_cp,
+                   "    Bitte einen Kurs größer als 0 eingeben."_cp);
+}
 
 std::string FileLabel(const TitleNode& title) {
   return "             " + title.DosName.Str() + std::string(kPriceFileExtension);
@@ -168,6 +175,11 @@ void RunSingleEntry(EntrySlots& slots) {
     if (key == kKeyEsc) break;
     if (key == kKeyUp) continue;
     slot.New.Kurs = PriceFromText(priceText);
+    if (!(slot.New.Kurs.ToDouble() > 0.0)) {
+      RefusePrice();
+      newDate = false;
+      continue;
+    }
     slot.New.Kurstyp = 'T';
     if (AskJaNein("Kurseingabe korrekt ? ", true)) {
       store = true;
@@ -297,12 +309,27 @@ class TableEntry {
       EntrySlot& slot = slots_[static_cast<std::size_t>(SlotOf(rowIndex))];
       slot.New.Datum.Set(entryKey_);
       slot.New.Kurstyp = 'T';
-      std::string text = PriceText(slot.New.Kurs.IsZero() ? slot.Previous.Kurs : slot.New.Kurs);
+      const std::string offered = PriceText(slot.New.Kurs.IsZero() ? slot.Previous.Kurs : slot.New.Kurs);
+      std::string text = offered;
       int key = 0;
-      EditTableField(60, row, text, kPriceTemplate, key);
-      slot.New.Kurs = PriceFromText(text);
+      for (;;) {
+        EditTableField(60, row, text, kPriceTemplate, key);
+        Float48 price = PriceFromText(text);
+        if (price.ToDouble() > 0.0) {
+          slot.New.Kurs = price;
+          break;
+        }
+        // A title without prices whose row was passed without typing gets
+        // no price; a price that is not above 0 is never stored.
+        if (key == kKeyEsc || (text == offered && slot.Previous.Kurs.IsZero())) {
+          slot.New.Kurs = Float48{};
+          break;
+        }
+        RefusePrice();
+        TableWindow();
+      }
       if (key == kKeyEsc) return true;
-      if (!CheckTenPercent(slot.Previous.Kurs, slot.New.Kurs)) WarnTenPercent();
+      if (!slot.New.Kurs.IsZero() && !CheckTenPercent(slot.Previous.Kurs, slot.New.Kurs)) WarnTenPercent();
 
       if (key == kKeyUp) {
         if (row > 1) {
@@ -467,7 +494,8 @@ void LoadEntryRow(EntrySlot& slot, int screenRow, TitleNode* title) {
 int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex) {
   EntrySlot& slot = slots[static_cast<std::size_t>(SlotOf(rowIndex))];
   int rc = 0;
-  if (slot.Title && !slot.New.Datum.empty()) {
+  // A row without a price above 0 stores nothing.
+  if (slot.Title && !slot.New.Datum.empty() && slot.New.Kurs.ToDouble() > 0.0) {
     bool stored = false;
     rc = AppendDailyPrice(slot.File, *slot.Title, slot.New, AppendVariant::Entry, &stored);
     if (rc != 0) {

@@ -1,9 +1,5 @@
 #include "maintenance/price_import.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -58,7 +54,7 @@ bool Blank(std::string_view s) {
 std::string Shown(std::string_view s) {
   std::string out(s);
   for (char& c : out)
-    if (c == 7 || c == 8 || c == 10 || c == 13) c = ' ';
+    if (c == key::kCtrlG || c == key::kBackspace || c == key::kLineFeed || c == key::kEnter) c = ' ';
   return out;
 }
 
@@ -80,28 +76,26 @@ void ClearPromptRows() {
 
 // ---- line log
 
-int LogFlush(ImportLogFile& log) {
+// A failure is reported unless `quiet` (a log closed on the way out).
+int LogFlush(ImportLogFile& log, bool quiet = false) {
   if (log.Fd < 0 || log.Pending.empty()) return 0;
-  const char* p = log.Pending.data();
-  std::size_t left = log.Pending.size();
-  while (left > 0) {
-    ssize_t n = write(log.Fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      log.Pending.clear();
-      return n < 0 ? DosErrorFromErrno(errno) : 101;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  int rc = WriteNext(log.Fd, log.Pending.data(), log.Pending.size());
   log.Pending.clear();
-  return 0;
+  if (rc != 0 && quiet) CloseFile(log.Fd);
+  if (rc != 0 && !quiet) {
+    // Without its log the run's prices can no longer be taken out again;
+    // the user hears of it once, and the log is written no further.
+    CloseFile(log.Fd);
+    ShowMessageLines(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp,
+                     Trim(Config.TitlePath.View()) + std::string(kScratchFileName),
+                     "             Bitte prüfen ! "_cp);
+  }
+  return rc;
 }
 
-void LogClose(ImportLogFile& log) {
-  LogFlush(log);
-  if (log.Fd >= 0) close(log.Fd);
-  log.Fd = -1;
+void LogClose(ImportLogFile& log, bool quiet = false) {
+  LogFlush(log, quiet);
+  CloseFile(log.Fd);
 }
 
 void LogPut(ImportLogFile& log, char mark) {
@@ -120,8 +114,8 @@ int LogCreate(ImportLogFile& log) {
   log.Pending.reserve(kLogBlock + 2);
   log.Written = 0;
   log.OsPathName = OsPath(LogPath());
-  int fd = open(log.OsPathName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int rc = OpenFileForWriting(log.OsPathName, WriteOpen::Scratch, fd); rc != 0) return rc;
   log.Fd = fd;
   return 0;
 }
@@ -131,16 +125,15 @@ struct LogReader {
   int Fd = -1;
   char Buf[kLogBlock];
   std::size_t Pos = 0, End = 0;
-  ~LogReader() {
-    if (Fd >= 0) close(Fd);
-  }
+  ~LogReader() { CloseFile(Fd); }
   // The mark of the next record; ' ' at the end of the log.
   char Next() {
     if (Pos + 2 > End) {
       std::size_t keep = End - Pos;
       if (keep > 0) Buf[0] = Buf[Pos];
-      ssize_t n = Fd < 0 ? 0 : read(Fd, Buf + keep, sizeof Buf - keep);
-      End = keep + (n > 0 ? static_cast<std::size_t>(n) : 0);
+      std::size_t n = 0;
+      if (Fd >= 0 && ReadNext(Fd, Buf + keep, sizeof Buf - keep, n) != 0) n = 0;
+      End = keep + n;
       Pos = 0;
       if (End < 2) return ' ';
     }
@@ -225,7 +218,7 @@ std::string AskLineDate(std::string dateText, bool weekend) {
 
 }  // namespace
 
-ImportLogFile::~ImportLogFile() { LogClose(*this); }
+ImportLogFile::~ImportLogFile() { LogClose(*this, true); }
 
 void BeginImportRun(ImportRun& run) {
   run.LineNumber = 0;
@@ -306,7 +299,7 @@ bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, d
 
 bool ReadCaptureDate(int column, int row, std::string& dateText, int& key) {
   EditField(column, row, dateText, "99.99.9999", key);
-  if (key == 27) return false;
+  if (key == key::kEsc) return false;
   int wd = Weekday(ScreenDateToKey(dateText));
   if (wd == kInvalidWeekday) {
     ShowMessageLines("", "         Ungültiges Datum eingegeben !"_cp);
@@ -642,8 +635,7 @@ void DeleteImportedPrices(ImportRun& run) {
   LogReader log;
   int err = RewindTextLines(run.Text);
   if (err == 0) {
-    log.Fd = open(run.Log.OsPathName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (log.Fd < 0) err = DosErrorFromErrno(errno);
+    err = OpenFileForReading(run.Log.OsPathName, log.Fd);
   }
   // Titles whose files lost prices: their KursMin/KursMax are made anew
   // from what is left.
@@ -740,9 +732,8 @@ void DeleteImportedPrices(ImportRun& run) {
                    "               Bitte prüfen ! "_cp);
   }
   host.DeletionDone(run);
-  if (log.Fd >= 0) close(log.Fd);
-  log.Fd = -1;
-  unlink(run.Log.OsPathName.c_str());
+  CloseFile(log.Fd);
+  RemoveFile(run.Log.OsPathName);
 }
 
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
@@ -873,7 +864,7 @@ bool ImportOneTitle(ImportRun& run) {
     run.Failed = true;
     OpenPriceFile(title.DosName.View(), prices);
   }
-  unlink(mergeOs.c_str());
+  RemoveFile(mergeOs);
   // Storing into the new file moved the title's KursMin/KursMax; the old
   // file stays, so they follow its prices again.
   if (prices.IsOpen() && RecomputeTitleExtremes(prices, title) != 0) {
@@ -926,7 +917,7 @@ void RunImport(ImportRun& run) {
   std::int32_t record = -1;
   int key = 0;
   ChooseProfile(25, record, key);
-  if (key == 27 || record == -1) {
+  if (key == key::kEsc || record == -1) {
     run.Stop = true;
     return;
   }
@@ -952,18 +943,18 @@ void RunImport(ImportRun& run) {
     std::string typed = std::string(49, ' ') + "." + std::string(3, ' ');
     EditField(25, 7, typed, std::string(49, 'X') + "." + std::string(3, 'X'), key);
     std::string name = TypedFileName(typed);
-    if (key == 27) {
+    if (key == key::kEsc) {
       if (AskJaNein("BTX/ASCII-Eingabe abbrechen ?", true)) {
         run.Stop = true;
         return;
       }
-      key = 13;
+      key = key::kEnter;
     }
-    if (key != 13 && key != 59) continue;
-    if (key == 59 || name.find_first_of("*?") != std::string::npos) {
+    if (key != key::kEnter && key != scan::kF1) continue;
+    if (key == scan::kF1 || name.find_first_of("*?") != std::string::npos) {
       std::string picked;
       PickFile(name, key, picked);
-      if (key != 13) continue;
+      if (key != key::kEnter) continue;
       name = picked;
     }
     if (!FileExists(name)) continue;
@@ -996,7 +987,7 @@ void RunImport(ImportRun& run) {
                          "        Bitte Eingabe wiederholen !");
         run.ErrorCount = static_cast<std::uint8_t>(run.ErrorCount + 2);
       }
-      if (key == 27 && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
+      if (key == key::kEsc && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
         run.Stop = true;
         CloseTextLines(run.Text);
         return;
@@ -1012,7 +1003,7 @@ void RunImport(ImportRun& run) {
                  "                            Wertpapierkennummer         ");
       std::string wpk(6, ' ');
       EditField(25, 9, wpk, "XXXXXX", key);
-      if (key == 13) {
+      if (key == key::kEnter) {
         run.Title = FindTitleByWPK(wpk);
         if (run.Title) {
           run.WpkText = wpk;
@@ -1020,7 +1011,7 @@ void RunImport(ImportRun& run) {
         }
         ShowMessageLines("Dateneingabefehler", "", "     Die Wertpapierkennummer ist nicht",
                          "      vorhanden. Bitte neu eingeben !");
-      } else if (key == 27 && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
+      } else if (key == key::kEsc && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
         run.Stop = true;
         CloseTextLines(run.Text);
         return;

@@ -1,14 +1,11 @@
 #include "maintenance/reorganisation.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "analysis/pascal_format.h"
 #include "platform/console.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "store/config.h"
@@ -25,7 +22,7 @@
 namespace zov {
 namespace {
 
-constexpr int kKeyEsc = 27;
+constexpr int kKeyEsc = key::kEsc;
 constexpr std::string_view kDateTemplate = "99.99.9999";
 constexpr std::string_view kNewTitleFile = "Titel.neu";
 constexpr std::string_view kNewPriceExtension = ".Neu";
@@ -54,22 +51,11 @@ void PriceFileError(std::string_view dosName) {
                    "      Bitte Datensicherung wiedereinspielen. ");
 }
 
-int WriteAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return 101;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Asks for the date window; false when the user left with Esc.
 bool AskDateWindow(std::string& fromKey, std::string& toKey) {
-  std::string from = "01.01.1980", to = "31.12.1999";
+  // The preset window reaches to the end of the current year, so that
+  // accepting it keeps every price entered so far.
+  std::string from = "01.01.1980", to = "31.12." + FormatInt(GetSystemDate().year, 4);
   for (;;) {
     int key = 0;
     EditField(50, 6, from, kDateTemplate, key);
@@ -85,6 +71,26 @@ bool AskDateWindow(std::string& fromKey, std::string& toKey) {
   }
 }
 
+// The whole content of a file; false when it cannot be read.
+bool ReadWhole(const std::string& os, std::string& out) {
+  int fd = -1;
+  if (OpenFileForReading(os, fd) != 0) return false;
+  std::int64_t size = 0;
+  std::size_t got = 0;
+  bool ok = FileSize(fd, size) == 0;
+  if (ok) {
+    out.resize(static_cast<std::size_t>(size));
+    ok = ReadAt(fd, out.data(), out.size(), 0, got) == 0 && got == out.size();
+  }
+  CloseFile(fd);
+  return ok;
+}
+
+bool SameContent(const std::string& osA, const std::string& osB) {
+  std::string a, b;
+  return ReadWhole(osA, a) && ReadWhole(osB, b) && a == b;
+}
+
 // Writes "Titel.neu" from the live titles in name order and puts it in
 // place of TITEL.DAT; the title list is then loaded from it. False after a
 // message: the old title file is then still the title file.
@@ -93,31 +99,34 @@ bool ReorganiseTitleFile() {
   const std::string titleOs = TitleFileOsPath();
   int rc = TitleFileIsOpen() ? 0 : 6;
   int fd = -1;
-  if (rc == 0) {
-    fd = open(neuOs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) rc = DosErrorFromErrno(errno);
-  }
+  if (rc == 0) rc = OpenFileForWriting(neuOs, WriteOpen::Scratch, fd);
+  const bool created = fd >= 0;
   for (TitleNode* t = Titles.Head; t && rc == 0; t = t->Next) {
     TitleRecord rec;
     rc = ReadTitle(t->RecordNumber, rec);
-    if (rc == 0) rc = WriteAll(fd, &rec, sizeof rec);
+    if (rc == 0) rc = WriteNext(fd, &rec, sizeof rec);
   }
-  if (rc == 0 && fsync(fd) != 0) rc = DosErrorFromErrno(errno);
-  if (fd >= 0 && close(fd) != 0 && rc == 0) rc = DosErrorFromErrno(errno);
+  if (rc == 0) rc = SyncFile(fd);
+  if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
   if (rc != 0) {
     // An unfinished new file is of no use; the old one is untouched.
-    if (fd >= 0) unlink(neuOs.c_str());
+    if (created) RemoveFile(neuOs);
     TitleFileError();
     return false;
   }
-  // The new file goes over the old one in one rename: a crash leaves one
-  // of the two complete files.
-  CloseTitleFile();
-  rc = ReplaceFile(neuOs, titleOs);
-  int loaded = LoadTitleList();
-  if (rc != 0 || loaded != 0) {
-    TitleFileError();
-    return false;
+  // A title file that is already compact and in order stays untouched.
+  if (SameContent(neuOs, titleOs)) {
+    RemoveFile(neuOs);
+  } else {
+    // The new file goes over the old one in one rename: a crash leaves one
+    // of the two complete files.
+    CloseTitleFile();
+    rc = ReplaceFile(neuOs, titleOs);
+    int loaded = LoadTitleList();
+    if (rc != 0 || loaded != 0) {
+      TitleFileError();
+      return false;
+    }
   }
   PanelWindow();
   GotoXY(2, 1);
@@ -132,33 +141,23 @@ struct PriceResult {
   Float48 Highest;
 };
 
-// Rewrites one title's price file through its ".Neu" file. A missing price
-// file counts as an empty one; any other failure leaves the old file as it
-// was. 0 or an error number.
-int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
-                        PriceResult& out) {
+// Reads one title's price file and sorts its records by the date window:
+// the count read, the records kept and their extremes. A missing price file
+// counts as an empty one. 0 or an error number.
+int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::string& toKey, PriceResult& out,
+               std::vector<PriceRecord>& kept, bool& missing) {
   EncodeFloat48(kLowStart, out.Lowest);
   EncodeFloat48(0.0, out.Highest);
-  std::string oldPath;
-  int rc = PriceFilePath(dosName, oldPath);
-  if (rc != 0) return rc;
+  kept.clear();
   PriceFile old;
-  rc = OpenPriceFile(dosName, old, FileOpenMode::Existing);
-  const bool missing = rc == 2;
-  if (rc != 0 && !missing) return rc;
-  const std::string oldOs = missing ? OsPath(oldPath) : old.OsPathName;
-
-  PriceFile neu;
-  rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
-                      neu, FileOpenMode::CreateEmpty);
+  int rc = OpenPriceFile(dosName, old, FileOpenMode::ReadOnly);
+  missing = rc == 2;
+  if (missing) return 0;
   if (rc != 0) return rc;
   std::int32_t n = 0;
-  if (!missing) {
-    rc = PriceRecordCount(old, n);
-    if (rc != 0) return rc;
-  }
+  rc = PriceRecordCount(old, n);
+  if (rc != 0) return rc;
   out.Read = n;
-  std::vector<PriceRecord> kept;
   double low = kLowStart, high = 0.0;
   std::vector<PriceRecord> block(kBlockRecords);
   for (std::int32_t j = 0; j < n;) {
@@ -185,24 +184,78 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
     j += got;
   }
   out.Kept = static_cast<std::int32_t>(kept.size());
-  if (!kept.empty()) rc = WriteAll(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord));
+  return 0;
+}
+
+// Rewrites one title's price file through its ".Neu" file. A file the
+// window takes whole stays as it is; a missing one is created empty; any
+// failure leaves the old file as it was. 0 or an error number.
+int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
+                        PriceResult& out) {
+  std::string oldPath;
+  int rc = PriceFilePath(dosName, oldPath);
+  if (rc != 0) return rc;
+  std::vector<PriceRecord> kept;
+  bool missing = false;
+  rc = ReadWindow(dosName, fromKey, toKey, out, kept, missing);
+  if (rc != 0) return rc;
+  if (!missing && out.Kept == out.Read) return 0;
+
+  PriceFile neu;
+  rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
+                      neu, FileOpenMode::CreateEmpty);
+  if (rc != 0) return rc;
+  // An unfinished ".Neu" file goes again on every way out but the rename.
+  struct NeuGuard {
+    PriceFile& File;
+    std::string Os;
+    ~NeuGuard() {
+      if (!Os.empty()) {
+        ClosePriceFile(File);
+        RemoveFile(Os);
+      }
+    }
+  } guard{neu, neu.OsPathName};
+  if (!kept.empty()) rc = WriteAt(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord), 0);
   if (rc == 0) rc = SyncPriceFile(neu);
   if (rc != 0) return rc;
   const std::string neuOs = neu.OsPathName;
   ClosePriceFile(neu);
-  ClosePriceFile(old);
-  rc = ReplaceFile(neuOs, oldOs);
-  return rc == 0 ? 0 : DosErrorFromErrno(rc);
+  rc = ReplaceFile(neuOs, OsPath(oldPath));
+  if (rc == 0) guard.Os.clear();
+  return rc;
 }
 
+// The daily prices the window would drop from the chosen titles; price
+// files that cannot be read are left to the run, which reports them.
+long long CountDropped(TitleNode* only, const std::string& fromKey, const std::string& toKey) {
+  long long dropped = 0;
+  std::vector<PriceRecord> kept;
+  auto count = [&](TitleNode* t) {
+    PriceResult r;
+    bool missing = false;
+    if (ReadWindow(t->DosName.Str(), fromKey, toKey, r, kept, missing) == 0) dropped += r.Read - r.Kept;
+  };
+  if (only) count(only);
+  else
+    for (TitleNode* t = Titles.Head; t; t = t->Next) count(t);
+  return dropped;
+}
+
+// The title's extremes after its prices were reorganised; a failure is
+// reported (the prices themselves are in place).
 void StoreExtremes(TitleNode& node, const PriceResult& r) {
   node.KursMin = r.Lowest;
   node.KursMax = r.Highest;
   TitleRecord rec;
-  if (ReadTitle(node.RecordNumber, rec) != 0) return;
-  rec.KursMin = r.Lowest;
-  rec.KursMax = r.Highest;
-  RewriteTitle(rec);
+  int rc = ReadTitle(node.RecordNumber, rec);
+  if (rc == 0 && rec.KursMin == r.Lowest && rec.KursMax == r.Highest) return;
+  if (rc == 0) {
+    rec.KursMin = r.Lowest;
+    rec.KursMax = r.Highest;
+    rc = RewriteTitle(rec);
+  }
+  if (rc != 0) TitleFileError();
 }
 
 void ReportPriceFile(std::string_view dosName, const PriceResult& r, int& row) {
@@ -244,7 +297,17 @@ void Reorganise() {
     WriteAt(3, 7, "                                        und ");
     WriteAt(3, 8, "eingegeben worden sind.");
     std::string fromKey, toKey;
-    if (AskDateWindow(fromKey, toKey)) {
+    // Prices outside the window are gone for good: the user sees how many
+    // before anything is rewritten.
+    bool go = AskDateWindow(fromKey, toKey);
+    if (go) {
+      long long dropped = CountDropped(all ? nullptr : title, fromKey, toKey);
+      if (dropped > 0)
+        go = AskJaNein(std::to_string(dropped) + (dropped == 1 ? " Tageskurs wird" : " Tageskurse werden") +
+                           std::string(" gelöscht. Fortfahren ?"_cp),
+                       false);
+    }
+    if (go) {
       PanelWindow();
       ClrScr();
       if (ReorganiseTitleFile()) {
@@ -265,6 +328,7 @@ void Reorganise() {
           one(t);
         }
       }
+      WaitForAnyKey();
     }
   }
   Window(1, 1, 80, 25);

@@ -23,8 +23,8 @@ std::string NormaliseDirectory(std::string_view typed) {
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyF1 = 59, kKeyUp = 72, kKeyPgUp = 73, kKeyDown = 80,
-              kKeyPgDn = 81, kKeyDel = 83;
+constexpr int kKeyEnter = key::kEnter, kKeyEsc = key::kEsc, kKeyF1 = scan::kF1, kKeyUp = scan::kUp, kKeyPgUp = scan::kPgUp, kKeyDown = scan::kDown,
+              kKeyPgDn = scan::kPgDn, kKeyDel = scan::kDel;
 constexpr int kOkField = 8;
 constexpr int kValueColumn = 30;
 const std::string kPathTemplate(70, 'X');
@@ -249,11 +249,18 @@ void ParameterScreen::EditPrinterType() {
 
 void ParameterScreen::EditBackupDrive() {
   std::string text = Config.BackupDrive.Str().substr(0, 1);
-  EditField(kValueColumn, kRow[6], text, "A", key_);
-  ClickAfterField(current_, key_);
-  std::string letter = UpCaseStr(Trim(text)).substr(0, 1);
-  // An emptied field keeps the drive: a drive needs its letter.
-  if (!letter.empty()) Config.BackupDrive.Set(letter + ":");
+  // Only a drive letter names a drive: any other character keeps the field
+  // open. An emptied field keeps the drive, a drive needs its letter.
+  for (;;) {
+    EditField(kValueColumn, kRow[6], text, "A", key_);
+    ClickAfterField(current_, key_);
+    std::string letter = UpCaseStr(Trim(text)).substr(0, 1);
+    if (letter.empty()) break;
+    if (letter[0] >= 'A' && letter[0] <= 'Z') {
+      Config.BackupDrive.Set(letter + ":");
+      break;
+    }
+  }
   DrawValue(6);
 }
 

@@ -1,11 +1,5 @@
 #include "maintenance/text_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/cp437.h"
 #include "platform/files.h"
 
@@ -23,18 +17,14 @@ bool Fill(TextLineReader& r) {
   if (r.Pos < r.End) return true;
   if (r.FileEnd || r.Fd < 0) return false;
   if (r.Buffer.size() != kBlockSize) r.Buffer.resize(kBlockSize);
-  for (;;) {
-    ssize_t n = read(r.Fd, r.Buffer.data(), r.Buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      r.FileEnd = true;
-      r.Pos = r.End = 0;
-      return false;
-    }
-    r.Pos = 0;
-    r.End = static_cast<std::size_t>(n);
-    break;
+  std::size_t n = 0;
+  if (ReadNext(r.Fd, r.Buffer.data(), r.Buffer.size(), n) != 0 || n == 0) {
+    r.FileEnd = true;
+    r.Pos = r.End = 0;
+    return false;
   }
+  r.Pos = 0;
+  r.End = n;
   if (r.AtStart) {
     r.AtStart = false;
     // A UTF-8 signature at the start of the file is no part of line 1.
@@ -67,13 +57,8 @@ int OpenTextLines(std::string_view cp437Path, TextLineReader& r) {
   CloseTextLines(r);
   std::string os = ResolveExistingPath(cp437Path);
   if (os.empty()) return 2;
-  int fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return 5;
-  }
+  int fd = -1;
+  if (int rc = OpenFileForReading(os, fd); rc != 0) return rc;
   r.Fd = fd;
   r.OsPathName = os;
   r.Pos = r.End = 0;
@@ -83,8 +68,7 @@ int OpenTextLines(std::string_view cp437Path, TextLineReader& r) {
 }
 
 void CloseTextLines(TextLineReader& r) {
-  if (r.Fd >= 0) close(r.Fd);
-  r.Fd = -1;
+  CloseFile(r.Fd);
   r.OsPathName.clear();
   r.Pos = r.End = 0;
   r.FileEnd = true;
@@ -94,7 +78,7 @@ void CloseTextLines(TextLineReader& r) {
 
 int RewindTextLines(TextLineReader& r) {
   if (r.Fd < 0) return 6;
-  if (lseek(r.Fd, 0, SEEK_SET) != 0) return DosErrorFromErrno(errno);
+  if (int rc = RewindFile(r.Fd); rc != 0) return rc;
   r.Pos = r.End = 0;
   r.FileEnd = false;
   r.AtStart = true;

@@ -1,7 +1,5 @@
 #include "maintenance/titles.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
@@ -22,7 +20,7 @@
 namespace zov {
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyUp = 72, kKeyDown = 80;
+constexpr int kKeyEnter = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
 constexpr int kFieldCount = 7;
 
 constexpr std::string_view kNameTemplate = "XXXXXXXXXXXXXXXXXXXXXXXXX";
@@ -139,12 +137,12 @@ void MemoryError() {
                    "        Speicher nicht ausgereicht hat !");
 }
 
-// Erases a title's price file when it exists.
-void ErasePriceFile(std::string_view dosName) {
+// Erases a title's price file when it exists. 0 or an error number.
+int ErasePriceFile(std::string_view dosName) {
   std::string path;
-  if (PriceFilePath(dosName, path) != 0) return;
+  if (PriceFilePath(dosName, path) != 0) return 0;
   std::string os = ResolveExistingPath(path);
-  if (!os.empty()) unlink(os.c_str());
+  return os.empty() ? 0 : RemoveFile(os);
 }
 
 // Stores a new title: its empty price file, its record, its node. Either
@@ -160,7 +158,7 @@ bool StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
     }
   }
   if (AppendTitle(rec) != 0) {
-    ErasePriceFile(dosName);
+    (void)ErasePriceFile(dosName);  // an empty file left is harmless
     DiskError("     speichern des Titels in der Titeldatei.");
     return false;
   }
@@ -168,7 +166,7 @@ bool StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
   if (!node) {
     // The record must not stay live without its node.
     MarkTitleDeleted(rec);
-    ErasePriceFile(dosName);
+    (void)ErasePriceFile(dosName);  // an empty file left is harmless
     MemoryError();
     return false;
   }
@@ -196,6 +194,17 @@ int ReadAnyKey() {
   char c = ReadKey();
   if (c == 0) return 256 + static_cast<unsigned char>(ReadKey());
   return static_cast<unsigned char>(c);
+}
+
+// A full page of the screen listing: the status line says what a key
+// does, then one is read.
+int WaitForPage(bool last) {
+  if (last)
+    StatusLine("   Ende der Liste,  weiter mit beliebiger Taste", "");
+  else
+    StatusLine("   Nächste Seite mit beliebiger Taste,  Abbruch mit"_cp,
+               "                                                    <ESC>");
+  return ReadAnyKey();
 }
 
 }  // namespace
@@ -404,8 +413,11 @@ void DeleteTitle() {
           std::string dosName = node->DosName.Str();
           UnlinkTitle(node);
           FreeTitleNode(node);
-          ErasePriceFile(dosName);
-          ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp);
+          if (ErasePriceFile(dosName) == 0)
+            ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp);
+          else
+            ShowMessageLines("", "   Titel gelöscht, aber Fehler beim Löschen"_cp,
+                             "       der Kursdatei " + dosName + std::string(kPriceFileExtension));
         } else {
           ShowMessageLines("", "              Fehler beim Löschen"_cp);
         }
@@ -460,7 +472,7 @@ void PrintTitles() {
       if (!firstPage) {
         if (printer) {
           printerFailed = !PrintString("\f");
-        } else if (ReadAnyKey() == kKeyEsc && AskJaNein(" Ausgabe abbrechen ?", true)) {
+        } else if (WaitForPage(false) == kKeyEsc && AskJaNein(" Ausgabe abbrechen ?", true)) {
           stopped = true;
         } else {
           DeskColours();
@@ -505,7 +517,9 @@ void PrintTitles() {
     ReadAnyKey();
     return;
   }
-  ReadAnyKey();
+  // The last page of the screen listing stays until a key; a printout
+  // has nothing on the screen to wait for.
+  if (!printer) WaitForPage(true);
   Window(1, 1, 80, 25);
   ShowMessageLines("", " " + std::to_string(listed) + std::string(" Titelsätze gedruckt !"_cp));
 }

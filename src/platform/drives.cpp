@@ -19,6 +19,12 @@ std::array<std::string, 26>& Table() {
   }();
   return table;
 }
+// The letters whose directory is the program's own default, not one the
+// user chose (only such a folder may be created by the program).
+std::array<bool, 26>& Defaults() {
+  static std::array<bool, 26> defaults{};
+  return defaults;
+}
 int Index(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
   return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
@@ -53,6 +59,12 @@ void MapDrive(char letter, std::string_view directory) {
   }
   if (!dir.empty() && dir.back() != '/') dir += '/';
   Table()[static_cast<std::size_t>(i)] = dir;
+  Defaults()[static_cast<std::size_t>(i)] = false;
+}
+
+bool DriveIsDefault(char letter) {
+  int i = Index(letter);
+  return i >= 0 && Defaults()[static_cast<std::size_t>(i)];
 }
 
 std::string DriveDirectory(char letter) {
@@ -78,6 +90,7 @@ void ResetDrives(std::string_view dataFolder) {
   if (data.empty()) data = ".";
   if (data.back() == '/') data.pop_back();
   MapDrive('A', data + "/backup");
+  Defaults()['A' - 'A'] = true;
 }
 
 int DriveCount() {

@@ -17,9 +17,12 @@ std::string DriveDirectory(char letter);
 // "X:rest" becomes directory-of-X + rest; other paths stay as they are.
 // An unmapped letter stays as written (it then names no existing file).
 std::string ResolveDrivePath(std::string_view cp437Path);
-// Restores the default table: C: the file-system root, A: "backup"
-// beside the data folder given.
+// Restores the default table: C: the file-system root, A: the folder
+// "backup" inside the data folder given.
 void ResetDrives(std::string_view dataFolder);
+// True while a letter keeps the directory ResetDrives gave it (A:); false
+// once the settings file or the command line mapped it.
+bool DriveIsDefault(char letter);
 
 // The number of drives: the number (A = 1) of the highest mapped letter.
 int DriveCount();

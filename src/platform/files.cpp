@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/drives.h"
+#include "platform/file_faults.h"
 
 namespace zov {
 namespace {
@@ -86,64 +90,128 @@ std::string OsPath(std::string_view cp437Path) { return Resolve(cp437Path, false
 
 std::string ResolveExistingPath(std::string_view cp437Path) { return Resolve(cp437Path, true); }
 
-void SyncDirectoryOf(const std::string& osPath) {
-  std::size_t slash = osPath.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : osPath.substr(0, slash));
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) { fsync(fd); close(fd); }
+// ---- Write steps and their faults
+
+namespace {
+
+FileFault g_fault = FileFault::None;
+long g_faultStep = 0;
+long g_steps = 0;
+
+// Counts one write step; an errno value when the step is to fail.
+int Step() {
+  ++g_steps;
+  if (g_fault == FileFault::None || g_steps < g_faultStep) return 0;
+  switch (g_fault) {
+    case FileFault::Stop:
+      if (g_steps == g_faultStep) _exit(kFileStopExitCode);
+      return 0;
+    case FileFault::DiskFull: return ENOSPC;
+    case FileFault::IoError: return EIO;
+    case FileFault::None: break;
+  }
+  return 0;
 }
 
-int WriteFileAtomic(const std::string& osPath, const void* data, std::size_t size) {
-  std::string tmp = osPath + ".tmp~";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return errno;
+// A write that may be cut short by an injected full disk: the count written
+// or -errno.
+ssize_t FaultyPwrite(int fd, const char* p, std::size_t size, off_t off, bool positioned) {
+  if (int err = Step(); err != 0) {
+    if (err != ENOSPC || size < 2) return -err;
+    // Half of it fits, then the disk is full.
+    std::size_t half = size / 2;
+    ssize_t n = positioned ? pwrite(fd, p, half, off) : write(fd, p, half);
+    return n < 0 ? -errno : n;
+  }
+  ssize_t n = positioned ? pwrite(fd, p, size, off) : write(fd, p, size);
+  return n < 0 ? -errno : n;
+}
+
+int WriteLoop(int fd, const void* data, std::size_t size, std::int64_t offset, bool positioned) {
   const char* p = static_cast<const char*>(data);
-  std::size_t left = size;
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      return err;
+  std::size_t put = 0;
+  while (put < size) {
+    ssize_t n = FaultyPwrite(fd, p + put, size - put, static_cast<off_t>(offset) + static_cast<off_t>(put),
+                             positioned);
+    if (n == -EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(static_cast<int>(-n));
+    if (n == 0) return 101;
+    put += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SetFileFault(FileFault fault, long step) {
+  g_fault = fault;
+  g_faultStep = step;
+  g_steps = 0;
+}
+
+void ResetFileSteps() { SetFileFault(FileFault::None, 0); }
+
+long FileStepCount() { return g_steps; }
+
+// ---- Opening and closing
+
+int OpenFileForReading(const std::string& osPath, int& fd) {
+  fd = -1;
+  int f = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(f, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(f);
+    return 5;
+  }
+  fd = f;
+  return 0;
+}
+
+int OpenFileForWriting(const std::string& osPath, WriteOpen how, int& fd) {
+  fd = -1;
+  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+  bool creates = false;
+  struct stat st;
+  bool exists = lstat(osPath.c_str(), &st) == 0;
+  if (how == WriteOpen::Scratch) {
+    // A scratch file left by a dead run (or anything planted under its
+    // name) goes first; a folder of that name is an error.
+    if (exists) {
+      if (S_ISDIR(st.st_mode)) return 5;
+      if (int err = Step(); err != 0) return DosErrorFromErrno(err);
+      if (unlink(osPath.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    flags |= O_CREAT | O_EXCL;
+    creates = true;
+  } else {
+    if (exists && S_ISLNK(st.st_mode)) return 5;
+    if (!exists && how == WriteOpen::OpenOrCreate) {
+      flags |= O_CREAT | O_EXCL;
+      creates = true;
+    }
   }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    return err;
+  if (creates)
+    if (int err = Step(); err != 0) return DosErrorFromErrno(err);
+  int f = open(osPath.c_str(), flags, 0644);
+  if (f < 0) return errno == ELOOP ? 5 : DosErrorFromErrno(errno);
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(f);
+    return 5;
   }
-  if (rename(tmp.c_str(), osPath.c_str()) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    return err;
-  }
-  SyncDirectoryOf(osPath);
+  if (creates) SyncDirectoryOf(osPath);
+  fd = f;
   return 0;
 }
 
-int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath) {
-  int fd = open(fromOsPath.c_str(), O_RDONLY);
-  if (fd < 0) return errno;
-  int rc = fsync(fd) == 0 ? 0 : errno;
-  close(fd);
-  if (rc != 0) return rc;
-  if (rename(fromOsPath.c_str(), toOsPath.c_str()) != 0) return errno;
-  SyncDirectoryOf(toOsPath);
-  return 0;
+int CloseFile(int& fd) {
+  if (fd < 0) return 0;
+  int rc = close(fd) == 0 ? 0 : DosErrorFromErrno(errno);
+  fd = -1;
+  return rc;
 }
 
-int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
-  for (;;) {
-    ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n == static_cast<ssize_t>(size)) return 0;
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? DosErrorFromErrno(errno) : 101;
-  }
-}
+// ---- Reading and writing
 
 int ReadAt(int fd, void* data, std::size_t size, std::int64_t offset, std::size_t& got) {
   got = 0;
@@ -155,6 +223,198 @@ int ReadAt(int fd, void* data, std::size_t size, std::int64_t offset, std::size_
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+int ReadNext(int fd, void* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  auto* p = static_cast<char*>(data);
+  while (got < size) {
+    ssize_t n = read(fd, p + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int RewindFile(int fd) { return lseek(fd, 0, SEEK_SET) == 0 ? 0 : DosErrorFromErrno(errno); }
+
+int WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  return WriteLoop(fd, data, size, offset, true);
+}
+
+int WriteNext(int fd, const void* data, std::size_t size) { return WriteLoop(fd, data, size, 0, false); }
+
+int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
+  int rc = 0;
+  for (;;) {
+    ssize_t n = FaultyPwrite(fd, static_cast<const char*>(data), size, static_cast<off_t>(offset), true);
+    if (n == static_cast<ssize_t>(size)) return 0;
+    if (n == -EINTR) continue;
+    rc = n < 0 ? DosErrorFromErrno(static_cast<int>(-n)) : 101;
+    break;
+  }
+  // Nothing of a failed record stays behind the old end of the file.
+  struct stat now;
+  if (fstat(fd, &now) == 0 && now.st_size > st.st_size) {
+    while (ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  return rc;
+}
+
+int SyncFile(int fd) {
+  if (int err = Step(); err != 0) return DosErrorFromErrno(err);
+  return fsync(fd) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+int TruncateFile(int fd, std::int64_t size) {
+  if (int err = Step(); err != 0) return DosErrorFromErrno(err);
+  return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+int FileSize(int fd, std::int64_t& size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
+  size = static_cast<std::int64_t>(st.st_size);
+  return 0;
+}
+
+// ---- Names
+
+int RenameFile(const std::string& fromOsPath, const std::string& toOsPath) {
+  if (int err = Step(); err != 0) return DosErrorFromErrno(err);
+  return rename(fromOsPath.c_str(), toOsPath.c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+int RemoveFile(const std::string& osPath) {
+  struct stat st;
+  if (osPath.empty() || lstat(osPath.c_str(), &st) != 0) return 0;
+  if (int err = Step(); err != 0) return DosErrorFromErrno(err);
+  if (unlink(osPath.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int MakeFolder(const std::string& osPath) {
+  if (IsFolderPath(osPath)) return 0;
+  if (int err = Step(); err != 0) return DosErrorFromErrno(err);
+  if (mkdir(osPath.c_str(), 0755) != 0) return DosErrorFromErrno(errno);
+  SyncDirectoryOf(osPath);
+  return 0;
+}
+
+int ListFolder(const std::string& osPath, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  std::string dir = osPath.empty() ? std::string(".") : osPath;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return DosErrorFromErrno(errno);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry;
+    entry.Name = name;
+    std::string full = dir + (dir.back() == '/' ? "" : "/") + name;
+    struct stat st;
+    if (lstat(full.c_str(), &st) == 0) entry.IsLink = S_ISLNK(st.st_mode);
+    if (stat(full.c_str(), &st) == 0) {
+      entry.IsFile = S_ISREG(st.st_mode);
+      entry.IsFolder = S_ISDIR(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(d);
+  return 0;
+}
+
+bool IsFolderPath(const std::string& osPath) {
+  struct stat st;
+  return !osPath.empty() && stat(osPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(const std::string& aOsPath, const std::string& bOsPath) {
+  struct stat a, b;
+  return stat(aOsPath.c_str(), &a) == 0 && stat(bOsPath.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+bool FileMayOnlyBeRead(const std::string& osPath) {
+  struct stat st;
+  if (lstat(osPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Tried with the effective rights (access() would ask with the real ones).
+  int fd = open(osPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return IsReadOnlyError(errno);
+}
+
+void ForgetCachedData(int fd) { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+
+long long FreeBytesAt(const std::string& osPath) {
+  struct statvfs st;
+  if (statvfs(osPath.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+}
+
+std::string CanonicalPath(const std::string& osPath) {
+  char buf[PATH_MAX];
+  return realpath(osPath.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+int ChangeCurrentFolder(const std::string& osPath) {
+  return chdir(osPath.c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return "";
+  return buf;
+}
+
+void SyncDirectoryOf(const std::string& osPath) {
+  std::size_t slash = osPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : osPath.substr(0, slash));
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// ---- Replacing whole files
+
+int WriteFileAtomic(const std::string& osPath, const void* data, std::size_t size) {
+  std::string tmp = osPath + ".tmp~";
+  int fd = -1;
+  int rc = OpenFileForWriting(tmp, WriteOpen::Scratch, fd);
+  if (rc != 0) return rc;
+  rc = WriteAt(fd, data, size, 0);
+  if (rc == 0) rc = SyncFile(fd);
+  int closed = CloseFile(fd);
+  if (rc == 0) rc = closed;
+  if (rc == 0) rc = RenameFile(tmp, osPath);
+  if (rc != 0) {
+    RemoveFile(tmp);
+    return rc;
+  }
+  SyncDirectoryOf(osPath);
+  return 0;
+}
+
+int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath) {
+  int fd = open(fromOsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  int rc = SyncFile(fd);
+  close(fd);
+  if (rc != 0) return rc;
+  rc = RenameFile(fromOsPath, toOsPath);
+  if (rc != 0) return rc;
+  SyncDirectoryOf(toOsPath);
   return 0;
 }
 
@@ -172,5 +432,15 @@ int DosErrorFromErrno(int err) {
     default: return 100 + (err % 50 == 0 ? 1 : 0);
   }
 }
+
+}  // namespace zov
+
+namespace zov {
+
+bool DirectoryWritable(const std::string& osDir) {
+  return faccessat(AT_FDCWD, osDir.empty() ? "." : osDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool IsReadOnlyError(int err) { return err == EACCES || err == EROFS || err == EPERM; }
 
 }  // namespace zov

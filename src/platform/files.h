@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zov {
 
@@ -18,24 +19,103 @@ std::string OsPath(std::string_view cp437Path);
 // As OsPath, but "" when no entry of that name exists.
 std::string ResolveExistingPath(std::string_view cp437Path);
 
-// Writes data to a temporary file beside osPath, flushes it to disk and
-// renames it over osPath (then syncs the directory). A crash leaves the old
-// or the new file, never neither. Result 0 or an errno value.
-int WriteFileAtomic(const std::string& osPath, const void* data, std::size_t size);
+// ---- The program's file calls
+// Every file call of the program goes through these functions (OS paths,
+// results 0 or a DOS-style error number). The calls that change the disk
+// (create, write, sync, truncate, rename, remove, make a folder) are the
+// program's write steps; the tests can stop the process at any one of them
+// or make them fail (platform/file_faults.h).
 
-// Syncs a finished file and renames it over another (both OS paths):
-// the data-safe way to replace a file. Result 0 or an errno value.
-int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath);
+// Opens an existing file for reading (a link is followed).
+[[nodiscard]] int OpenFileForReading(const std::string& osPath, int& fd);
+
+enum class WriteOpen {
+  Existing,      // an existing regular file, read and write
+  OpenOrCreate,  // the same, created empty when missing
+  Scratch,       // a file of the program's own: a stale file of that name
+                 // (or a link) is removed, then it is created exclusively
+};
+// Opens a file for writing. A symbolic link is never followed (error 5),
+// nor is anything but a regular file accepted.
+[[nodiscard]] int OpenFileForWriting(const std::string& osPath, WriteOpen how, int& fd);
+// Closes fd (when open) and sets it to -1; the close's error, if any.
+int CloseFile(int& fd);
+
+// Reads up to size bytes at a byte offset; got is short only at the end
+// of the file.
+[[nodiscard]] int ReadAt(int fd, void* data, std::size_t size, std::int64_t offset, std::size_t& got);
+// Reads up to size bytes from the current position (short at the end).
+[[nodiscard]] int ReadNext(int fd, void* data, std::size_t size, std::size_t& got);
+// Moves the position of a file read with ReadNext back to its start.
+[[nodiscard]] int RewindFile(int fd);
+// Writes all of data at a byte offset: 0, 101 (disk full) or a DOS error.
+[[nodiscard]] int WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Writes a fixed-size record with one write call at a byte offset. When the
+// write fails, a file it made longer is cut back to its old length: a
+// failed record write leaves the file as it was.
+[[nodiscard]] int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Writes all of data at the current position (text and logs).
+[[nodiscard]] int WriteNext(int fd, const void* data, std::size_t size);
+[[nodiscard]] int SyncFile(int fd);
+[[nodiscard]] int TruncateFile(int fd, std::int64_t size);
+[[nodiscard]] int FileSize(int fd, std::int64_t& size);
+
+// Renames a file of the program's own over another (a link at the target
+// is replaced, never followed).
+[[nodiscard]] int RenameFile(const std::string& fromOsPath, const std::string& toOsPath);
+// Removes a file (a link itself, never its target); 0 also when missing.
+int RemoveFile(const std::string& osPath);
+// Creates a folder; 0 also when it exists.
+[[nodiscard]] int MakeFolder(const std::string& osPath);
+
+struct FolderEntry {
+  std::string Name;     // as the file system holds it (UTF-8)
+  bool IsFolder = false;  // a folder (or a link to one)
+  bool IsFile = false;    // a regular file (or a link to one)
+  bool IsLink = false;    // a symbolic link (to whatever, or dangling)
+};
+// The entries of a folder without "." and "..", in the folder's order.
+[[nodiscard]] int ListFolder(const std::string& osPath, std::vector<FolderEntry>& entries);
+// True when osPath names a folder (a link to one too).
+bool IsFolderPath(const std::string& osPath);
+// True when both paths name one file (the same device and inode).
+bool SameFile(const std::string& aOsPath, const std::string& bOsPath);
+// Drops the cached pages of a synced file, so that reading it again reads
+// the medium.
+void ForgetCachedData(int fd);
+// Free bytes on the file system holding osPath; -1 when it is not there.
+long long FreeBytesAt(const std::string& osPath);
+// The working directory ("" when it cannot be had).
+std::string CurrentFolder();
+[[nodiscard]] int ChangeCurrentFolder(const std::string& osPath);
+// The absolute path without links, "." or ".." ("" when it does not exist).
+std::string CanonicalPath(const std::string& osPath);
+
+// Writes data to a scratch file beside osPath, flushes it to disk and
+// renames it over osPath (then syncs the directory). A crash leaves the old
+// or the new file, never neither. 0 or a DOS error number.
+[[nodiscard]] int WriteFileAtomic(const std::string& osPath, const void* data, std::size_t size);
+
+// Syncs a finished scratch file and renames it over another (both OS
+// paths): the data-safe way to replace a file. 0 or a DOS error number.
+[[nodiscard]] int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath);
 
 // Syncs the directory that holds osPath, so a rename in it is durable.
 void SyncDirectoryOf(const std::string& osPath);
 
-// Writes a fixed-size record with one write call at a byte offset, so a
-// crash never leaves half of it: 0, 101 (disk full) or a DOS error number.
-int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset);
-// Reads up to size bytes at a byte offset; got is short only at the end
-// of the file. 0 or a DOS error number.
-int ReadAt(int fd, void* data, std::size_t size, std::int64_t offset, std::size_t& got);
+// True when the program may create and replace files in an operating-system
+// directory (checked with the program's effective rights; a read-only
+// file system counts as not writable).
+bool DirectoryWritable(const std::string& osDir);
+
+// True for the errno values of a file or folder that may be read but not
+// written (no permission, read-only file system).
+bool IsReadOnlyError(int err);
+
+// True when an existing regular file (not a link) may only be read: its
+// opening for writing would fail for want of rights or on a read-only
+// file system.
+bool FileMayOnlyBeRead(const std::string& osPath);
 
 // Maps an errno value to the DOS-style result codes the dialogs report
 // (2 file not found, 3 path not found, 5 access denied, ...).

@@ -55,6 +55,10 @@ class HeadlessBackend final : public Backend {
     }
     Event e = script_.front();
     if (e.kind == Event::kKey) {
+      if (keepScreens_) {
+        std::string screen = ScreenUtf8();
+        if (screens_.empty() || screens_.back() != screen) screens_.push_back(std::move(screen));
+      }
       // Keys enter the buffer one at a time, in script order.
       script_.pop_front();
       idle_ = 0;
@@ -113,6 +117,8 @@ class HeadlessBackend final : public Backend {
   }
 
   Options options_;
+  bool keepScreens_ = false;
+  std::vector<std::string> screens_;
   std::deque<Event> script_;
   std::vector<ToneRecord> tones_;
   int bells_ = 0;
@@ -175,6 +181,11 @@ void Pause(std::uint64_t ms) {
   B().script_.push_back(e);
 }
 bool ScriptEmpty() { return B().script_.empty(); }
+void KeepScreensAtKeys(bool keep) {
+  B().keepScreens_ = keep;
+  B().screens_.clear();
+}
+const std::vector<std::string>& ScreensAtKeys() { return B().screens_; }
 std::size_t ScriptLeft() { return B().script_.size(); }
 
 std::string Row(int y) {

@@ -48,6 +48,11 @@ void Break();  // Ctrl-Break
 // that reaches it: the program waits meanwhile.
 void Pause(std::uint64_t ms);
 bool ScriptEmpty();
+// Keeps the screen each time the program takes a scripted key (when it
+// differs from the one kept before): a message that a key of the script
+// closed is still there to be found.
+void KeepScreensAtKeys(bool keep);
+const std::vector<std::string>& ScreensAtKeys();
 std::size_t ScriptLeft();
 
 // Screen read-back.

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace zov {
 
@@ -39,8 +42,24 @@ int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2) {
   const int rowStride = width;  // rows of the framebuffer, started at (x1, y1)
   const std::uint8_t* start = pixels + static_cast<std::size_t>(y1) * width + x1;
   // Colour indices above 15 cannot occur; the framebuffer holds 0..15.
-  if (!png_image_write_to_file(&image, osPath.c_str(), 0, start, rowStride, colourMap)) {
+  // Made in memory, then written as a new file of the program's own (a
+  // link under that name is removed, never written through).
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, start, rowStride, colourMap)) {
     png_image_free(&image);
+    return grIOerror;
+  }
+  std::vector<std::uint8_t> bytes(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, start, rowStride, colourMap)) {
+    png_image_free(&image);
+    return grIOerror;
+  }
+  int fd = -1;
+  int rc = OpenFileForWriting(osPath, WriteOpen::Scratch, fd);
+  if (rc == 0) rc = WriteAt(fd, bytes.data(), size, 0);
+  if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
+  if (rc != 0) {
+    RemoveFile(osPath);
     return grIOerror;
   }
   return grOk;

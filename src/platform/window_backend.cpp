@@ -5,11 +5,10 @@
 #include "platform/window_backend.h"
 
 #include <SDL.h>
-#ifdef ZOV_WINDOW_MODULE
-#include <png.h>
-#else
 #include <dlfcn.h>
 #include <unistd.h>
+#ifdef ZOV_WINDOW_MODULE
+#include <png.h>
 #endif
 
 #include <algorithm>
@@ -198,6 +197,34 @@ int WritePngRgb(const std::string& osPath, int w, int h, const std::vector<std::
   return std::fclose(f) == 0 ? 0 : 5;
 }
 
+// ---- Losing the display ----------------------------------------------------
+
+// When the X server goes (ended, SSH forwarding dropped, session logged
+// out) Xlib calls its I/O error handler, whose default prints a line and
+// calls exit(): the exit handlers then talk to the dead display again, and
+// the process can hang in Xlib for ever. Losing the display ends the
+// program as a hang-up ends it in the terminal: at once, with exit code 1.
+// Every write of the program is complete when its call returns, so there is
+// nothing to flush; the kernel closes the files.
+int OnDisplayLost(void*) {
+  static const char kLine[] = "zov: Verbindung zum Bildschirm verloren.\n";
+  ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+// SDL loads Xlib itself; its handler is set through the loaded library.
+void CatchDisplayLoss() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+  dlclose(xlib);  // SDL keeps it loaded
+}
+
 // ---- The back end ---------------------------------------------------------
 
 class WindowBackend final : public Backend {
@@ -248,6 +275,7 @@ class WindowBackend final : public Backend {
     SDL_StartTextInput();
     // The sound device opens with the first tone: a program that never
     // beeps keeps no audio thread.
+    CatchDisplayLoss();
     active_ = true;
     return "";
   }
@@ -512,7 +540,7 @@ class WindowBackend final : public Backend {
         // menu; asked again (a dialog is open and ignores Alt-X), it stops
         // the program like Ctrl-Break.
         if (closeRequested_) SignalBreak();
-        else PushExtendedKey(45);
+        else PushExtendedKey(scan::AltLetter('X'));
         closeRequested_ = true;
         return;
       case SDL_KEYDOWN:
@@ -651,7 +679,7 @@ WindowBackend* g_window = nullptr;
 #else
 
 void PushCtrl(std::uint8_t code) {
-  if (code == 3) SignalBreak();  // Ctrl-C, as Ctrl-Break
+  if (code == key::kCtrlC) SignalBreak();  // Ctrl-C, as Ctrl-Break
   else PushKeyByte(code);
 }
 
@@ -903,21 +931,21 @@ bool DecodeWindowKey(std::int32_t key, std::uint16_t mod) {
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      PushKeyByte(ctrl ? 10 : 13);
+      PushKeyByte(ctrl ? key::kLineFeed : key::kEnter);
       return true;
     case SDLK_BACKSPACE:
       if (alt) return ext(14);
-      PushKeyByte(ctrl ? 127 : 8);
+      PushKeyByte(ctrl ? key::kRubout : key::kBackspace);
       return true;
     case SDLK_TAB:
       if (alt) return true;
       if (shift) return ext(scan::kShiftTab);
       if (ctrl) return ext(148);
-      PushKeyByte(9);
+      PushKeyByte(key::kTab);
       return true;
     case SDLK_ESCAPE:
       if (alt) return ext(1);
-      PushKeyByte(27);
+      PushKeyByte(key::kEsc);
       return true;
     case SDLK_PAUSE:
       if (ctrl) SignalBreak();

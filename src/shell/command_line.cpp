@@ -1,11 +1,8 @@
 #include "shell/command_line.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 #include "analysis/report.h"
@@ -53,9 +50,9 @@ std::string U(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 // moves into the data folder.
 std::string Absolute(const std::string& path) {
   if (path.empty() || path == "-") return path;
-  std::error_code ec;
-  auto p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.string();
+  if (path[0] == '/') return path;
+  std::string cwd = CurrentFolder();
+  return cwd.empty() ? path : cwd + "/" + path;
 }
 
 // "2024-06-03", "03.06.2024" or "20240603" as a DateKey; "" when none.
@@ -119,12 +116,12 @@ std::string CsvField(std::string_view utf8) {
 // when there is none; nothing is written) and the title list loaded.
 // False with a message on err.
 bool OpenDataFolder(const std::string& dataDir, std::ostream& err) {
-  if (!dataDir.empty() && chdir(dataDir.c_str()) != 0) {
+  if (!dataDir.empty() && ChangeCurrentFolder(dataDir) != 0) {
     err << "zov: Datenordner " << dataDir << " nicht gefunden\n";
     return false;
   }
-  char cwd[4096];
-  ResetDrives(getcwd(cwd, sizeof cwd) ? cwd : ".");
+  std::string cwd = CurrentFolder();
+  ResetDrives(cwd.empty() ? "." : cwd);
   if (ResolveExistingPath(kConfigFileName).empty()) {
     SetConfigDefaults(Config);
   } else if (LoadConfig() != 0) {

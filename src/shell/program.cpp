@@ -1,11 +1,10 @@
 // The program entry on this system: options, data folder and back end.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/drives.h"
 #include "platform/printer_port.h"
 #include "platform/settings.h"
@@ -101,12 +100,12 @@ int RunProgram(int argc, char** argv) {
     std::fputs(message.c_str(), stderr);
     return message == kUsage ? 0 : 2;
   }
-  if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
+  if (!options.dataDir.empty() && ChangeCurrentFolder(options.dataDir) != 0) {
     std::fprintf(stderr, "zov: Datenordner %s nicht gefunden\n", options.dataDir.c_str());
     return 2;
   }
-  char cwd[4096];
-  ResetDrives(getcwd(cwd, sizeof cwd) ? cwd : ".");
+  std::string cwd = CurrentFolder();
+  ResetDrives(cwd.empty() ? "." : cwd);
   // The settings file of the data folder first, the command line over it.
   LoadSettings(kSettingsFileName);
   if (!options.printer.empty()) SetSetting("LPT1", options.printer);

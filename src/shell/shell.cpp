@@ -1,8 +1,6 @@
 #include "shell/shell.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -12,9 +10,11 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "maintenance/import_profiles.h"
+#include "maintenance/recovery.h"
 #include "shell/commands.h"
 #include "store/config.h"
 #include "store/lists.h"
+#include "store/title_file.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/strings.h"
@@ -116,6 +116,15 @@ void SelectItem(int m, int item) {
   HighlightItem(m, item, true);
 }
 
+// The menu's extended keys as KeyCodes.
+constexpr int kAltX = key::Extended(scan::AltLetter('X')), kAltD = key::Extended(scan::AltLetter('D')),
+              kAltG = key::Extended(scan::AltLetter('G')), kAltE = key::Extended(scan::AltLetter('E')),
+              kAltA = key::Extended(scan::AltLetter('A')), kAltO = key::Extended(scan::AltLetter('O')),
+              kF9 = key::Extended(scan::kF9), kLeft = key::Extended(scan::kLeft),
+              kRight = key::Extended(scan::kRight), kUp = key::Extended(scan::kUp),
+              kDown = key::Extended(scan::kDown), kHome = key::Extended(scan::kHome),
+              kEnd = key::Extended(scan::kEnd);
+
 void HandleKey() {
   auto& s = MenuState;
   int m = s.CurrentMenu;
@@ -123,18 +132,18 @@ void HandleKey() {
   bool open = s.BarActive && s.DropDownOpen;
   int items = m >= 1 ? MenuTable[m].ItemCount : 0;
   switch (code) {
-    case 245: ExitProgram(true); return;
-    case 277: case '6': MoveMenu(m % 4 + 1); return;
-    case 275: case '4': MoveMenu(m - 1 == 0 || m == 0 ? 4 : m - 1); return;
-    case 232: OpenMenu(1); return;
-    case 234: case 218: OpenMenu(2); return;
-    case 230: OpenMenu(3); return;
-    case 224: OpenMenu(4); return;
-    case 267: MouseShowPointer(); return;
+    case kAltX: ExitProgram(true); return;
+    case kRight: case '6': MoveMenu(m % 4 + 1); return;
+    case kLeft: case '4': MoveMenu(m - 1 == 0 || m == 0 ? 4 : m - 1); return;
+    case kAltD: OpenMenu(1); return;
+    case kAltG: case kAltE: OpenMenu(2); return;
+    case kAltA: OpenMenu(3); return;
+    case kAltO: OpenMenu(4); return;
+    case kF9: MouseShowPointer(); return;
     default: break;
   }
   if (m < 1) return;
-  if (code == 280 || code == '2') {
+  if (code == kDown || code == '2') {
     if (open) SelectItem(m, s.SelectedItem[m] % items + 1);
     else if (s.BarActive) {
       s.DropDownOpen = true;
@@ -143,7 +152,7 @@ void HandleKey() {
     }
     return;
   }
-  if (code == 13 && s.BarActive && !s.DropDownOpen) {
+  if (code == key::kEnter && s.BarActive && !s.DropDownOpen) {
     s.DropDownOpen = true;
     RestoreBase();
     s.SelectedItem[m] = 1;
@@ -152,11 +161,11 @@ void HandleKey() {
   }
   if (!open) return;
   switch (code) {
-    case 272: case '8': SelectItem(m, s.SelectedItem[m] - 1 == 0 ? items : s.SelectedItem[m] - 1); return;
-    case 271: case '7': SelectItem(m, 1); return;
-    case 279: case '1': SelectItem(m, items); return;
-    case 13: RunCommand(100 * m + s.SelectedItem[m]); return;
-    case 27:
+    case kUp: case '8': SelectItem(m, s.SelectedItem[m] - 1 == 0 ? items : s.SelectedItem[m] - 1); return;
+    case kHome: case '7': SelectItem(m, 1); return;
+    case kEnd: case '1': SelectItem(m, items); return;
+    case key::kEnter: RunCommand(100 * m + s.SelectedItem[m]); return;
+    case key::kEsc:
       RestoreBase();
       HighlightTitle(m, true);
       s.DropDownOpen = false;
@@ -185,7 +194,7 @@ bool ReadEvent() {
     if (count > 0) {
       if (y < 9) {
         s.LastKey = 1;  // not a letter
-        s.KeyCode = x <= 160 ? 232 : x <= 320 ? 234 : x <= 480 ? 230 : 224;
+        s.KeyCode = x <= 160 ? kAltD : x <= 320 ? kAltG : x <= 480 ? kAltA : kAltO;
       } else if (s.DropDownOpen && s.Left <= x / 8 && x / 8 < s.Right) {
         int item = y / 8 - 1;
         int m = s.CurrentMenu;
@@ -200,10 +209,8 @@ bool ReadEvent() {
     return s.KeyCode != 0;
   }
   if (KeyPressed()) {
-    char c = ReadKey();
-    s.LastKey = c;
-    if (c == 0) s.KeyCode = 200 + static_cast<unsigned char>(ReadKey());
-    else s.KeyCode = static_cast<unsigned char>(c);
+    s.KeyCode = ReadKeyCode();
+    s.LastKey = key::IsExtended(s.KeyCode) ? '\0' : static_cast<char>(s.KeyCode);
     return true;
   }
   s.LastKey = 0;
@@ -287,7 +294,24 @@ int ChooseAdapter(const std::string& adapterArg) {
   return kind;
 }
 
+namespace {
+
+// Told once the desktop stands: title and lines of a message, or empty.
+std::array<std::string, 4> g_startUpProblem;
+
+// Both the title and the price directory take new files.
+bool DataFolderWritable() {
+  for (std::string_view dir : {Config.TitlePath.View(), Config.PricePath.View()}) {
+    std::string os = OsPath(Trim(dir).empty() ? std::string(".") : Trim(dir));
+    if (!DirectoryWritable(os)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int StartUp(const std::string& adapterArg) {
+  g_startUpProblem = {};
   StartToolkit();
   MouseEvent = false;
   Window(1, 1, 80, 25);
@@ -297,8 +321,29 @@ int StartUp(const std::string& adapterArg) {
   if (AdapterKind == 7) BiosVideoMode() = 7;
   FillMenuTable();
   LoadConfig();
-  if (int rc = CreateEmptyProfileFileIfMissing(); rc != 0) return rc;
-  LoadTitleList();
+  // A data folder that may only be read is shown as it is: nothing in it
+  // is created, and the user is told why nothing can be stored.
+  const bool writable = DataFolderWritable();
+  if (writable) {
+    if (int rc = CreateEmptyProfileFileIfMissing(); rc != 0) return rc;
+  }
+  const int loaded = LoadTitleList();
+  const bool titleFileThere =
+      !ResolveExistingPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName)).empty();
+  if (loaded != 0 && titleFileThere)
+    g_startUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
+                        std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
+                        std::string("   Kurse sind nicht verfügbar."_cp)};
+  else if (!writable || TitleFileReadOnly())
+    g_startUpProblem = {std::string("Datenordner schreibgeschützt"_cp),
+                        "   Der Datenordner kann nur gelesen werden.",
+                        std::string("   Ansehen, Grafik und Analyse sind möglich;"_cp),
+                        std::string("   Eingaben können nicht gespeichert werden."_cp)};
+  // A run that was killed is set right before anything else happens.
+  if (writable && !TitleFileReadOnly()) {
+    RemoveDeadRunScratch();
+    CheckTitleExtremes();
+  }
   CurrentTitle.Clear();
   SetCursorShape(kCursorHidden);
   MouseSetShape(kArrowShape);
@@ -329,6 +374,10 @@ void DrawDesktop() {
 
 void MenuLoop() {
   auto& s = MenuState;
+  if (!g_startUpProblem[0].empty()) {
+    ShowMessageLines(g_startUpProblem[0], g_startUpProblem[1], g_startUpProblem[2], g_startUpProblem[3]);
+    g_startUpProblem = {};
+  }
   ShowMouse();
   while (s.LastKey != 'q') {
     if (!ReadEvent()) continue;
@@ -394,7 +443,7 @@ void ExitProgram(bool skipConfirm) {
   Window(1, 1, 80, 25);
   ClrScr();
   std::string scratch = ResolveExistingPath("TempZov.~~~");
-  if (!scratch.empty()) unlink(scratch.c_str());
+  if (!scratch.empty()) RemoveFile(scratch);
   GotoXY(1, 1);
   SetCursorShape(kCursorUnderline);
   Halt(0);

@@ -1,9 +1,5 @@
 #include "store/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -18,22 +14,6 @@ namespace {
 
 void SetF48(Float48& f, double v) { EncodeFloat48(v, f); }
 
-// Reads up to size bytes; the count read, or -errno.
-long ReadAll(int fd, void* buf, std::size_t size) {
-  auto* p = static_cast<char*>(buf);
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, p + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -errno;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(got);
-}
-
 std::string ConfigOsPath() {
   std::string os = ResolveExistingPath(kConfigFileName);
   return os.empty() ? OsPath(kConfigFileName) : os;
@@ -42,10 +22,8 @@ std::string ConfigOsPath() {
 }  // namespace
 
 std::string DefaultDataPath() {
-  char buf[4096];
-  if (!getcwd(buf, sizeof buf)) return "./";
-  std::string utf8 = buf;
-  if (!IsValidUtf8(utf8)) return "./";
+  std::string utf8 = CurrentFolder();
+  if (utf8.empty() || !IsValidUtf8(utf8)) return "./";
   bool lossy = false;
   std::string cp = Utf8ToCp437(utf8, '?', &lossy);
   if (lossy) return "./";
@@ -90,17 +68,18 @@ void SetConfigDefaults(ConfigRecord& rec) {
 int LoadConfig(ConfigRecord& rec) {
   std::string os = ResolveExistingPath(kConfigFileName);
   if (!os.empty()) {
-    int fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    int fd = -1;
+    if (OpenFileForReading(os, fd) == 0) {
       ConfigRecord tmp;
-      long got = ReadAll(fd, &tmp, sizeof tmp);
-      close(fd);
-      if (got == static_cast<long>(sizeof tmp)) {
+      std::size_t got = 0;
+      int rc = ReadNext(fd, &tmp, sizeof tmp, got);
+      CloseFile(fd);
+      if (rc == 0 && got == sizeof tmp) {
         rec = tmp;
         return 0;
       }
       // Too short or unreadable: it is replaced by the defaults.
-      unlink(os.c_str());
+      RemoveFile(os);
     }
   }
   SetConfigDefaults(rec);
@@ -108,8 +87,7 @@ int LoadConfig(ConfigRecord& rec) {
 }
 
 int SaveConfig(const ConfigRecord& rec) {
-  int err = WriteFileAtomic(ConfigOsPath(), &rec, sizeof rec);
-  return DosErrorFromErrno(err);
+  return WriteFileAtomic(ConfigOsPath(), &rec, sizeof rec);
 }
 
 }  // namespace zov

@@ -1,8 +1,5 @@
 #include "store/lists.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -297,8 +294,8 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
   if (PriceFilePath(dosName, path) != 0) return kNoSuchRecord;
   std::string os = ResolveExistingPath(path);
   if (os.empty()) return kNoSuchRecord;
-  int fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int err = OpenFileForReading(os, fd); err != 0) return -err;
   PriceFile file;  // closes the descriptor on every path
   file.Fd = fd;
   std::int32_t n = 0;

@@ -1,10 +1,5 @@
 #include "store/price_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -134,48 +129,46 @@ int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mod
   ClosePriceFile(file);
   std::string os = OsPath(cp437Path);
   if (os.empty()) return 2;
-  int flags = O_RDWR | O_CLOEXEC;
-  if (mode == FileOpenMode::CreateEmpty) flags |= O_CREAT | O_TRUNC;
-  if (mode == FileOpenMode::OpenOrCreate) flags |= O_CREAT;
-  bool existed = access(os.c_str(), F_OK) == 0;
-  int fd = open(os.c_str(), flags, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return 5;
+  int fd = -1;
+  if (mode == FileOpenMode::ReadOnly) {
+    if (int rc = OpenFileForReading(os, fd); rc != 0) return rc;
+  } else {
+    WriteOpen how = mode == FileOpenMode::CreateEmpty    ? WriteOpen::Scratch
+                    : mode == FileOpenMode::OpenOrCreate ? WriteOpen::OpenOrCreate
+                                                         : WriteOpen::Existing;
+    int rc = OpenFileForWriting(os, how, fd);
+    // A price file that may only be read is still there to be read (charts,
+    // analysis); a write to it then fails and is reported.
+    if (rc != 0 && mode != FileOpenMode::CreateEmpty && FileMayOnlyBeRead(os)) rc = OpenFileForReading(os, fd);
+    if (rc != 0) return rc;
   }
-  if (!existed) SyncDirectoryOf(os);
   file.Fd = fd;
   file.OsPathName = os;
   return 0;
 }
 
 void ClosePriceFile(PriceFile& file) {
-  if (file.Fd >= 0) close(file.Fd);
-  file.Fd = -1;
+  CloseFile(file.Fd);
   file.OsPathName.clear();
 }
 
 int PriceRecordCount(const PriceFile& file, std::int32_t& count) {
   if (file.Fd < 0) return kNotOpen;
-  struct stat st;
-  if (fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
-  count = static_cast<std::int32_t>(st.st_size / static_cast<off_t>(kPriceRecordSize));
+  std::int64_t size = 0;
+  if (int rc = FileSize(file.Fd, size); rc != 0) return rc;
+  count = static_cast<std::int32_t>(size / static_cast<std::int64_t>(kPriceRecordSize));
   return 0;
 }
 
 int TruncatePriceFile(PriceFile& file, std::int32_t count) {
   if (file.Fd < 0) return kNotOpen;
   if (count < 0) return kNoSuchRecord;
-  if (ftruncate(file.Fd, static_cast<off_t>(count) * kPriceRecordSize) != 0)
-    return DosErrorFromErrno(errno);
-  return 0;
+  return TruncateFile(file.Fd, static_cast<std::int64_t>(count) * static_cast<std::int64_t>(kPriceRecordSize));
 }
 
 int SyncPriceFile(PriceFile& file) {
   if (file.Fd < 0) return kNotOpen;
-  return fsync(file.Fd) == 0 ? 0 : DosErrorFromErrno(errno);
+  return SyncFile(file.Fd);
 }
 
 int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,

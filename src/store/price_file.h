@@ -45,9 +45,12 @@ struct PriceFile {
 };
 
 enum class FileOpenMode {
-  Existing,      // open an existing file for reading and writing
-  CreateEmpty,   // create the file anew (an existing one is truncated)
+  Existing,      // open an existing file for reading and writing (for
+                 // reading only when it may not be written)
+  CreateEmpty,   // create the file anew: whatever held the name before (a
+                 // stale file, a link) is removed, never written through
   OpenOrCreate,  // open it, creating it empty when missing
+  ReadOnly,      // open an existing file for reading only
 };
 
 // True when a DosName from a record may name a file in PricePath: not

@@ -1,12 +1,8 @@
 #include "store/price_file_cache.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/files.h"
 #include "store/dates.h"
@@ -88,8 +84,8 @@ int PriceFileCache::Use(const void* key, const std::string& osPath) {
   }
   auto e = std::make_unique<Entry>();
   e->Key = key;
-  int fd = open(osPath.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int rc = OpenFileForWriting(osPath, WriteOpen::Existing, fd); rc != 0) return rc;
   e->File.Fd = fd;
   e->File.OsPathName = osPath;
   if (int rc = Load(*e); rc != 0) return rc;

@@ -1,10 +1,5 @@
 #include "store/title_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
@@ -17,16 +12,15 @@ struct TitleFileState {
   int Fd = -1;
   std::int32_t Pos = 0;
   std::string OsPathName;
-  ~TitleFileState() {
-    if (Fd >= 0) close(Fd);
-  }
+  bool ReadOnly = false;
+  ~TitleFileState() { CloseFile(Fd); }
 };
 TitleFileState g_title;
 
 constexpr int kNotOpen = 6;     // invalid handle
 constexpr int kReadPastEnd = 100;
 
-int WriteRecordAt(const TitleRecord& rec, off_t off) {
+int WriteRecordAt(const TitleRecord& rec, std::int64_t off) {
   return zov::WriteRecordAt(g_title.Fd, &rec, sizeof rec, off);
 }
 
@@ -45,37 +39,40 @@ TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dos
 int OpenTitleFile() {
   CloseTitleFile();
   std::string os = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName));
-  bool existed = access(os.c_str(), F_OK) == 0;
-  int fd = open(os.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return 5;
+  int fd = -1;
+  bool readOnly = false;
+  int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);
+  if (rc != 0 && FileMayOnlyBeRead(os)) {
+    // A title file that may only be read is read; writes to it then fail
+    // and are reported like any other write error.
+    rc = OpenFileForReading(os, fd);
+    readOnly = rc == 0;
   }
-  if (!existed) SyncDirectoryOf(os);
+  if (rc != 0) return rc;
   g_title.Fd = fd;
   g_title.Pos = 0;
   g_title.OsPathName = os;
+  g_title.ReadOnly = readOnly;
   return 0;
 }
 
 void CloseTitleFile() {
-  if (g_title.Fd >= 0) close(g_title.Fd);
-  g_title.Fd = -1;
+  CloseFile(g_title.Fd);
   g_title.Pos = 0;
   g_title.OsPathName.clear();
+  g_title.ReadOnly = false;
 }
 
 bool TitleFileIsOpen() { return g_title.Fd >= 0; }
+bool TitleFileReadOnly() { return g_title.Fd >= 0 && g_title.ReadOnly; }
 const std::string& TitleFileOsPath() { return g_title.OsPathName; }
 std::int32_t TitleFilePosition() { return g_title.Pos; }
 
 int TitleRecordCount(std::int32_t& count) {
   if (g_title.Fd < 0) return kNotOpen;
-  struct stat st;
-  if (fstat(g_title.Fd, &st) != 0) return DosErrorFromErrno(errno);
-  count = static_cast<std::int32_t>(st.st_size / static_cast<off_t>(kTitleRecordSize));
+  std::int64_t size = 0;
+  if (int rc = FileSize(g_title.Fd, size); rc != 0) return rc;
+  count = static_cast<std::int32_t>(size / static_cast<std::int64_t>(kTitleRecordSize));
   return 0;
 }
 
@@ -110,7 +107,7 @@ int AppendTitle(const TitleRecord& rec) {
   int rc = TitleRecordCount(count);
   if (rc != 0) return rc;
   // A partial tail record (interrupted write) is overwritten.
-  rc = WriteRecordAt(rec, static_cast<off_t>(count) * kTitleRecordSize);
+  rc = WriteRecordAt(rec, static_cast<std::int64_t>(count) * kTitleRecordSize);
   if (rc != 0) return rc;
   g_title.Pos = count;
   return 0;
@@ -118,14 +115,14 @@ int AppendTitle(const TitleRecord& rec) {
 
 int RewriteTitle(const TitleRecord& rec) {
   if (g_title.Fd < 0) return kNotOpen;
-  return WriteRecordAt(rec, static_cast<off_t>(g_title.Pos) * kTitleRecordSize);
+  return WriteRecordAt(rec, static_cast<std::int64_t>(g_title.Pos) * kTitleRecordSize);
 }
 
 int MarkTitleDeleted(const TitleRecord& rec) {
   if (g_title.Fd < 0) return kNotOpen;
   TitleRecord copy = rec;
   copy.DeletionMark = '*';
-  int rc = WriteRecordAt(copy, static_cast<off_t>(g_title.Pos) * kTitleRecordSize);
+  int rc = WriteRecordAt(copy, static_cast<std::int64_t>(g_title.Pos) * kTitleRecordSize);
   if (rc != 0) return rc;
   ++g_title.Pos;
   return 0;

@@ -55,6 +55,8 @@ int OpenTitleFile();
 // Closes the title file (reorganisation, restore); harmless when closed.
 void CloseTitleFile();
 bool TitleFileIsOpen();
+// True when the open title file could only be opened for reading.
+bool TitleFileReadOnly();
 // OS path of the open title file ("" when closed).
 const std::string& TitleFileOsPath();
 

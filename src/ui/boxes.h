@@ -17,6 +17,10 @@ void ShowMessage();
 void AskYesNo(std::string_view question, std::string_view firstButton, std::string_view secondButton,
               bool& answer);
 
+// Keeps the screen as it is (a result shown) until a key is pressed or the
+// left button clicked; the status line says so.
+void WaitForAnyKey();
+
 // Fills MessageLines and shows them (a convenience for the dialogs).
 void ShowMessageLines(std::string_view title, std::string_view l1, std::string_view l2 = {},
                       std::string_view l3 = {}, std::string_view l4 = {});

@@ -22,7 +22,7 @@ bool IsUmlaut(unsigned char c) {
 
 // The keys that count as typed characters at all.
 bool InCharacterSet(unsigned char c) {
-  return (c >= 32 && c <= 58) || c == 63 || (c >= 65 && c <= 126) || IsUmlaut(c);
+  return (c >= ' ' && c <= ':') || c == '?' || (c >= 'A' && c <= '~') || IsUmlaut(c);
 }
 
 // The field's layout, worked out once per call (positions are 1-based).
@@ -131,7 +131,8 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
   int cursor = 1;
   GotoXY(x, y);
   ShowMouse();
-  ClearKeyBuffer();
+  // Keys typed ahead belong to this field: a fast typist does not wait
+  // for it to appear.
 
   bool untouched = true;
   bool done = false;
@@ -148,25 +149,22 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
     if (MouseEvent) {
       int count = 0, mx = 0, my = 0;
       if (MouseLeftDown()) {
-        code = 13;
+        code = key::kEnter;
         haveInput = true;
         MouseEvent = false;
       } else {
         MousePressInfo(kRightButton, count, mx, my);
         if (count > 0) {
-          code = 59;
+          code = scan::kF1;
           extended = true;
           haveInput = true;
           MouseEvent = false;
         }
       }
     } else if (KeyPressed()) {
-      char k = ReadKey();
-      if (k == 0) {
-        extended = true;
-        k = ReadKey();
-      }
-      code = static_cast<unsigned char>(k);
+      const int k = ReadKeyCode();
+      extended = key::IsExtended(k);
+      code = key::Folded(k);
       haveInput = true;
     }
     if (!haveInput) continue;
@@ -207,11 +205,11 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
       }
     } else if (!extended) {
       switch (code) {
-        case 13:
+        case key::kEnter:
           done = true;
           if (untouched && cursor == 1) value = entryValue;
           break;
-        case 27: {
+        case key::kEsc: {
           if (AskJaNein("Eingabe abbrechen ? "_cp, true)) {
             done = true;
             value = entryValue;
@@ -220,10 +218,10 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
           }
           break;
         }
-        case 59:
+        case ';':  // ends the field like F1, with the same code
           done = true;
           break;
-        case 8:
+        case key::kBackspace:
           if (cursor > 1) {
             untouched = false;
             int p = cursor - 1;
@@ -234,11 +232,11 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
             Beep();
           }
           break;
-        case 7:
+        case key::kCtrlG:
           untouched = false;
           RemoveAt(f, value, cursor);
           break;
-        case 22:
+        case key::kCtrlV:
           untouched = false;
           InsertMode = !InsertMode;
           SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
@@ -248,40 +246,40 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
       }
     } else {
       switch (code) {
-        case 59:
-        case 72:
-        case 73:
-        case 80:
-        case 81:
+        case scan::kF1:
+        case scan::kUp:
+        case scan::kPgUp:
+        case scan::kDown:
+        case scan::kPgDn:
           done = true;
           break;
-        case 83:
+        case scan::kDel:
           untouched = false;
           RemoveAt(f, value, cursor);
           break;
-        case 82:
+        case scan::kIns:
           untouched = false;
           InsertMode = !InsertMode;
           SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
           break;
-        case 71:
+        case scan::kHome:
           untouched = false;
           cursor = 1;
           break;
-        case 79:
+        case scan::kEnd:
           untouched = false;
           cursor = d;
           while (cursor > 1 && At(value, cursor) == ' ') --cursor;
           // Stops on the first blank after the text (an empty field: at 1).
           if (cursor < d && !(cursor == 1 && At(value, 1) == ' ')) stepRight();
           break;
-        case 75:
+        case scan::kLeft:
           if (cursor > 1) {
             untouched = false;
             cursor -= (cursor > 2 && f.IsDot(cursor - 1)) ? 2 : 1;
           }
           break;
-        case 77:
+        case scan::kRight:
           if (cursor < d) {
             untouched = false;
             stepRight();
@@ -297,12 +295,14 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
   }
 
   // A number comes back right-aligned before the decimal point, with the
-  // missing decimals as zeros.
+  // missing decimals as zeros. A text whose first blank lies after the
+  // decimal point (a preset that is no number, as "n.notiert ") cannot be
+  // aligned: it comes back as it stands, for the caller to refuse.
   if (f.numeric) {
     int dotPos = f.dotPos == 0 ? d + 1 : f.dotPos;
     std::size_t blank = value.find(' ');
     int i = blank == std::string::npos ? 0 : static_cast<int>(blank) + 1;
-    if (cursor < dotPos && i > 1) {
+    if (cursor < dotPos && i > 1 && i <= dotPos) {
       std::string v(static_cast<std::size_t>(dotPos - i), ' ');
       v += value.substr(0, static_cast<std::size_t>(i - 1));
       v += std::string_view(".00000000").substr(0, static_cast<std::size_t>(d - dotPos + 1));

@@ -146,6 +146,51 @@ TEST_F(AnalysisDialogTest, FreeAverageMustBeAboveTen) {
   EXPECT_FLOAT_EQ(Config.BreakthroughPercent.ToDouble(), 2.5);
 }
 
+TEST_F(AnalysisDialogTest, CountsOfDaysMustBeAtLeastOne) {
+  // A count of 0 keeps the field open (the 7 then goes into the same
+  // field); Esc on a refused value keeps the value stored before.
+  struct Case {
+    int ups;  // from "Ok" to the entry
+    std::int16_t (*get)();
+  } cases[] = {
+      {9, [] { return Config.AnalysisDays.Get(); }},
+      {6, [] { return Config.MomentumDays.Get(); }},
+      {5, [] { return Config.RsiDays.Get(); }},
+      {4, [] { return Config.OverboughtDays.Get(); }},
+  };
+  AddFixtureTitle();
+  for (const Case& c : cases) {
+    UseFixtureSettings();
+    const std::int16_t before = c.get();
+    for (int i = 0; i < c.ups; ++i) headless::Extended(scan::kUp);
+    headless::Keys("0");
+    headless::Enter();
+    ScreenWhenWaiting();
+    EXPECT_EQ(c.get(), before) << c.ups;
+    EXPECT_TRUE(headless::ScriptEmpty());
+
+    for (int i = 0; i < c.ups; ++i) headless::Extended(scan::kUp);
+    headless::Keys("0");
+    headless::Enter();
+    headless::Keys("7");
+    headless::Enter();
+    headless::Extended(scan::kPgDn);
+    Leave();
+    TechnicalAnalysis();
+    EXPECT_TRUE(headless::ScriptEmpty());
+    EXPECT_EQ(c.get(), 7) << c.ups;
+
+    for (int i = 0; i < c.ups; ++i) headless::Extended(scan::kUp);
+    headless::Keys("0");
+    headless::Enter();
+    Leave();  // Esc in the field, confirmed
+    headless::Keys("j");  // and leaving the screen
+    TechnicalAnalysis();
+    EXPECT_TRUE(headless::ScriptEmpty());
+    EXPECT_EQ(c.get(), 7) << c.ups;
+  }
+}
+
 TEST_F(AnalysisDialogTest, ExchangeIsTakenAsATitleHasIt) {
   AddFixtureTitle();
   Config.MarketExchange.Set("Berlin");

@@ -116,7 +116,14 @@ const std::string kClosing = "\r\n\r\n\x1B@";
 TEST_F(ViewerTest, PrintoutOfThreeLinesSendsTheStatedBytes) {
   MakeReport(3);
   ASSERT_TRUE(SetPrinterTarget("file:bericht.prn"));
-  PrintReport("Titelzeile", report_);
+  std::string screen;
+  try {
+    PrintReport("Titelzeile", report_);
+  } catch (const headless::ScriptExhausted& e) {
+    screen = e.what();
+  }
+  // The end of the printout is told until it is confirmed.
+  EXPECT_NE(screen.find("Die Analyse wurde gedruckt."), std::string::npos) << screen;
   EXPECT_EQ(ReadAll("bericht.prn"), kSetUp + kHeadingStart + "Titelzeile\r\n\r\n" + kHeadingEnd +
                                         "     Zeile 01\r\n     Zeile 02\r\n     Zeile 03\r\n" +
                                         kClosing);
@@ -127,8 +134,10 @@ TEST_F(ViewerTest, PrintFromTheViewerWithTheTitleLine) {
   MakeReport(2);
   ASSERT_TRUE(SetPrinterTarget("file:bericht.prn"));
   headless::Keys("d");
+  headless::Enter();  // "Die Analyse wurde gedruckt."
   headless::Esc();
   ShowReport(report_, prices_, title_);
+  EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(ReadAll("bericht.prn"),
             kSetUp + kHeadingStart + Utf8ToCp437("Auswertung vom 24.06.1994 bis 30.06.1994 für Muster AG") +
                 "\r\n\r\n" + kHeadingEnd + "     Zeile 01\r\n     Zeile 02\r\n" + kClosing);
@@ -141,6 +150,7 @@ TEST_F(ViewerTest, PrintoutAsPdfHasTheTitleLineAndTheReportLines) {
   AddTextLine(Utf8ToCp437("Gleitender Durchschnitt  über  Kurs"), report_);
   ASSERT_TRUE(SetPrinterTarget("pdf:"));
   headless::Keys("d");
+  headless::Enter();  // "Die Analyse wurde gedruckt."
   headless::Esc();
   ShowReport(report_, prices_, title_);
   const std::string pdf = LastPdfPrintout();
@@ -175,7 +185,13 @@ TEST_F(ViewerTest, FailingPrinterAsksAndNeinEndsWithoutTheReset) {
 
   SetPrinterWriteFailureForTests(static_cast<long>(upToLine2), EIO);
   headless::Keys("n");
-  PrintReport("Titelzeile", report_);
+  std::string screen;
+  try {
+    PrintReport("Titelzeile", report_);
+  } catch (const headless::ScriptExhausted& e) {
+    screen = e.what();
+  }
+  EXPECT_NE(screen.find("Die Analyse wurde nicht gedruckt."), std::string::npos) << screen;
   EXPECT_TRUE(headless::ScriptEmpty());
   std::string sent = ReadAll("bericht.prn");
   EXPECT_EQ(sent, kSetUp + kHeadingStart + "Titelzeile\r\n\r\n" + kHeadingEnd +
@@ -187,6 +203,7 @@ TEST_F(ViewerTest, PrinterNotReadyAsksBeforeSending) {
   ASSERT_TRUE(SetPrinterTarget("file:" + dir_.Path().string() + "/fehlt/bericht.prn"));
   headless::Keys("j");  // retry: still not ready
   headless::Keys("n");
+  headless::Enter();    // "Die Analyse wurde nicht gedruckt."
   PrintReport("Titelzeile", report_);
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "fehlt"));

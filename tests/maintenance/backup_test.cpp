@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/headless.h"
 #include "platform/settings.h"
@@ -187,8 +188,12 @@ TEST_F(BackupTest, ForALetterAfterGTheCurrentDriveDecides) {
 TEST_F(BackupTest, BackupCopiesTheTitleFileAndThePriceFilesOfLiveTitles) {
   MakeDataSet();
   headless::Enter();  // the diskette message
-  BackupFiles();
-  // The default backup folder is made when it is missing.
+  // The count of files stays on the screen until a key is pressed.
+  std::string screen = ScreenWhenWaiting(BackupFiles);
+  EXPECT_EQ(PanelLine(13), "3 Dateien gesichert");
+  EXPECT_NE(screen.find("Weiter mit einer beliebigen Taste"), std::string::npos) << screen;
+  // The default backup folder, inside the data folder, is made when it is
+  // missing.
   EXPECT_EQ(Names(Backup()), (std::vector<std::string>{"ALPHA0.KRS", "BETA0.KRS", "TITEL.DAT"}));
   EXPECT_EQ(ReadAll(Backup() + "/TITEL.DAT"), ReadAll(dir_.path() + "/TITEL.DAT"));
   EXPECT_EQ(ReadAll(Backup() + "/ALPHA0.KRS"), ReadAll(Kurse() + "/ALPHA0.KRS"));
@@ -201,8 +206,10 @@ TEST_F(BackupTest, BackupCopiesTheTitleFileAndThePriceFilesOfLiveTitles) {
 TEST_F(BackupTest, BackupOfAnEmptyTitleListCopiesNothing) {
   ASSERT_EQ(LoadTitleList(), 0);
   headless::Enter();
+  headless::Key(' ');
   BackupFiles();
   EXPECT_TRUE(Names(Backup()).empty());
+  EXPECT_EQ(PanelLine(10), "0 Dateien gesichert");
 }
 
 TEST_F(BackupTest, AFolderMappedInTheSettingsIsADriveThatIsNotReady) {
@@ -233,7 +240,9 @@ TEST_F(BackupTest, AFailedVerificationIsReportedAndTheFileCopiedAgainOnNein) {
   headless::Enter();   // the message
   headless::Key(' ');  // read after the report
   headless::Keys("n");  // do not break off: the file is copied again
+  headless::Keys("   ");  // read after the next two reports, then the end
   BackupFiles();
+  EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(ReadAll(Backup() + "/ALPHA0.KRS"), ReadAll(Kurse() + "/ALPHA0.KRS"));
   EXPECT_EQ(ReadAll(Backup() + "/BETA0.KRS"), ReadAll(Kurse() + "/BETA0.KRS"));
 }
@@ -245,8 +254,10 @@ TEST_F(BackupTest, AMissingPriceFileIsReportedAndJaStopsTheBackup) {
   headless::Key(' ');  // read after the title file's report
   headless::Key(' ');  // read after the failed report
   headless::Keys("j");
+  headless::Key(' ');
   BackupFiles();
   EXPECT_EQ(PanelLine(11), "Datei ALPHA0.KRS nicht kopiert ! Fehler:  2");
+  EXPECT_EQ(PanelLine(12), "1 Datei gesichert");
   EXPECT_EQ(Names(Backup()), std::vector<std::string>{"TITEL.DAT"});
 }
 
@@ -258,8 +269,10 @@ TEST_F(BackupTest, ADiskWithoutRoomIsReportedAndNothingHalfWritten) {
   headless::Enter();   // "Diskette/Platte voll"
   headless::Key(' ');
   headless::Keys("j");
+  headless::Key(' ');
   BackupFiles();
   EXPECT_EQ(Names(Backup()), std::vector<std::string>{"TITEL.DAT"});
+  EXPECT_EQ(PanelLine(11), "1 Datei gesichert");
 }
 
 TEST_F(BackupTest, FromTheEleventhReportOnThePanelScrolls) {
@@ -272,13 +285,16 @@ TEST_F(BackupTest, FromTheEleventhReportOnThePanelScrolls) {
   WriteBytes(dir_.path() + "/TITEL.DAT", TitleFileBytes(recs));
   ASSERT_EQ(LoadTitleList(), 0);
   headless::Enter();
+  // A key is read after each report; the last one ends the dialog.
+  headless::Keys(std::string(14, ' '));
   BackupFiles();
+  EXPECT_TRUE(headless::ScriptEmpty());
   // 13 reports in 11 lines: from the 11th on the panel scrolls after each
   // report, so the newest stands on the second-last line.
   EXPECT_EQ(PanelLine(10), "Datei TC.KRS kopiert");
   EXPECT_EQ(PanelLine(18), "Datei TK.KRS kopiert");
   EXPECT_EQ(PanelLine(19), "Datei TL.KRS kopiert");
-  EXPECT_EQ(PanelLine(20), "");
+  EXPECT_EQ(PanelLine(20), "13 Dateien gesichert");
 }
 
 // ---- restore ----
@@ -305,8 +321,12 @@ TEST_F(RestoreTest, RestoreCopiesBackAndReloadsTheTitleList) {
   MakeDataSet();
   MakeMedium(true);
   headless::Enter();
+  headless::Keys("j");  // overwrite the data set's files
+  headless::Keys("   ");  // read after each price file, then the end
   RestoreFiles();
+  EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), ReadAll(Backup() + "/TITEL.DAT"));
+  EXPECT_EQ(PanelLine(13), "3 Dateien eingelagert");
   EXPECT_EQ(ReadAll(Kurse() + "/OMEGA0.KRS"), "omega prices");
   // An existing file of another case is replaced, not doubled.
   EXPECT_EQ(ReadAll(Kurse() + "/BETA0.KRS"), "beta from the backup");
@@ -325,6 +345,8 @@ TEST_F(RestoreTest, AMediumWithoutTitleFileStillRestoresThePriceFiles) {
   MakeMedium(false);
   const std::string titles = ReadAll(dir_.path() + "/TITEL.DAT");
   headless::Enter();
+  headless::Keys("j");
+  headless::Keys("   ");
   RestoreFiles();
   EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), titles);
   EXPECT_EQ(ReadAll(Kurse() + "/OMEGA0.KRS"), "omega prices");
@@ -337,7 +359,9 @@ TEST_F(RestoreTest, AFailedTitleFileLeavesEverythingAsItWas) {
   const std::string titles = ReadAll(dir_.path() + "/TITEL.DAT");
   SetCopyFaultForTests(CopyFault::ReadBackDiffers, "TITEL.DAT");
   headless::Enter();
+  headless::Keys("j");
   headless::Enter();  // the message of the failed copy
+  headless::Key(' ');
   RestoreFiles();
   EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), titles);
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"TITEL.DAT", "backup", "kurse"}));
@@ -353,6 +377,47 @@ TEST_F(RestoreTest, AMissingMediumIsReportedAndNothingChanges) {
   EXPECT_NE(screen.find("Kritischer Disketten/Plattenfehler"), std::string::npos);
   EXPECT_FALSE(fs::exists(Backup()));
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+TEST_F(RestoreTest, RestoreAsksBeforeItOverwritesAndNeinKeepsEverything) {
+  MakeDataSet();
+  MakeMedium(true);
+  const std::string titles = ReadAll(dir_.path() + "/TITEL.DAT");
+  headless::Enter();  // the diskette message
+  std::string screen = ScreenWhenWaiting(RestoreFiles);
+  EXPECT_NE(screen.find("Titeldatei und Kursdateien überschreiben ?"), std::string::npos) << screen;
+
+  headless::Enter();
+  headless::Enter();  // the preselected "Nein"
+  screen = ScreenWhenWaiting(RestoreFiles);
+  EXPECT_NE(screen.find("0 Dateien eingelagert"), std::string::npos) << screen;
+  EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), titles);
+  EXPECT_EQ(ReadAll(Kurse() + "/BETA0.KRS"), std::string(32, 'b'));
+  EXPECT_FALSE(fs::exists(Kurse() + "/OMEGA0.KRS"));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+TEST_F(BackupTest, TheReadmeNamesTheDefaultBackupFolderTheProgramUses) {
+  // The program: A: is DATA/backup.
+  EXPECT_EQ(fs::path(Cp437ToUtf8(DriveDirectory('A'))), fs::path(dir_.path() + "/backup/"));
+  // The README says the same.
+  std::string readme = ReadAll(std::string(ZOV_TEST_DATA_DIR) + "/../../README.md");
+  std::string flat;
+  for (char c : readme) flat += c == '\n' ? ' ' : c;
+  EXPECT_NE(flat.find("`A:` the folder `backup` inside the data folder (`DIR/backup`)"), std::string::npos);
+  EXPECT_EQ(flat.find("beside the data"), std::string::npos);
+}
+
+TEST_F(BackupTest, AMissingFolderGivenOnTheCommandLineIsADriveThatIsNotReady) {
+  // As the program applies --drive A=DIR after the settings file.
+  MakeDataSet();
+  const std::string stick = dir_.path() + "/stick";
+  MapDrive('A', stick);
+  headless::Enter();  // the diskette message
+  std::string screen = ScreenWhenWaiting(BackupFiles);
+  EXPECT_NE(screen.find("Kritischer Disketten/Plattenfehler"), std::string::npos) << screen;
+  EXPECT_FALSE(fs::exists(stick));
+  EXPECT_FALSE(fs::exists(stick + "/TITEL.DAT"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <filesystem>
 
 #include "platform/console.h"
@@ -91,6 +93,25 @@ TEST_F(ProfileTest, RecordLayoutAndOperations) {
   ASSERT_EQ(WriteProfileAt(1, p), 0);
   ASSERT_EQ(ReadProfile(1, back), 0);
   EXPECT_EQ(back.StartLine.Get(), 3);
+}
+
+TEST_F(ProfileTest, AStartLineOutOfItsFieldsRangeIsTakenAsTheNearestOne) {
+  // A damaged or foreign file: the smallest 32-bit number would make the
+  // import's "start line - 1" overflow.
+  struct Case {
+    std::int32_t stored, read;
+  } cases[] = {{INT32_MIN, 1}, {-5, 1}, {0, 1}, {1, 1}, {999999, 999999}, {1000000, 999999}, {INT32_MAX, 999999}};
+  for (const auto& c : cases) {
+    ImportProfile p = Named("Kaputt");
+    p.StartLine.Set(c.stored);
+    std::filesystem::remove(Path("Config.BTX"));
+    testing_store::WriteBytes(Path("Config.BTX"), &p, sizeof p);
+    ASSERT_EQ(OpenProfileFile(), 0);
+    ImportProfile back;
+    ASSERT_EQ(ReadProfile(0, back), 0);
+    EXPECT_EQ(back.StartLine.Get(), c.read) << c.stored;
+    CloseProfileFile();
+  }
 }
 
 TEST_F(ProfileTest, RemovingTheMiddleOfThreeKeepsTheOrder) {

@@ -151,6 +151,22 @@ TEST_F(CorrectionTest, TwelveNewestDailyPricesAreShownNewestFirst) {
   EXPECT_EQ(headless::RowUtf8(20).find("1991"), std::string::npos);
 }
 
+TEST_F(CorrectionTest, KeysTypedBeforeTheDialogOpensChooseTheTitle) {
+  // "alpha" Enter typed quickly: already in the key buffer when the title
+  // field opens with another title preset.
+  CurrentTitle.Set(FindTitleByName("Gamma"));
+  for (char c : std::string("alpha\r")) PushKeyByte(static_cast<std::uint8_t>(c));
+  std::string screen;
+  try {
+    CorrectPrices();
+  } catch (const headless::ScriptExhausted& e) {
+    screen = e.what();
+  }
+  // Alpha's prices are up for correction, not Gamma's (which has none).
+  EXPECT_NE(screen.find("01.07.1991"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Kursdatei ist nicht vorhanden"), std::string::npos) << screen;
+}
+
 TEST_F(CorrectionTest, EscAndNoLeavesTheFileAsItWas) {
   const std::string before = Bytes("ALPHA.KRS");
   const std::string titles = Bytes("TITEL.DAT");

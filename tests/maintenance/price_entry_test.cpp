@@ -293,6 +293,33 @@ TEST_F(SingleEntryTest, RefusedDatesExplainThemselves) {
   EXPECT_FALSE(headless::ScreenContains("Datum ist kleiner"));
 }
 
+TEST_F(SingleEntryTest, APriceThatIsNotAboveZeroIsRefused) {
+  using namespace headless;
+  const std::string before = Bytes("BETA");
+  Keys("Beta");
+  Enter();
+  Enter();  // 28.06.1991
+  Keys("0");
+  Enter();
+  EXPECT_THROW(EnterPrices(), ScriptExhausted);
+  EXPECT_TRUE(ScreenContains("Ungültiger Kurswert eingegeben !")) << ScreenUtf8();
+  EXPECT_EQ(Bytes("BETA"), before);
+
+  Keys("Beta");
+  Enter();
+  Enter();
+  Keys("abc");
+  Enter();
+  Enter();  // the message: the price is asked again
+  Keys("11");
+  Enter();
+  Enter();  // "Kurseingabe korrekt ?" Ja
+  Keys("j");
+  EnterPrices();
+  EXPECT_TRUE(ScriptEmpty());
+  ExpectPrices("BETA", {Rec("19910627", 10), Rec("19910628", 11)});
+}
+
 // ---- Mode 'A' with fifteen titles.
 
 class TableEntryTest : public EntryTest {
@@ -418,6 +445,65 @@ TEST_F(GlobalEntryTest, TheEndsOfTheListAskBeforeStoring) {
   EXPECT_EQ(TonesOf(250), 2);
   for (int i = 1; i <= 15; ++i)
     ExpectPrices(Dos(i), {Rec("19910627", Previous(i)), Rec("19910628", Previous(i))});
+}
+
+TEST_F(TableEntryTest, OnlyPricesAboveZeroAreStored) {
+  // Alpha and Gamma have a price, Beta none. Beta's row passed with Return
+  // stores nothing; a typed text that is no price above 0 is refused and
+  // the cell edited again.
+  struct Case {
+    const char* typed;  // into Alpha's cell first
+  } cases[] = {{"abc"}, {"0"}, {" "}};
+  for (const Case& c : cases) {
+    // A fresh data folder for each case.
+    FreeTitleList(Titles);
+    CloseTitleFile();
+    testing_support::TempDataDir dir;
+    Config.TitlePath.Set(dir.path() + "/");
+    Config.PricePath.Set(dir.path() + "/");
+    ASSERT_EQ(OpenTitleFile(), 0);
+    Config.EntryMode = 'A';
+    AddTitle("Alpha", "ALPHA", {Rec("19910627", 100)});
+    AddTitle("Beta", "BETA", {});
+    AddTitle("Gamma", "GAMMA", {Rec("19910627", 50)});
+    LoadTitles();
+    TitleRecord betaBefore;
+    ASSERT_EQ(ReadTitle(FindTitleByName("Beta")->RecordNumber, betaBefore), 0);
+
+    using namespace headless;
+    Enter();  // 28.06.1991
+    Keys(c.typed);
+    Enter();
+    std::string screen;
+    try {
+      EnterPrices();
+    } catch (const ScriptExhausted& e) {
+      screen = e.what();
+    }
+    EXPECT_NE(screen.find("Ungültiger Kurswert eingegeben !"), std::string::npos) << c.typed << "\n" << screen;
+
+    Enter();  // 28.06.1991
+    Keys(c.typed);
+    Enter();
+    Enter();  // the message
+    Keys("101");
+    Enter();
+    Enter();  // Beta: 0.00 as offered
+    Enter();  // Gamma: its last price
+    Enter();  // "Dateiende ! Alles speichern ?" Ja
+    Keys("j");  // "Kurserfassung beenden ?"
+    EnterPrices();
+    EXPECT_TRUE(ScriptEmpty()) << c.typed;
+    ExpectPrices("ALPHA", {Rec("19910627", 100), Rec("19910628", 101)});
+    ExpectPrices("BETA", {});
+    ExpectPrices("GAMMA", {Rec("19910627", 50), Rec("19910628", 50)});
+    TitleRecord beta;
+    ASSERT_EQ(ReadTitle(FindTitleByName("Beta")->RecordNumber, beta), 0);
+    EXPECT_EQ(beta.KursMin, betaBefore.KursMin) << c.typed;
+    EXPECT_EQ(beta.KursMax, betaBefore.KursMax) << c.typed;
+    FreeTitleList(Titles);
+    CloseTitleFile();
+  }
 }
 
 class DiscardTest : public TableEntryTest {

@@ -109,11 +109,15 @@ class ReorganisationTest : public ::testing::Test {
 
 TEST_F(ReorganisationTest, AllTitlesWithTheDefaultWindow) {
   WriteBytes(dir_.path() + "/Titel.neu", "left from an earlier run");
+  headless::SetTodayForTests(1999, 6, 30);
   headless::Keys("#");
   headless::Enter();
   headless::Enter();  // from 01.01.1980
-  headless::Enter();  // to 31.12.1999
+  headless::Enter();  // to 31.12.1999, the end of this year
+  headless::Keys("j");  // "2 Tageskurse werden gelöscht"
+  headless::Key(' ');   // the report stays until a key
   Reorganise();
+  EXPECT_TRUE(headless::ScriptEmpty());
 
   // The title file: live titles in name order, the extremes recomputed,
   // every other field as it was.
@@ -156,6 +160,8 @@ TEST_F(ReorganisationTest, OneTitleWithAWindowThatKeepsNothing) {
   headless::Enter();
   headless::Keys("31122010");
   headless::Enter();
+  headless::Keys("j");
+  headless::Key(' ');
   Reorganise();
   EXPECT_TRUE(Prices("ALPHA0").empty());
   EXPECT_TRUE(fs::exists(Kurse() + "/ALPHA0.KRS"));
@@ -198,6 +204,8 @@ TEST_F(ReorganisationTest, AWrongDateWindowIsReportedAndEditedAgain) {
   headless::Enter();
   headless::Keys("31121995");
   headless::Enter();
+  headless::Keys("j");
+  headless::Key(' ');
   Reorganise();
   ExpectSame(Prices("BETA0"), {betaPrices_[2], betaPrices_[3]});
 }
@@ -238,10 +246,82 @@ TEST_F(ReorganisationTest, AMissingPriceFileCountsAsEmpty) {
   headless::Enter();
   headless::Enter();
   headless::Enter();
+  headless::Key(' ');
   Reorganise();
   EXPECT_TRUE(fs::exists(Kurse() + "/ALPHA0.KRS"));
   EXPECT_TRUE(Prices("ALPHA0").empty());
   EXPECT_EQ(Titles_()[0].KursMax, F(0));
+}
+
+TEST_F(ReorganisationTest, ThePresetWindowKeepsEveryPriceAndChangesNoByte) {
+  // A compact title file in name order with true extremes, prices from
+  // 2000 to this year.
+  headless::SetTodayForTests(2026, 12, 16);
+  FreeTitleList();
+  CloseTitleFile();
+  TitleRecord alpha = MakeNewTitleRecord("Alpha", "ALPHA0");
+  alpha.KursMin = F(5);
+  alpha.KursMax = F(7);
+  TitleRecord beta = MakeNewTitleRecord("Beta", "BETA0");
+  beta.KursMin = F(30);
+  beta.KursMax = F(30);
+  WriteBytes(dir_.path() + "/TITEL.DAT", Bytes<TitleRecord>({alpha, beta}));
+  WriteBytes(Kurse() + "/ALPHA0.KRS", Bytes<PriceRecord>({P("20000103", 5), P("20150102", 6), P("20261215", 7)}));
+  WriteBytes(Kurse() + "/BETA0.KRS", Bytes<PriceRecord>({P("20000103", 30)}));
+  ASSERT_EQ(LoadTitleList(), 0);
+  const std::string titles = ReadAll(dir_.path() + "/TITEL.DAT");
+  const std::string alphaBytes = ReadAll(Kurse() + "/ALPHA0.KRS");
+  const std::string betaBytes = ReadAll(Kurse() + "/BETA0.KRS");
+
+  headless::Keys("#");
+  headless::Enter();
+  headless::Enter();
+  headless::Enter();
+  // No question; the report stays on the screen and waits for a key.
+  std::string screen = ScreenWhenWaiting(Reorganise);
+  EXPECT_NE(screen.find("31.12.2026"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Titeldatei erfolgreich reorganisiert"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Datei   ALPHA0 -> gelesen:     3 übernommen:     3"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Weiter mit einer beliebigen Taste"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("gelöscht"), std::string::npos) << screen;
+  EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), titles);
+  EXPECT_EQ(ReadAll(Kurse() + "/ALPHA0.KRS"), alphaBytes);
+  EXPECT_EQ(ReadAll(Kurse() + "/BETA0.KRS"), betaBytes);
+}
+
+TEST_F(ReorganisationTest, PricesOutsideTheWindowAreCountedAndDroppedOnlyOnJa) {
+  // Beta holds 6 prices, 2 of them outside 1980..1999; Alpha 2 inside.
+  const std::string titles = ReadAll(dir_.path() + "/TITEL.DAT");
+  headless::Keys("#");
+  headless::Enter();
+  headless::Enter();
+  headless::Keys("31121999");
+  headless::Enter();
+  std::string screen = ScreenWhenWaiting(Reorganise);
+  EXPECT_NE(screen.find("2 Tageskurse werden gelöscht. Fortfahren ?"), std::string::npos) << screen;
+
+  // Enter takes the preselected "Nein": nothing changes.
+  headless::Keys("#");
+  headless::Enter();
+  headless::Enter();
+  headless::Keys("31121999");
+  headless::Enter();
+  headless::Enter();
+  Reorganise();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), titles);
+  ExpectSame(Prices("BETA0"), betaPrices_);
+
+  // One title: only its own prices count.
+  headless::Keys("Beta");
+  headless::Enter();
+  headless::Keys("01011995");
+  headless::Enter();
+  headless::Keys("31121995");
+  headless::Enter();
+  screen = ScreenWhenWaiting(Reorganise);
+  EXPECT_NE(screen.find("4 Tageskurse werden gelöscht"), std::string::npos) << screen;
+  ExpectSame(Prices("BETA0"), betaPrices_);
 }
 
 }  // namespace

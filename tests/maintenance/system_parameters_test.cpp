@@ -79,6 +79,8 @@ TEST_F(SystemParametersTest, EveryFieldIsEditedAndSOnOkSavesTheRecord) {
   headless::Enter();
   headless::Keys("1");
   headless::Enter();
+  headless::Keys("Ä");  // no drive letter: the field stays open
+  headless::Enter();
   headless::Keys("b");
   headless::Enter();
   headless::Keys("x");  // no entry mode: the field stays open

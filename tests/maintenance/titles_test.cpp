@@ -516,7 +516,7 @@ TEST_F(PrintTitlesTest, ThirtyThreeTitlesFillTwoPrinterPages) {
   ASSERT_TRUE(SetPrinterTarget("file:liste.prn"));
   headless::Keys("d");
   headless::Enter();
-  headless::Enter();  // the key at the end
+  // The count comes as soon as the printout is handed over.
   std::string screen = ScreenWhenWaiting(PrintTitles);
   EXPECT_NE(screen.find(" 33 Titelsätze gedruckt !"), std::string::npos) << screen;
 
@@ -551,7 +551,6 @@ TEST_F(PrintTitlesTest, ThirtyThreeTitlesAsPdfGiveTwoPagesWithTheirLines) {
   ASSERT_TRUE(SetPrinterTarget("pdf:ausdrucke"));
   headless::Keys("d");
   headless::Enter();
-  headless::Enter();  // the key at the end
   std::string screen = ScreenWhenWaiting(PrintTitles);
   EXPECT_NE(screen.find(" 33 Titelsätze gedruckt !"), std::string::npos) << screen;
 
@@ -603,8 +602,18 @@ TEST_F(PrintTitlesTest, ScreenPagesOfFiveTitles) {
             "                          50         123456 TIT     9999999.99  0.00       ");
   EXPECT_EQ(headless::Row(20).substr(2, 8), "Titel 05");
   EXPECT_EQ(headless::Row(22).substr(2, 75), std::string(75, ' '));
+  // The page waits for a key and says so.
+  EXPECT_EQ(headless::RowUtf8(25), "   Nächste Seite mit beliebiger Taste,  Abbruch mit <ESC>");
 
-  // A key shows the next page; after the last one a key gives the count.
+  // A key shows the next page; the last one says that it is the last.
+  headless::Start({.mouse = false});
+  headless::Enter();
+  headless::Keys(" ");
+  screen = ScreenWhenWaiting(PrintTitles);
+  EXPECT_EQ(headless::Row(12).substr(2, 8), "Titel 06");
+  EXPECT_EQ(headless::RowUtf8(25), "   Ende der Liste,  weiter mit beliebiger Taste");
+
+  // After the last page a key gives the count.
   headless::Start({.mouse = false});
   headless::Enter();
   headless::Keys(" ");

@@ -232,42 +232,47 @@ TEST(WindowPictureTest, GraphicsPaletteAndPointerMasks) {
 
 // ---- The program in a window under Xvfb -----------------------------------
 
+// Starts an Xvfb of its own on a free display; its pid (0 when Xvfb is
+// missing or did not start) and the display name.
+pid_t StartXvfb(std::string& display) {
+  display.clear();
+  std::string xvfb;
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "Xvfb";
+  if (xvfb.empty()) return 0;
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, STDOUT_FILENO);
+      dup2(devnull, STDERR_FILENO);
+    }
+    std::string fd = std::to_string(fds[1]);
+    execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return 0;
+  }
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) display = ":" + number;
+  return pid;
+}
+
 class WindowUnderXvfb : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string xvfb;
-    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-      if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "Xvfb";
-    if (xvfb.empty()) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      int devnull = open("/dev/null", O_RDWR);
-      if (devnull >= 0) {
-        dup2(devnull, STDOUT_FILENO);
-        dup2(devnull, STDERR_FILENO);
-      }
-      std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-      close(fds[0]);
-      return;
-    }
-    xvfbPid_ = pid;
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
+  static void SetUpTestSuite() { xvfbPid_ = StartXvfb(display_); }
 
   static void TearDownTestSuite() {
     if (xvfbPid_ > 0) {
@@ -566,6 +571,82 @@ TEST_F(WindowUnderXvfb, ChartScreenScaledInTheWindowAndTextScreenBackAfterIt) {
   Seen text = LoadSeen(t);
   ASSERT_FALSE(HasFailure());
   ExpectWindowShowsScreen(text);
+}
+
+// Losing the display (the X server ends) ends the program as a hang-up ends
+// it in the terminal: exit code 1, at once, instead of a process left
+// hanging in Xlib.
+TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
+  std::string display;
+  pid_t xvfb = StartXvfb(display);
+  if (display.empty()) {
+    if (xvfb > 0) {
+      kill(xvfb, SIGKILL);
+      waitpid(xvfb, nullptr, 0);
+    }
+    GTEST_SKIP() << "Xvfb is not available";
+  }
+  char tmpl[] = "/tmp/zov-lost-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  int ready[2], err[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(err), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(err[0]);
+    dup2(err[1], STDERR_FILENO);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const int fd = ready[1];
+    // The menu waits for a key: the program is up.
+    SetWindowIdleRoutine([fd] {
+      static bool told = false;
+      if (!told && write(fd, "r", 1) == 1) told = true;
+    });
+    const char* argv[] = {"zov", "--window", "--data", dir.c_str(), nullptr};
+    RunProgram(4, const_cast<char**>(argv));
+    _exit(99);
+  }
+  close(ready[1]);
+  close(err[1]);
+  pollfd p{ready[0], POLLIN, 0};
+  char c = 0;
+  bool up = poll(&p, 1, 60000) > 0 && read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  kill(xvfb, SIGKILL);
+  waitpid(xvfb, nullptr, 0);
+  auto lost = std::chrono::steady_clock::now();
+  int status = 0;
+  bool ended = false;
+  while (std::chrono::steady_clock::now() - lost < std::chrono::seconds(10)) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost).count();
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  std::system(("rm -rf '" + dir + "'").c_str());
+  ASSERT_TRUE(up) << "the program never waited for input";
+  // Its own way out, not Xlib's exit() with its exit handlers.
+  EXPECT_NE(said.find("Verbindung zum Bildschirm verloren"), std::string::npos) << said;
+  ASSERT_TRUE(ended) << "still running 10 s after its display went";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_LT(ms, 1000) << "ended " << ms << " ms after its display went";
 }
 
 TEST(WindowStart, OpensWithTheVgaScreenTwiceOrFittedToTheDisplay) {

@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "store/config.h"
+#include "store/lists.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/price_records.h"
 #include "ui/screen.h"
 
 namespace zov {
@@ -79,6 +90,39 @@ TEST_F(ShellTest, StartUpCreatesFilesAndDrawsTheDesktop) {
   EXPECT_EQ(headless::AttrAt(6, 25), Attr(p.MenuBack, p.MenuHotKey));
   EXPECT_EQ(headless::AttrAt(53, 25), Attr(p.MenuBack, p.MenuHotKey));
   EXPECT_EQ(headless::AttrAt(9, 25), Attr(p.MenuBack, p.MenuText));
+}
+
+// A run killed during an import, a reorganisation, a restore or between a
+// price's append and its title's update: the next start removes the
+// scratch files it left and sets the title's extremes right.
+TEST_F(ShellTest, StartUpSetsRightWhatAKilledRunLeft) {
+  StartProgram();
+  TitleRecord t = MakeNewTitleRecord("Alpha", "ALPHA");
+  EncodeFloat48(10, t.KursMin);
+  EncodeFloat48(12, t.KursMax);
+  ASSERT_EQ(AppendTitle(t), 0);
+  PriceRecord recs[] = {MakePriceRecord("19910603", Float48{}, 'T'), MakePriceRecord("19910604", Float48{}, 'T')};
+  EncodeFloat48(11, recs[0].Kurs);
+  EncodeFloat48(15, recs[1].Kurs);  // appended, the title not updated
+  std::ofstream("ALPHA.KRS", std::ios::binary).write(reinterpret_cast<const char*>(recs), sizeof recs);
+  const std::vector<std::string> scratch = {"TempZov.~~~", "Titel.neu", "ALPHA.Neu", "ALPHA.KRS.tmp~",
+                                            "TITEL.DAT.tmp~", "CONFIG.ZOV.tmp~", "ZOV0001.PNG.~~~"};
+  for (const std::string& name : scratch) std::ofstream(name) << "left by a dead run";
+  std::ofstream("OTHER.Neu") << "not a title's";
+  FreeTitleList();
+  CloseTitleFile();
+
+  StartProgram();
+  for (const std::string& name : scratch) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  EXPECT_TRUE(std::filesystem::exists("OTHER.Neu"));
+  ASSERT_NE(Titles.Head, nullptr);
+  EXPECT_EQ(Titles.Head->KursMin.ToDouble(), 10);
+  EXPECT_EQ(Titles.Head->KursMax.ToDouble(), 15);
+  TitleRecord back;
+  ASSERT_EQ(ReadTitle(0, back), 0);
+  EXPECT_EQ(back.KursMax.ToDouble(), 15);
+  FreeTitleList();
+  CloseTitleFile();
 }
 
 TEST_F(ShellTest, AdapterArgumentChoosesColourSetAndSize) {
@@ -305,6 +349,101 @@ TEST_F(ShellTest, WithoutMouseEveryCommandIsReachableByKeyboard) {
   headless::Key('q');
   EXPECT_EQ(RunLoop(), -1);
   EXPECT_EQ(ran_, (std::vector<int>{202, 301}));
+}
+
+// Takes the right to write the data folder away for the life of the
+// object (for root: by acting as the user "nobody", for whom the folder and
+// its files are another user's); TITEL.DAT may also become unreadable.
+class ReadOnlyDataFolder {
+ public:
+  ReadOnlyDataFolder(const std::string& dir, bool titleUnreadable) : dir_(dir) {
+    root_ = geteuid() == 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) chmod(e.path().c_str(), root_ ? 0644 : 0444);
+    if (titleUnreadable) chmod((dir + "/TITEL.DAT").c_str(), root_ ? 0600 : 0);
+    chmod(dir.c_str(), root_ ? 0755 : 0555);
+    if (root_ && (setegid(65534) != 0 || seteuid(65534) != 0)) ADD_FAILURE() << "no user nobody";
+  }
+  ~ReadOnlyDataFolder() {
+    if (root_ && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+    chmod(dir_.c_str(), 0700);
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) chmod(e.path().c_str(), 0644);
+  }
+
+ private:
+  std::string dir_;
+  bool root_;
+};
+
+std::map<std::string, std::string> FolderContents(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+TEST_F(ShellTest, AReadOnlyOrUnreadableDataSetIsNamedAtStartUpAndLeftUntouched) {
+  // A data set of one title with prices, written by an ordinary start.
+  StartProgram();
+  TitleRecord t = MakeNewTitleRecord("Alpha", "ALPHA");
+  ASSERT_EQ(AppendTitle(t), 0);
+  {
+    PriceFile f;
+    ASSERT_EQ(OpenPriceFile("ALPHA", f, FileOpenMode::CreateEmpty), 0);
+    for (int d = 1; d <= 9; ++d)
+      ASSERT_EQ(AppendPrice(f, MakePriceRecord("1991070" + std::to_string(d), testing_support::F(10 + d), 'T')), 0);
+  }
+  FreeTitleList();
+  CloseTitleFile();
+  headless::Stop();
+  std::filesystem::remove("Config.BTX");  // a start may not create it now
+  const auto before = FolderContents(dir_.path());
+
+  struct Case {
+    bool titleUnreadable;
+    const char* title;
+    const char* line;
+    std::size_t titles;
+  } cases[] = {
+      {false, "Datenordner schreibgeschützt", "Der Datenordner kann nur gelesen werden.", 1},
+      {true, "Titeldatei nicht lesbar", "Die Titeldatei TITEL.DAT kann nicht gelesen", 0},
+  };
+  for (const Case& c : cases) {
+    {
+      ReadOnlyDataFolder readOnly(dir_.path(), c.titleUnreadable);
+      StartProgram();
+      RunUntilIdle();
+      EXPECT_TRUE(headless::ScreenContains(c.title)) << headless::ScreenUtf8();
+      EXPECT_TRUE(headless::ScreenContains(c.line)) << headless::ScreenUtf8();
+      std::size_t n = 0;
+      for (TitleNode* node = Titles.Head; node; node = node->Next) ++n;
+      EXPECT_EQ(n, c.titles) << c.title;
+      if (c.titles > 0) {
+        // Reading for the charts and the analysis works.
+        PriceFile f;
+        EXPECT_EQ(OpenPriceFile("ALPHA", f), 0);
+        std::int32_t count = 0;
+        EXPECT_EQ(PriceRecordCount(f, count), 0);
+        EXPECT_EQ(count, 9);
+        std::string from, to;
+        PriceSeries series;
+        Float48 lo, hi;
+        EXPECT_EQ(LoadPriceSeries("ALPHA", 100, 'T', from, to, series, lo, hi), 9);
+        EXPECT_EQ(hi, testing_support::F(19));
+        FreePriceList(series);
+        // A write is refused, not made.
+        EXPECT_NE(AppendPrice(f, MakePriceRecord("19910710", testing_support::F(1), 'T')), 0);
+      }
+      headless::Enter();  // the message
+      headless::Key('q');
+      RunLoop();
+      FreeTitleList();
+      CloseTitleFile();
+      headless::Stop();
+    }
+    EXPECT_EQ(FolderContents(dir_.path()), before) << c.title;
+  }
 }
 
 TEST(ProgramOptionsTest, PrinterTargetMustNameOne) {

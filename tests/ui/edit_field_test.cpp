@@ -106,6 +106,10 @@ const FieldCase kCases[] = {
     {"comma counts as point", kPrice, "", "123,4{Enter}", false, "    123.4 ", 13, 0},
     {"second point beeps", kPrice, "", "1.2.{Enter}", false, "      1.2 ", 13, 1},
     {"aligned price unchanged", kPrice, "     12.50", "{Down}", false, "     12.50", 80, 0},
+    // A preset that is no number (a listing's "n.notiert") cannot be
+    // aligned: it comes back as it stands for the caller to refuse.
+    {"preset text with blank after the point", kPrice, "n.notiert ", "{Enter}", false, "n.notiert ", 13, 0},
+    {"preset text left with a cursor key", kPrice, "n.notiert ", "{Right}{Down}", false, "n.notiert ", 80, 0},
     {"no-dot number right-aligned", "999", "", "5{Enter}", false, "  5", 13, 0},
     {"letter in digit field clears then beeps", "999", "123", "a{Enter}", false, "   ", 13, 1},
     // Dates: the cursor steps over the separators; points are refused.
@@ -196,10 +200,13 @@ TEST_F(EditFieldTest, InsertModeOutlivesTheCall) {
   EXPECT_FALSE(InsertMode);
 }
 
-TEST_F(EditFieldTest, LongValueIsCutAndPendingKeysAreDropped) {
-  PushKeyByte('q');  // typed before the field opened
+TEST_F(EditFieldTest, LongValueIsCutAndKeysTypedAheadAreKept) {
   std::string v = Run("XXXX", "abcdefg", "{Up}");
   EXPECT_EQ(v, "abcd");
+  EXPECT_EQ(key_, 72);
+  PushKeyByte('q');  // typed before the field opened
+  v = Run("XXXX", "abcdefg", "{Up}");
+  EXPECT_EQ(v, "q   ");
   EXPECT_EQ(key_, 72);
 }
 

@@ -1,0 +1,26 @@
+// What a run that was killed (power cut, kill, Ctrl-C) may leave behind is
+// set right when the program starts again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zov {
+
+// Removes the scratch files of a dead run from the current directory, the
+// title folder and the price folder: "TempZov.~~~" (import log and merge),
+// "Titel.neu" and the ".Neu" files of the titles (reorganisation), the
+// "*.tmp~" copies made before a data file is replaced (CONFIG.ZOV,
+// TITEL.DAT, Config.BTX, Config.CSV, price files) and unfinished chart pictures
+// ("ZOV0001.PNG.~~~"). A link under such a name is removed, never its
+// target. Returns the OS paths removed.
+std::vector<std::string> RemoveDeadRunScratch();
+
+// A kill between a price's append and the title record's update can leave
+// KursMin/KursMax short of the newest daily prices (an append, a
+// correction): the daily prices among each title's 256 newest records are
+// checked against them, and the record set right where one lies outside.
+// The number of titles set right.
+int CheckTitleExtremes();
+
+}  // namespace zov
