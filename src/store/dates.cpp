@@ -127,7 +127,7 @@ std::string ScreenDateToKey(std::string_view sd) {
   if (!ReadDigits(yearText, year)) return "";
   if (year < 100) year += 1900;
   // Four digits also for the years 100..999 ("0999"), which DateValid takes.
-  char yearDigits[8];
+  char yearDigits[12];
   std::snprintf(yearDigits, sizeof yearDigits, "%04d", year);
   std::string key = yearDigits;
   key += part(3, 2);
