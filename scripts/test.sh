@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Builds ZOV and runs every test.
+# Builds ZOV with warnings as errors and runs every test. Any warning or
+# failure fails the command. scripts/test-sanitizers.sh runs the suite
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+
+# ccache keys on paths relative to the checkout, so clones in other folders
+# share its results.
+export CCACHE_BASEDIR="$PWD"
+jobs="$(nproc)"
+
+ZOV_WERROR=ON scripts/build.sh
+# Every fuzz target for a short while (about 20 s in all); a fault fails.
+scripts/fuzz.sh 3
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600

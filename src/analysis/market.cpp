@@ -27,13 +27,7 @@ struct DateSlot {
 
 // Esc pressed since the last look; other keys are read and dropped.
 bool EscPressed() {
-  if (!KeyPressed()) return false;
-  char k = ReadKey();
-  if (k == 0) {
-    ReadKey();
-    return false;
-  }
-  return k == 27;
+  return KeyPressed() && ReadKeyCode() == key::kEsc;
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ namespace {
 // The window of the screen; entry positions are relative to it.
 constexpr int kWinX = 3, kWinY = 4;
 constexpr int kOkEntry = 11;
-constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyUp = 72, kKeyPgUp = 73, kKeyDown = 80,
-              kKeyPgDn = 81;
+constexpr int kKeyEnter = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyPgUp = scan::kPgUp, kKeyDown = scan::kDown,
+              kKeyPgDn = scan::kPgDn;
 // A mouse click that selects an entry: kSelect + entry number.
 constexpr int kSelect = 1000;
 constexpr int kNone = -1;
@@ -238,9 +238,7 @@ int ParameterScreen::ReadScreenKey(int entry) {
       if (action != kNone) return action;
     }
     if (KeyPressed()) {
-      char c = ReadKey();
-      if (c == 0) return static_cast<unsigned char>(ReadKey());
-      return static_cast<unsigned char>(UpCaseChar(c));
+      return UpperFoldedKey(ReadKeyCode());
     }
   }
 }

@@ -32,7 +32,7 @@ std::string ReportTitleLine(const PriceSeries& prices, int analysisDays,
 namespace {
 
 constexpr int kTextLeft = 3, kTextRight = 77, kTextTop = 5, kTextBottom = 23;
-constexpr int kKeyUp = 72, kKeyDown = 80, kKeyEsc = 27;
+constexpr int kKeyUp = scan::kUp, kKeyDown = scan::kDown, kKeyEsc = key::kEsc;
 
 void WriteStatus(bool arrows) {
   constexpr std::string_view keys = "      rucken           : Beenden";
@@ -111,8 +111,7 @@ void ShowReport(const TextList& report, const PriceSeries& prices, const TitleNo
   for (;;) {
     int key = -1;
     if (KeyPressed()) {
-      char c = ReadKey();
-      key = c == 0 ? static_cast<unsigned char>(ReadKey()) : static_cast<unsigned char>(UpCaseChar(c));
+      key = UpperFoldedKey(ReadKeyCode());
     } else {
       key = MouseKey(arrows);
     }

@@ -244,24 +244,10 @@ void RestoreRect(ScreenImage& image) {
 
 // ---- Messages -------------------------------------------------------------------
 
-int ReadChartKey() {
-  const char c = ReadKey();
-  if (c != 0) return static_cast<unsigned char>(c);
-  return kChartKeyExtended + static_cast<unsigned char>(ReadKey());
-}
-
 void WaitKeyOrLeftClick() {
   for (;;) {
-    if (KeyPressed()) {
-      ReadChartKey();
-      return;
-    }
-    if (MouseEvent) {
-      MouseEvent = false;
-      int count = 0, x = 0, y = 0;
-      const bool down = MousePressInfo(kLeftButton, count, x, y);
-      if (count > 0 || down) return;
-    }
+    const KeyOrClick in = PollKeyOrLeftClick();
+    if (in.Key != 0 || in.Click) return;
   }
 }
 
@@ -292,7 +278,7 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
     OutTextXY(5, MaxY - 10, "Der Speicher hat nicht ausgereicht, um eine Meldung auszugeben !!!"_cp);
     while (!KeyPressed()) {
     }
-    ReadChartKey();
+    ReadKeyCode();
     FillBox(0, MaxY - 15, MaxX, MaxY, ChartPalette.ChartBack);
     failed = true;
     return;

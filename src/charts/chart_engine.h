@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
 #include "store/config.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -255,15 +256,17 @@ void DrawHintBar();
 
 // ---- Chart keys -------------------------------------------------------------
 
-// ChartKey codes: an ordinary key gives its character code, an extended
-// key 300 plus its scan code.
-inline constexpr int kChartKeyExtended = 300;
-inline constexpr int kChartF1 = 359, kChartF10 = 368, kChartHome = 371, kChartUp = 372,
-                     kChartPgUp = 373, kChartLeft = 375, kChartRight = 377, kChartEnd = 379,
-                     kChartDown = 380, kChartPgDn = 381, kChartIns = 382, kChartDel = 383,
-                     kChartPlotClick = 369, kChartAltF9 = 412, kChartAltF10 = 413;
-// Reads one key (waiting for it) as a ChartKey code.
-int ReadChartKey();
+// The charts read keys as KeyCodes (platform/keys.h); a click inside the
+// plot area gives kChartPlotClick.
+inline constexpr int kChartKeyExtended = key::kExtended;
+inline constexpr int kChartF1 = key::Extended(scan::kF1), kChartF10 = key::Extended(scan::kF10),
+                     kChartHome = key::Extended(scan::kHome), kChartUp = key::Extended(scan::kUp),
+                     kChartPgUp = key::Extended(scan::kPgUp), kChartLeft = key::Extended(scan::kLeft),
+                     kChartRight = key::Extended(scan::kRight), kChartEnd = key::Extended(scan::kEnd),
+                     kChartDown = key::Extended(scan::kDown), kChartPgDn = key::Extended(scan::kPgDn),
+                     kChartIns = key::Extended(scan::kIns), kChartDel = key::Extended(scan::kDel),
+                     kChartPlotClick = kChartF10 + 1,  // the code after F10, no key gives it
+                     kChartAltF9 = key::Extended(scan::kAltF1 + 8), kChartAltF10 = key::Extended(scan::kAltF1 + 9);
 
 // The charts' title question in text mode: header, prompt and title field.
 // The chosen title becomes CurrentTitle and stands in the field; null when

@@ -79,7 +79,7 @@ ChartHardcopyResult ChartHardcopy(bool report) {
     if (KeyPressed()) {
       // The key stopped the printout; it has done its work.
       result.Interrupted = true;
-      ReadChartKey();
+      ReadKeyCode();
     }
   }
 

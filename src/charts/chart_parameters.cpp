@@ -358,20 +358,20 @@ Outcome Act(WindowState& w, int row) {
 
 int RowOfKey(int code) {
   switch (code) {
-    case 37: return 1;
-    case 31: return 2;
-    case 44: return 3;
-    case 47: return 4;
-    case 38: return 5;
-    case 20: return 6;
-    case 49: return 7;
-    case 122: return 8;
-    case 17: return 9;
-    case 50: return 10;
-    case 22: return 11;
-    case 24: return kRowOk;
-    case 30: return kRowAbbruch;
-    case 25: return kRowSave;
+    case scan::AltLetter('K'): return 1;
+    case scan::AltLetter('S'): return 2;
+    case scan::AltLetter('Z'): return 3;
+    case scan::AltLetter('V'): return 4;
+    case scan::AltLetter('L'): return 5;
+    case scan::AltLetter('T'): return 6;
+    case scan::AltLetter('N'): return 7;
+    case scan::AltDigit('3'): return 8;
+    case scan::AltLetter('W'): return 9;
+    case scan::AltLetter('M'): return 10;
+    case scan::AltLetter('U'): return 11;
+    case scan::AltLetter('O'): return kRowOk;
+    case scan::AltLetter('A'): return kRowAbbruch;
+    case scan::AltLetter('P'): return kRowSave;
     default: return 0;
   }
 }
@@ -424,18 +424,16 @@ void ChartParameters() {
   for (bool open = true; open;) {
     int row = 0;
     bool escape = false;
-    if (KeyPressed()) {
-      const int code = ReadChartKey() % kChartKeyExtended;
-      if (code == 13) row = w.CurrentRow;
-      else if (code == 27) escape = true;
-      else if (code == 72) row = -1;
-      else if (code == 80) row = -2;
+    const KeyOrClick in = PollKeyOrLeftClick();
+    if (in.Key != 0) {
+      const int code = key::Folded(in.Key);
+      if (code == key::kEnter) row = w.CurrentRow;
+      else if (code == key::kEsc) escape = true;
+      else if (code == scan::kUp) row = -1;
+      else if (code == scan::kDown) row = -2;
       else row = RowOfKey(code);
-    } else if (MouseEvent) {
-      MouseEvent = false;
-      int count = 0, x = 0, y = 0;
-      const bool down = MousePressInfo(kLeftButton, count, x, y);
-      if (count > 0 || down) row = RowOfClick();
+    } else if (in.Click) {
+      row = RowOfClick();
     } else {
       continue;
     }

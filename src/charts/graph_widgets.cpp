@@ -61,7 +61,7 @@ void DrawEditCursor(int x, int y, int cursor, int colour) {
 }
 
 bool IsFinishingKey(int code) {
-  return code == 27 || code == 13 || code == kChartUp || code == kChartDown ||
+  return code == key::kEsc || code == key::kEnter || code == kChartUp || code == kChartDown ||
          (code >= kChartF1 && code <= kChartF10);
 }
 
@@ -215,20 +215,20 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
     int code = -1;
     while (code < 0) {
       switch (TakeMousePress()) {
-        case Press::Left: code = 13; break;
+        case Press::Left: code = key::kEnter; break;
         case Press::Right: code = kChartF1; break;
         case Press::None:
-          if (KeyPressed()) code = ReadChartKey();
+          if (KeyPressed()) code = ReadKeyCode();
           break;
       }
     }
     DrawEditCursor(x, y, cursor, ChartPalette.WindowFill);
-    lastKey = static_cast<char>(code % kChartKeyExtended);
+    lastKey = static_cast<char>(key::Folded(code));
 
     const int length = static_cast<int>(text.size());
-    if (code == 27) {
+    if (code == key::kEsc) {
       text = onEntry;
-    } else if (code == 13) {
+    } else if (code == key::kEnter) {
       if (emptyOnEntry && firstKey) text = onEntry;
     } else if (code >= 32 && code <= 175) {
       const char c = static_cast<char>(code);
@@ -240,7 +240,7 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
         else text[static_cast<std::size_t>(cursor - 1)] = c;
         ++cursor;
       }
-    } else if (code == 8) {
+    } else if (code == key::kBackspace) {
       if (cursor > 1) {
         text.erase(static_cast<std::size_t>(cursor - 2), 1);
         --cursor;
@@ -322,12 +322,10 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
       } else if (PointInRect(mx, my, x + 1, y + 15, w.Right, w.Bottom)) {
         // The last pixel rows below row 15 still belong to its bar.
         w.Select(std::clamp((my - y - 18) / 12 + 1, 1, kRows));
-        code = 13;
+        code = key::kEnter;
       }
     } else if (KeyPressed()) {
-      char k = ReadKey();
-      if (k == 0) k = ReadKey();
-      code = static_cast<unsigned char>(k);
+      code = key::Folded(ReadKeyCode());
     }
     if (code < 0) continue;
 
@@ -351,12 +349,12 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
       } else if (!w.EndReached) {
         w.MovePage(StepDirection::Forward, kRows);
       }
-    } else if (code == 13) {
+    } else if (code == key::kEnter) {
       if (!w.RowEmpty(w.Selected)) {
         node = w.Rows[w.Selected - 1].Node;
         break;
       }
-    } else if (code == 27) {
+    } else if (code == key::kEsc) {
       node = nullptr;
       break;
     } else {

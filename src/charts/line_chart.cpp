@@ -21,9 +21,11 @@
 namespace zov {
 namespace {
 
-constexpr int kKeyEsc = 27, kKeyTab = 9, kKeyPlus = '+', kKeyMinus = '-';
-constexpr int kChartF2 = 360, kChartF3 = 361, kChartF4 = 362, kChartF5 = 363, kChartF6 = 364,
-              kChartF7 = 365, kChartF8 = 366, kChartF9 = 367;
+constexpr int kKeyEsc = key::kEsc, kKeyTab = key::kTab, kKeyPlus = '+', kKeyMinus = '-';
+constexpr int kChartF2 = key::Extended(scan::kF2), kChartF3 = key::Extended(scan::kF3),
+              kChartF4 = key::Extended(scan::kF4), kChartF5 = key::Extended(scan::kF5),
+              kChartF6 = key::Extended(scan::kF6), kChartF7 = key::Extended(scan::kF7),
+              kChartF8 = key::Extended(scan::kF8), kChartF9 = key::Extended(scan::kF9);
 
 void Font8x8(int horiz, int vert) {
   SetTextStyle(kDefaultFont, kHorizDir, 1);
@@ -148,12 +150,12 @@ void AddSecondTitle(LineChartState& s) {
   do {
     Font8x8(kLeftText, kCenterText);
     GraphLineEdit(x + 3, y + 25, 25, key, text);
-    if (key == ';' || text.find('*') != std::string::npos) {
+    if (key == scan::kF1 || text.find('*') != std::string::npos) {
       TitleWindow(251, 1, ' ', text, node);
-      if (node) key = 13;
+      if (node) key = key::kEnter;
     }
-  } while (key != 13 && key != 27);
-  if (!node && key == 13) node = FindTitleByName(text);
+  } while (key != key::kEnter && key != key::kEsc);
+  if (!node && key == key::kEnter) node = FindTitleByName(text);
   RestoreRect(saved);
   if (!node) return;
   AddOverlayTitle(s, node);
@@ -570,7 +572,7 @@ void RunLineChartLoop(LineChartState& s) {
   while (!s.Quit) {
     int code = 0;
     if (KeyPressed()) {
-      code = ReadChartKey();
+      code = ReadKeyCode();
     } else if (MouseEvent) {
       int count = 0, x = 0, y = 0;
       const bool down = MousePressInfo(kLeftButton, count, x, y);

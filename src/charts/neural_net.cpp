@@ -207,7 +207,7 @@ void Interpolate(LineChartState& state) {
   double reference = 0;
   int lastKey = 0;
   const double limit = ChartSettings.NetErrorLimit.ToDouble();
-  while (error > limit && lastKey != 27) {
+  while (error > limit && lastKey != key::kEsc) {
     error = Train(10);
     if (net.Trials % 100 != 0) continue;
     if (net.Trials == kNetReferenceTrial) reference = error;
@@ -227,8 +227,8 @@ void Interpolate(LineChartState& state) {
                      Cat("Trial: ", FormatInt(net.Trials, 5), " Error: ", FormatReal(error, 1, 4)), false);
     // Looking at the keyboard waits for the screen and for input on a
     // terminal, so it is done with each progress line only.
-    if (KeyPressed()) lastKey = ReadChartKey();
-    if (RightButtonPressed()) lastKey = 27;
+    if (KeyPressed()) lastKey = ReadKeyCode();
+    if (RightButtonPressed()) lastKey = key::kEsc;
   }
   (state.Series1Active ? state.NetError1 : state.NetError2) = FormatReal(error, 1, 4);
 

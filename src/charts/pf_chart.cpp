@@ -449,7 +449,7 @@ int ClickCode() {
   int x = 0, y = 0;
   MousePosition(x, y);
   if (MouseInRect(1, 0, MaxX - 3, 14)) {
-    if (x >= 48 && x <= 128) return 27;
+    if (x >= 48 && x <= 128) return key::kEsc;
     if (x >= 144 && x <= 224) return kChartF1;
     if (x >= 240 && x <= 336) return kChartKeyExtended + 61;
     if (x >= 360 && x <= 488) return kChartAltF10;
@@ -464,12 +464,9 @@ int ClickCode() {
 }
 
 int NextInput() {
-  if (KeyPressed()) return ReadChartKey();
-  if (!MouseEvent) return 0;
-  MouseEvent = false;
-  int count = 0, x = 0, y = 0;
-  const bool down = MousePressInfo(kLeftButton, count, x, y);
-  return count > 0 || down ? ClickCode() : 0;
+  const KeyOrClick in = PollKeyOrLeftClick();
+  if (in.Key != 0) return in.Key;
+  return in.Click ? ClickCode() : 0;
 }
 
 void StepTitle(PnfState& st, TitleNode* next, std::string_view endLine) {
@@ -489,7 +486,7 @@ void RunEventLoop(PnfState& st) {
   ShowMouse();
   for (bool done = false; !done;) {
     switch (NextInput()) {
-      case 27:
+      case key::kEsc:
         st.Quit = true;
         done = true;
         break;

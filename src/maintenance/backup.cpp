@@ -22,7 +22,7 @@ namespace zov {
 namespace {
 
 constexpr std::size_t kBlock = 2048;
-constexpr char kKeyEsc = 27;
+constexpr char kKeyEsc = static_cast<char>(key::kEsc);
 constexpr int kPanelRows = 11;
 
 CopyFault g_fault = CopyFault::None;
@@ -121,13 +121,8 @@ void OpenPanel() {
 // Reads a waiting key (both bytes of an extended one) into lastKey.
 void PollKey(char& lastKey) {
   if (!KeyPressed()) return;
-  char c = ReadKey();
-  if (c == 0) {
-    ReadKey();
-    lastKey = 0;
-    return;
-  }
-  lastKey = c;
+  const int code = ReadKeyCode();
+  lastKey = key::IsExtended(code) ? '\0' : static_cast<char>(code);
 }
 
 // After a good report the next one goes a line lower; from the panel's last

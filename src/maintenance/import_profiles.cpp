@@ -326,13 +326,13 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
       break;
     }
     if (f == 2) text[2] = UpCaseStr(text[2]);
-    if (key == 27) break;
+    if (key == key::kEsc) break;
     // Enter on the seventh field ends the form; the cursor key Down leads
     // on to the fields of a delimited listing.
-    if (f == 7 && key == 13) break;
-    if (key == 13 || key == 80) ++f;
-    else if (key == 72) --f;
-    if (f == 3 && Trim(text[2]) == "0") f = key == 72 ? 2 : 4;
+    if (f == 7 && key == key::kEnter) break;
+    if (key == key::kEnter || key == scan::kDown) ++f;
+    else if (key == scan::kUp) --f;
+    if (f == 3 && Trim(text[2]) == "0") f = key == scan::kUp ? 2 : 4;
     if (f == 0) f = 7;
     // A fixed-column profile has no decimal separator or quote to set.
     if (f == 9 && csv && Trim(text[8]).empty()) break;
@@ -361,7 +361,7 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
   SaveScreen(saved);
   name.clear();
   record = -1;
-  key = 27;
+  key = key::kEsc;
   std::int32_t n = 0;
   if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
     ShowMessageLines(kCritical, kErrorAt, "           öffnen der Datei CONFIG.BTX "_cp,
@@ -390,26 +390,26 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
         if (failed) {
           ShowMessageLines(kCritical, kErrorAt, "           lesen der Datei CONFIG.BTX ",
                            "                Bitte überprüfen."_cp);
-          key = 27;
+          key = key::kEsc;
           break;
         }
       }
       int line = 1;
       ListWindow(51, 6, key, line);
-      if (key == 13) {
+      if (key == key::kEnter) {
         name = ListPage[static_cast<std::size_t>(line)];
         record = p + line - 1;
         break;
       }
-      if (key == 27) {
+      if (key == key::kEsc) {
         name.clear();
         break;
       }
-      if ((key == 72 || key == 73) && p > 0) {
-        p = key == 72 ? p - 1 : std::max<std::int32_t>(0, p - 15);
+      if ((key == scan::kUp || key == scan::kPgUp) && p > 0) {
+        p = key == scan::kUp ? p - 1 : std::max<std::int32_t>(0, p - 15);
         fill = true;
-      } else if ((key == 80 || key == 81) && p + 15 < n) {
-        p += key == 80 ? 1 : 15;
+      } else if ((key == scan::kDown || key == scan::kPgDn) && p + 15 < n) {
+        p += key == scan::kDown ? 1 : 15;
         fill = true;
       }
     }
@@ -429,17 +429,17 @@ void ChooseProfile(int column, std::int32_t& record, int& key) {
                  "                                      F1 =    ");
     std::string name(25, ' ');
     EditField(column, 6, name, "XXXXXXXXXXXXXXXXXXXXXXXXX", key);
-    if (key == 59) {
+    if (key == scan::kF1) {
       std::int32_t picked = -1;
       PickProfile(name, key, picked);
-      if (key == 13 && picked != -1) {
+      if (key == key::kEnter && picked != -1) {
         record = picked;
         return;
       }
       continue;
     }
-    if (key == 27) return;
-    if (key == 13) {
+    if (key == key::kEsc) return;
+    if (key == key::kEnter) {
       record = FindProfile(name);
       if (record != -1) return;
     }
@@ -518,12 +518,12 @@ void CreateProfile() {
     for (;;) {
       EditProfile(23, 6, 1, profile, key, &csv);
       ProfileDialog::WriteStatus(kCreateVerb);
-      if (key == 27) break;
+      if (key == key::kEsc) break;
       if (FindProfile(profile.ProviderName.View()) == -1) break;
       ShowMessageLines("BTX/ASCII-Kursdaten-Anbieter", "        Es existiert bereits ein Eintrag ",
                        "     für diesen Namen. Bitte ändern Sie den "_cp, "              Namen des Anbieters.");
     }
-    if (key != 27 && AskJaNein("Satz speichern ?", true)) {
+    if (key != key::kEsc && AskJaNein("Satz speichern ?", true)) {
       if (AppendProfile(profile) != 0)
         ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
       else if (StoreDelimitedSettings(profile.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0)

@@ -21,7 +21,7 @@ namespace zov {
 namespace {
 
 constexpr std::string_view kPriceTemplate = "9999999.99";
-constexpr int kKeyReturn = 13, kKeyEsc = 27, kKeyUp = 72, kKeyDown = 80;
+constexpr int kKeyReturn = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
 constexpr int kNotOpen = 6;
 constexpr std::int32_t kTailBlock = 512;  // records per block read
 constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kPriceTemplate = "9999999.99";
 constexpr std::string_view kDateTemplate = "99.99.9999";
 constexpr std::string_view kExchangeTemplate = "XXXXXXXXXXXXXXX";
-constexpr int kKeyReturn = 13, kKeyEsc = 27, kKeyUp = 72, kKeyDown = 80;
+constexpr int kKeyReturn = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
 
 // The table window: columns 3-77, rows 8-19.
 constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;

@@ -54,7 +54,7 @@ bool Blank(std::string_view s) {
 std::string Shown(std::string_view s) {
   std::string out(s);
   for (char& c : out)
-    if (c == 7 || c == 8 || c == 10 || c == 13) c = ' ';
+    if (c == key::kCtrlG || c == key::kBackspace || c == key::kLineFeed || c == key::kEnter) c = ' ';
   return out;
 }
 
@@ -299,7 +299,7 @@ bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, d
 
 bool ReadCaptureDate(int column, int row, std::string& dateText, int& key) {
   EditField(column, row, dateText, "99.99.9999", key);
-  if (key == 27) return false;
+  if (key == key::kEsc) return false;
   int wd = Weekday(ScreenDateToKey(dateText));
   if (wd == kInvalidWeekday) {
     ShowMessageLines("", "         Ungültiges Datum eingegeben !"_cp);
@@ -917,7 +917,7 @@ void RunImport(ImportRun& run) {
   std::int32_t record = -1;
   int key = 0;
   ChooseProfile(25, record, key);
-  if (key == 27 || record == -1) {
+  if (key == key::kEsc || record == -1) {
     run.Stop = true;
     return;
   }
@@ -943,18 +943,18 @@ void RunImport(ImportRun& run) {
     std::string typed = std::string(49, ' ') + "." + std::string(3, ' ');
     EditField(25, 7, typed, std::string(49, 'X') + "." + std::string(3, 'X'), key);
     std::string name = TypedFileName(typed);
-    if (key == 27) {
+    if (key == key::kEsc) {
       if (AskJaNein("BTX/ASCII-Eingabe abbrechen ?", true)) {
         run.Stop = true;
         return;
       }
-      key = 13;
+      key = key::kEnter;
     }
-    if (key != 13 && key != 59) continue;
-    if (key == 59 || name.find_first_of("*?") != std::string::npos) {
+    if (key != key::kEnter && key != scan::kF1) continue;
+    if (key == scan::kF1 || name.find_first_of("*?") != std::string::npos) {
       std::string picked;
       PickFile(name, key, picked);
-      if (key != 13) continue;
+      if (key != key::kEnter) continue;
       name = picked;
     }
     if (!FileExists(name)) continue;
@@ -987,7 +987,7 @@ void RunImport(ImportRun& run) {
                          "        Bitte Eingabe wiederholen !");
         run.ErrorCount = static_cast<std::uint8_t>(run.ErrorCount + 2);
       }
-      if (key == 27 && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
+      if (key == key::kEsc && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
         run.Stop = true;
         CloseTextLines(run.Text);
         return;
@@ -1003,7 +1003,7 @@ void RunImport(ImportRun& run) {
                  "                            Wertpapierkennummer         ");
       std::string wpk(6, ' ');
       EditField(25, 9, wpk, "XXXXXX", key);
-      if (key == 13) {
+      if (key == key::kEnter) {
         run.Title = FindTitleByWPK(wpk);
         if (run.Title) {
           run.WpkText = wpk;
@@ -1011,7 +1011,7 @@ void RunImport(ImportRun& run) {
         }
         ShowMessageLines("Dateneingabefehler", "", "     Die Wertpapierkennummer ist nicht",
                          "      vorhanden. Bitte neu eingeben !");
-      } else if (key == 27 && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
+      } else if (key == key::kEsc && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
         run.Stop = true;
         CloseTextLines(run.Text);
         return;

@@ -22,7 +22,7 @@
 namespace zov {
 namespace {
 
-constexpr int kKeyEsc = 27;
+constexpr int kKeyEsc = key::kEsc;
 constexpr std::string_view kDateTemplate = "99.99.9999";
 constexpr std::string_view kNewTitleFile = "Titel.neu";
 constexpr std::string_view kNewPriceExtension = ".Neu";

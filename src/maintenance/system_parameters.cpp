@@ -23,8 +23,8 @@ std::string NormaliseDirectory(std::string_view typed) {
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyF1 = 59, kKeyUp = 72, kKeyPgUp = 73, kKeyDown = 80,
-              kKeyPgDn = 81, kKeyDel = 83;
+constexpr int kKeyEnter = key::kEnter, kKeyEsc = key::kEsc, kKeyF1 = scan::kF1, kKeyUp = scan::kUp, kKeyPgUp = scan::kPgUp, kKeyDown = scan::kDown,
+              kKeyPgDn = scan::kPgDn, kKeyDel = scan::kDel;
 constexpr int kOkField = 8;
 constexpr int kValueColumn = 30;
 const std::string kPathTemplate(70, 'X');

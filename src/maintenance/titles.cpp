@@ -20,7 +20,7 @@
 namespace zov {
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyUp = 72, kKeyDown = 80;
+constexpr int kKeyEnter = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
 constexpr int kFieldCount = 7;
 
 constexpr std::string_view kNameTemplate = "XXXXXXXXXXXXXXXXXXXXXXXXX";

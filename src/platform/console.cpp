@@ -162,10 +162,10 @@ void DelLine() { ScrollUp(g_text.curY); }
 void WriteChar(char ch) {
   auto c = static_cast<std::uint8_t>(ch);
   switch (c) {
-    case 7: ActiveBackend().Bell(); return;
-    case 8: if (g_text.curX > g_text.winX1) --g_text.curX; return;
-    case 10: LineFeed(); return;
-    case 13: g_text.curX = g_text.winX1; return;
+    case '\a': ActiveBackend().Bell(); return;
+    case '\b': if (g_text.curX > g_text.winX1) --g_text.curX; return;
+    case '\n': LineFeed(); return;
+    case '\r': g_text.curX = g_text.winX1; return;
     default: break;
   }
   std::uint8_t* cell = Cell(g_text.curX, g_text.curY);
@@ -356,16 +356,11 @@ void DiscardTypeAhead() {
   g_keys.clear();
 }
 
-namespace scan {
-std::uint8_t AltLetter(char letter) {
-  static constexpr char kRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-  if (letter < 'A' || letter > 'Z') return 0;
-  for (int i = 0; i < static_cast<int>(sizeof(kRows)); ++i)
-    if (kRows[i] == letter) return static_cast<std::uint8_t>(16 + i);
-  return 0;
+int ReadKeyCode() {
+  const char c = ReadKey();
+  if (c != 0) return static_cast<unsigned char>(c);
+  return key::Extended(static_cast<std::uint8_t>(ReadKey()));
 }
-}  // namespace scan
 
 void Delay(int ms) {
   // A visible pause shows the screen; a short one (a click) only when a

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
+
 namespace zov {
 
 // ---- Screen memory: 80 x 25 cells of character and attribute bytes.
@@ -54,6 +56,8 @@ std::uint8_t& BiosVideoMode();
 // ---- Keyboard: 0 then the scan code for extended keys.
 bool KeyPressed();
 char ReadKey();
+// Waits for one key and gives it as a KeyCode (platform/keys.h).
+int ReadKeyCode();
 // Puts bytes into the key buffer (back ends).
 void PushKeyByte(std::uint8_t b);
 void PushExtendedKey(std::uint8_t scan);
@@ -61,18 +65,6 @@ void ClearKeyBuffer();
 // Throws away the keys typed so far (not those still to come).
 void DiscardTypeAhead();
 
-// Scan codes of extended keys.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
-                              kF8 = 66, kF9 = 67, kF10 = 68;
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-                              kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-inline constexpr std::uint8_t kShiftTab = 15;
-inline constexpr std::uint8_t kAltF1 = 104;  // Alt-F1..Alt-F10 are 104..113
-inline constexpr std::uint8_t kAlt1 = 120;   // Alt-1..Alt-9, Alt-0 are 120..129
-// Alt with a letter, or 0 when the character is no letter.
-std::uint8_t AltLetter(char letter);
-}  // namespace scan
 
 // ---- Time and speaker.
 void Delay(int ms);

@@ -57,8 +57,8 @@ constexpr int UnicodeToCp437(char32_t cp) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; advances i. Invalid bytes give
-// U+FFFD and advance by one.
+// Decodes one UTF-8 sequence at s[i]; advances i. Invalid bytes (also an
+// overlong or surrogate form) give U+FFFD and advance by one.
 constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   auto b = static_cast<unsigned char>(s[i]);
   int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
@@ -69,6 +69,10 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     if ((c & 0xC0) != 0x80) { ++i; return 0xFFFD; }
     cp = (cp << 6) | (c & 0x3F);
   }
+  // Overlong forms (C0 AF for '/'), surrogates and values past U+10FFFF
+  // are not UTF-8.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) { ++i; return 0xFFFD; }
   i += len;
   return cp;
 }

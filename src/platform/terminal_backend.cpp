@@ -349,7 +349,7 @@ class TerminalBackend final : public Backend {
       return;
     }
     if (TooSmall()) return;
-    if (ch == 27) {
+    if (ch == key::kEsc) {
       // Esc followed at once by a character is Alt with that key.
       wtimeout(stdscr, 0);
       wint_t next;
@@ -360,22 +360,22 @@ class TerminalBackend final : public Backend {
         else if (next == '0') s = static_cast<std::uint8_t>(scan::kAlt1 + 9);
         else if (next < 128) s = scan::AltLetter(static_cast<char>(next));
         if (s) PushExtendedKey(s);
-        else if (next == 27) PushKeyByte(27);
+        else if (next == key::kEsc) PushKeyByte(key::kEsc);
         return;
       }
       if (rc2 == KEY_CODE_YES) {
         HandleKeyCode(static_cast<int>(next));
         return;
       }
-      PushKeyByte(27);
+      PushKeyByte(key::kEsc);
       return;
     }
-    if (ch == 3) {
+    if (ch == key::kCtrlC) {
       SignalBreak();
       return;
     }
-    if (ch == '\n' || ch == '\r') { PushKeyByte(13); return; }
-    if (ch == 127 || ch == 8) { PushKeyByte(8); return; }
+    if (ch == '\n' || ch == '\r') { PushKeyByte(key::kEnter); return; }
+    if (ch == key::kRubout || ch == key::kBackspace) { PushKeyByte(key::kBackspace); return; }
     if (ch < 128) { PushKeyByte(static_cast<std::uint8_t>(ch)); return; }
     int c = UnicodeToCp437(static_cast<char32_t>(ch));
     if (c > 0) PushKeyByte(static_cast<std::uint8_t>(c));
@@ -409,8 +409,8 @@ class TerminalBackend final : public Backend {
       case KEY_IC: PushExtendedKey(scan::kIns); return;
       case KEY_DC: PushExtendedKey(scan::kDel); return;
       case KEY_BTAB: PushExtendedKey(scan::kShiftTab); return;
-      case KEY_BACKSPACE: PushKeyByte(8); return;
-      case KEY_ENTER: PushKeyByte(13); return;
+      case KEY_BACKSPACE: PushKeyByte(key::kBackspace); return;
+      case KEY_ENTER: PushKeyByte(key::kEnter); return;
       default: break;
     }
     // Ctrl with the cursor keys, as xterm names them.

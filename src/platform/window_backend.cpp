@@ -540,7 +540,7 @@ class WindowBackend final : public Backend {
         // menu; asked again (a dialog is open and ignores Alt-X), it stops
         // the program like Ctrl-Break.
         if (closeRequested_) SignalBreak();
-        else PushExtendedKey(45);
+        else PushExtendedKey(scan::AltLetter('X'));
         closeRequested_ = true;
         return;
       case SDL_KEYDOWN:
@@ -679,7 +679,7 @@ WindowBackend* g_window = nullptr;
 #else
 
 void PushCtrl(std::uint8_t code) {
-  if (code == 3) SignalBreak();  // Ctrl-C, as Ctrl-Break
+  if (code == key::kCtrlC) SignalBreak();  // Ctrl-C, as Ctrl-Break
   else PushKeyByte(code);
 }
 
@@ -931,21 +931,21 @@ bool DecodeWindowKey(std::int32_t key, std::uint16_t mod) {
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      PushKeyByte(ctrl ? 10 : 13);
+      PushKeyByte(ctrl ? key::kLineFeed : key::kEnter);
       return true;
     case SDLK_BACKSPACE:
       if (alt) return ext(14);
-      PushKeyByte(ctrl ? 127 : 8);
+      PushKeyByte(ctrl ? key::kRubout : key::kBackspace);
       return true;
     case SDLK_TAB:
       if (alt) return true;
       if (shift) return ext(scan::kShiftTab);
       if (ctrl) return ext(148);
-      PushKeyByte(9);
+      PushKeyByte(key::kTab);
       return true;
     case SDLK_ESCAPE:
       if (alt) return ext(1);
-      PushKeyByte(27);
+      PushKeyByte(key::kEsc);
       return true;
     case SDLK_PAUSE:
       if (ctrl) SignalBreak();

@@ -115,6 +115,15 @@ void SelectItem(int m, int item) {
   HighlightItem(m, item, true);
 }
 
+// The menu's extended keys as KeyCodes.
+constexpr int kAltX = key::Extended(scan::AltLetter('X')), kAltD = key::Extended(scan::AltLetter('D')),
+              kAltG = key::Extended(scan::AltLetter('G')), kAltE = key::Extended(scan::AltLetter('E')),
+              kAltA = key::Extended(scan::AltLetter('A')), kAltO = key::Extended(scan::AltLetter('O')),
+              kF9 = key::Extended(scan::kF9), kLeft = key::Extended(scan::kLeft),
+              kRight = key::Extended(scan::kRight), kUp = key::Extended(scan::kUp),
+              kDown = key::Extended(scan::kDown), kHome = key::Extended(scan::kHome),
+              kEnd = key::Extended(scan::kEnd);
+
 void HandleKey() {
   auto& s = MenuState;
   int m = s.CurrentMenu;
@@ -122,18 +131,18 @@ void HandleKey() {
   bool open = s.BarActive && s.DropDownOpen;
   int items = m >= 1 ? MenuTable[m].ItemCount : 0;
   switch (code) {
-    case 245: ExitProgram(true); return;
-    case 277: case '6': MoveMenu(m % 4 + 1); return;
-    case 275: case '4': MoveMenu(m - 1 == 0 || m == 0 ? 4 : m - 1); return;
-    case 232: OpenMenu(1); return;
-    case 234: case 218: OpenMenu(2); return;
-    case 230: OpenMenu(3); return;
-    case 224: OpenMenu(4); return;
-    case 267: MouseShowPointer(); return;
+    case kAltX: ExitProgram(true); return;
+    case kRight: case '6': MoveMenu(m % 4 + 1); return;
+    case kLeft: case '4': MoveMenu(m - 1 == 0 || m == 0 ? 4 : m - 1); return;
+    case kAltD: OpenMenu(1); return;
+    case kAltG: case kAltE: OpenMenu(2); return;
+    case kAltA: OpenMenu(3); return;
+    case kAltO: OpenMenu(4); return;
+    case kF9: MouseShowPointer(); return;
     default: break;
   }
   if (m < 1) return;
-  if (code == 280 || code == '2') {
+  if (code == kDown || code == '2') {
     if (open) SelectItem(m, s.SelectedItem[m] % items + 1);
     else if (s.BarActive) {
       s.DropDownOpen = true;
@@ -142,7 +151,7 @@ void HandleKey() {
     }
     return;
   }
-  if (code == 13 && s.BarActive && !s.DropDownOpen) {
+  if (code == key::kEnter && s.BarActive && !s.DropDownOpen) {
     s.DropDownOpen = true;
     RestoreBase();
     s.SelectedItem[m] = 1;
@@ -151,11 +160,11 @@ void HandleKey() {
   }
   if (!open) return;
   switch (code) {
-    case 272: case '8': SelectItem(m, s.SelectedItem[m] - 1 == 0 ? items : s.SelectedItem[m] - 1); return;
-    case 271: case '7': SelectItem(m, 1); return;
-    case 279: case '1': SelectItem(m, items); return;
-    case 13: RunCommand(100 * m + s.SelectedItem[m]); return;
-    case 27:
+    case kUp: case '8': SelectItem(m, s.SelectedItem[m] - 1 == 0 ? items : s.SelectedItem[m] - 1); return;
+    case kHome: case '7': SelectItem(m, 1); return;
+    case kEnd: case '1': SelectItem(m, items); return;
+    case key::kEnter: RunCommand(100 * m + s.SelectedItem[m]); return;
+    case key::kEsc:
       RestoreBase();
       HighlightTitle(m, true);
       s.DropDownOpen = false;
@@ -184,7 +193,7 @@ bool ReadEvent() {
     if (count > 0) {
       if (y < 9) {
         s.LastKey = 1;  // not a letter
-        s.KeyCode = x <= 160 ? 232 : x <= 320 ? 234 : x <= 480 ? 230 : 224;
+        s.KeyCode = x <= 160 ? kAltD : x <= 320 ? kAltG : x <= 480 ? kAltA : kAltO;
       } else if (s.DropDownOpen && s.Left <= x / 8 && x / 8 < s.Right) {
         int item = y / 8 - 1;
         int m = s.CurrentMenu;
@@ -199,10 +208,8 @@ bool ReadEvent() {
     return s.KeyCode != 0;
   }
   if (KeyPressed()) {
-    char c = ReadKey();
-    s.LastKey = c;
-    if (c == 0) s.KeyCode = 200 + static_cast<unsigned char>(ReadKey());
-    else s.KeyCode = static_cast<unsigned char>(c);
+    s.KeyCode = ReadKeyCode();
+    s.LastKey = key::IsExtended(s.KeyCode) ? '\0' : static_cast<char>(s.KeyCode);
     return true;
   }
   s.LastKey = 0;

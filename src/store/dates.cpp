@@ -126,7 +126,10 @@ std::string ScreenDateToKey(std::string_view sd) {
   int year = 0;
   if (!ReadDigits(yearText, year)) return "";
   if (year < 100) year += 1900;
-  std::string key = std::to_string(year);
+  // Four digits also for the years 100..999 ("0999"), which DateValid takes.
+  char yearDigits[12];
+  std::snprintf(yearDigits, sizeof yearDigits, "%04d", year);
+  std::string key = yearDigits;
   key += part(3, 2);
   key += part(0, 2);
   if (key.size() > 8) key.resize(8);

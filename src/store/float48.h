@@ -70,10 +70,11 @@ struct CountedString {
   std::string_view View() const { return std::string_view(Chars, size()); }
   std::string Str() const { return std::string(View()); }
   operator std::string_view() const { return View(); }
-  // Takes at most Cap characters of s; unused characters are zeroed.
+  // Takes at most Cap characters of s; unused characters are zeroed. An
+  // empty view may carry no pointer at all, so nothing is copied then.
   void Set(std::string_view s) {
     std::size_t n = std::min(s.size(), Cap);
-    std::memcpy(Chars, s.data(), n);
+    if (n > 0) std::memcpy(Chars, s.data(), n);
     std::memset(Chars + n, 0, Cap - n);
     Length = static_cast<std::uint8_t>(n);
   }

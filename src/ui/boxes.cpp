@@ -131,7 +131,7 @@ void ShowMessage() {
     if (LeftReleaseInside(288, 152, 335, 175)) break;
     if (KeyPressed()) {
       char k = ReadKey();
-      if (k == 13 || k == 27 || k == 'O' || k == 'o') break;
+      if (k == key::kEnter || k == key::kEsc || k == 'O' || k == 'o') break;
     }
   }
   guard.RestoreWindow();
@@ -216,13 +216,12 @@ void AskYesNo(std::string_view question, std::string_view first, std::string_vie
       }
     }
     if (!KeyPressed()) continue;
-    char k = ReadKey();
-    if (k == 0) k = ReadKey();
+    char k = static_cast<char>(key::Folded(ReadKeyCode()));
     if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 32);
-    if (k == 9) select(!answer);
+    if (k == key::kTab) select(!answer);
     else if (k == '6' || k == 'M') select(false);
     else if (k == '4' || k == 'K') select(true);
-    else if (k == 13) break;
+    else if (k == key::kEnter) break;
     else if (UpCaseChar(k) == hot[0]) { answer = true; break; }
     else if (UpCaseChar(k) == hot[1]) { answer = false; break; }
   }

@@ -22,7 +22,7 @@ bool IsUmlaut(unsigned char c) {
 
 // The keys that count as typed characters at all.
 bool InCharacterSet(unsigned char c) {
-  return (c >= 32 && c <= 58) || c == 63 || (c >= 65 && c <= 126) || IsUmlaut(c);
+  return (c >= ' ' && c <= ':') || c == '?' || (c >= 'A' && c <= '~') || IsUmlaut(c);
 }
 
 // The field's layout, worked out once per call (positions are 1-based).
@@ -109,209 +109,236 @@ void ShowValue(int x, int y, const std::string& value, int width) {
   WriteAt(x, y, shown);
 }
 
-}  // namespace
+// The state of one field while it is edited, with one handler per key.
+// Positions are 1-based; the value always holds the template's width.
+class FieldEditor {
+ public:
+  FieldEditor(std::string_view tmpl, std::string& value) : f_(tmpl), value_(value), entry_(value) {
+    const int d = f_.width;
+    if (static_cast<int>(value_.size()) > d) value_.resize(static_cast<std::size_t>(d));
+    for (int i = static_cast<int>(value_.size()) + 1; i <= d; ++i) value_ += f_.IsDot(i) ? '.' : ' ';
+  }
 
-void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key) {
-  const FieldLayout f(tmpl);
-  const int d = f.width;
+  int Width() const { return f_.width; }
+  int Cursor() const { return cursor_; }
+  bool Done() const { return done_; }
 
-  const std::uint8_t savedAttr = TextAttr();
-  const bool pointerWasShown = MouseShown();
-  SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
-  TextColor(ScreenPalette.FieldText);
-  TextBackground(ScreenPalette.FieldBack);
-
-  const std::string entryValue = value;
-  if (static_cast<int>(value.size()) > d) value.resize(static_cast<std::size_t>(d));
-  for (int i = static_cast<int>(value.size()) + 1; i <= d; ++i) value += f.IsDot(i) ? '.' : ' ';
-
-  HideMouse();
-  WriteAt(x, y, std::string(static_cast<std::size_t>(d), ' '));
-  WriteAt(x, y, value);
-  int cursor = 1;
-  GotoXY(x, y);
-  ShowMouse();
-  // Keys typed ahead belong to this field: a fast typist does not wait
-  // for it to appear.
-
-  bool untouched = true;
-  bool done = false;
-  int code = 0;
-
-  auto stepRight = [&] {
-    if (cursor < d) cursor += f.IsDot(cursor + 1) ? 2 : 1;
-    if (cursor > d) cursor = d;
-  };
-
-  while (!done) {
-    bool extended = false;
-    bool haveInput = false;
-    if (MouseEvent) {
-      int count = 0, mx = 0, my = 0;
-      if (MouseLeftDown()) {
-        code = 13;
-        haveInput = true;
-        MouseEvent = false;
-      } else {
-        MousePressInfo(kRightButton, count, mx, my);
-        if (count > 0) {
-          code = 59;
-          extended = true;
-          haveInput = true;
-          MouseEvent = false;
-        }
-      }
-    } else if (KeyPressed()) {
-      char k = ReadKey();
-      if (k == 0) {
-        extended = true;
-        k = ReadKey();
-      }
-      code = static_cast<unsigned char>(k);
-      haveInput = true;
-    }
-    if (!haveInput) continue;
-
-    if (!extended && InCharacterSet(static_cast<unsigned char>(code))) {
-      char c = static_cast<char>(code);
-      if (untouched) {
-        untouched = false;
-        value = f.BlankValue();
-        cursor = 1;
-      }
-      if (!f.Allowed(static_cast<unsigned char>(c))) {
-        Beep();
-      } else {
-        if (f.numeric && c == ',') c = '.';
-        // A point jumps to the template's decimal point; in a field
-        // without one it is an ordinary character ("Dt. Bank").
-        if (c == '.' && f.dotPos > 0) {
-          if (cursor <= f.dotPos) {
-            std::string typed = value.substr(0, static_cast<std::size_t>(cursor - 1));
-            std::string v(static_cast<std::size_t>(f.dotPos - cursor), ' ');
-            v += typed;
-            v += '.';
-            v.append(static_cast<std::size_t>(d - f.dotPos), ' ');
-            value = v;
-            cursor = f.dotPos;
-          } else {
-            Beep();
-          }
-        } else if (!InsertMode) {
-          if (cursor >= 1 && cursor <= d) At(value, cursor) = c;
-        } else if (d >= 1 && At(value, d) != ' ') {
-          Beep();
-        } else {
-          InsertAt(f, value, cursor, c);
-        }
-        stepRight();
-      }
-    } else if (!extended) {
+  // Takes one key: an ordinary key's character, or an extended key's scan
+  // code with extended set.
+  void Key(int code, bool extended) {
+    if (!extended && InCharacterSet(static_cast<unsigned char>(code))) return Type(static_cast<char>(code));
+    if (!extended) {
       switch (code) {
-        case 13:
-          done = true;
-          if (untouched && cursor == 1) value = entryValue;
-          break;
-        case 27: {
-          if (AskJaNein("Eingabe abbrechen ? "_cp, true)) {
-            done = true;
-            value = entryValue;
-          } else {
-            SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
-          }
-          break;
-        }
-        case 59:
-          done = true;
-          break;
-        case 8:
-          if (cursor > 1) {
-            untouched = false;
-            int p = cursor - 1;
-            if (f.IsDot(p) && p > 1) --p;
-            RemoveAt(f, value, p);
-            cursor = p;
-          } else {
-            Beep();
-          }
-          break;
-        case 7:
-          untouched = false;
-          RemoveAt(f, value, cursor);
-          break;
-        case 22:
-          untouched = false;
-          InsertMode = !InsertMode;
-          SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
-          break;
-        default:
-          break;
-      }
-    } else {
-      switch (code) {
-        case 59:
-        case 72:
-        case 73:
-        case 80:
-        case 81:
-          done = true;
-          break;
-        case 83:
-          untouched = false;
-          RemoveAt(f, value, cursor);
-          break;
-        case 82:
-          untouched = false;
-          InsertMode = !InsertMode;
-          SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
-          break;
-        case 71:
-          untouched = false;
-          cursor = 1;
-          break;
-        case 79:
-          untouched = false;
-          cursor = d;
-          while (cursor > 1 && At(value, cursor) == ' ') --cursor;
-          // Stops on the first blank after the text (an empty field: at 1).
-          if (cursor < d && !(cursor == 1 && At(value, 1) == ' ')) stepRight();
-          break;
-        case 75:
-          if (cursor > 1) {
-            untouched = false;
-            cursor -= (cursor > 2 && f.IsDot(cursor - 1)) ? 2 : 1;
-          }
-          break;
-        case 77:
-          if (cursor < d) {
-            untouched = false;
-            stepRight();
-          }
-          break;
-        default:
-          break;
+        case key::kEnter: return Enter();
+        case key::kEsc: return Escape();
+        case ';': return Finish();  // ends the field like F1, with the same code
+        case key::kBackspace: return Backspace();
+        case key::kCtrlG: return DeleteHere();
+        case key::kCtrlV: return ToggleInsert();
+        default: return;
       }
     }
-    ShowValue(x, y, value, d);
-    GotoXY(x + cursor - 1, y);
-    ShowMouse();
+    switch (code) {
+      case scan::kF1:
+      case scan::kUp:
+      case scan::kPgUp:
+      case scan::kDown:
+      case scan::kPgDn: return Finish();
+      case scan::kDel: return DeleteHere();
+      case scan::kIns: return ToggleInsert();
+      case scan::kHome: return Home();
+      case scan::kEnd: return End();
+      case scan::kLeft: return Left();
+      case scan::kRight: return Right();
+      default: return;
+    }
   }
 
   // A number comes back right-aligned before the decimal point, with the
   // missing decimals as zeros. A text whose first blank lies after the
   // decimal point (a preset that is no number, as "n.notiert ") cannot be
   // aligned: it comes back as it stands, for the caller to refuse.
-  if (f.numeric) {
-    int dotPos = f.dotPos == 0 ? d + 1 : f.dotPos;
-    std::size_t blank = value.find(' ');
+  void AlignNumber() {
+    if (!f_.numeric) return;
+    const int d = f_.width;
+    int dotPos = f_.dotPos == 0 ? d + 1 : f_.dotPos;
+    std::size_t blank = value_.find(' ');
     int i = blank == std::string::npos ? 0 : static_cast<int>(blank) + 1;
-    if (cursor < dotPos && i > 1 && i <= dotPos) {
+    if (cursor_ < dotPos && i > 1 && i <= dotPos) {
       std::string v(static_cast<std::size_t>(dotPos - i), ' ');
-      v += value.substr(0, static_cast<std::size_t>(i - 1));
+      v += value_.substr(0, static_cast<std::size_t>(i - 1));
       v += std::string_view(".00000000").substr(0, static_cast<std::size_t>(d - dotPos + 1));
-      value = v;
+      value_ = v;
     }
   }
+
+ private:
+  void StepRight() {
+    const int d = f_.width;
+    if (cursor_ < d) cursor_ += f_.IsDot(cursor_ + 1) ? 2 : 1;
+    if (cursor_ > d) cursor_ = d;
+  }
+
+  // The first typed character replaces the whole value.
+  void Type(char c) {
+    if (untouched_) {
+      untouched_ = false;
+      value_ = f_.BlankValue();
+      cursor_ = 1;
+    }
+    if (!f_.Allowed(static_cast<unsigned char>(c))) return Beep();
+    if (f_.numeric && c == ',') c = '.';
+    const int d = f_.width;
+    // A point jumps to the template's decimal point; in a field without
+    // one it is an ordinary character ("Dt. Bank").
+    if (c == '.' && f_.dotPos > 0) {
+      JumpToDot();
+    } else if (!InsertMode) {
+      if (cursor_ >= 1 && cursor_ <= d) At(value_, cursor_) = c;
+    } else if (d >= 1 && At(value_, d) != ' ') {
+      Beep();
+    } else {
+      InsertAt(f_, value_, cursor_, c);
+    }
+    StepRight();
+  }
+
+  // What stands before the cursor moves to just before the decimal point.
+  void JumpToDot() {
+    if (cursor_ > f_.dotPos) return Beep();
+    std::string typed = value_.substr(0, static_cast<std::size_t>(cursor_ - 1));
+    std::string v(static_cast<std::size_t>(f_.dotPos - cursor_), ' ');
+    v += typed;
+    v += '.';
+    v.append(static_cast<std::size_t>(f_.width - f_.dotPos), ' ');
+    value_ = v;
+    cursor_ = f_.dotPos;
+  }
+
+  // Enter on the untouched field keeps the value it came with.
+  void Enter() {
+    done_ = true;
+    if (untouched_ && cursor_ == 1) value_ = entry_;
+  }
+
+  void Escape() {
+    if (AskJaNein("Eingabe abbrechen ? "_cp, true)) {
+      done_ = true;
+      value_ = entry_;
+    } else {
+      SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
+    }
+  }
+
+  void Finish() { done_ = true; }
+
+  void Backspace() {
+    if (cursor_ <= 1) return Beep();
+    untouched_ = false;
+    int p = cursor_ - 1;
+    if (f_.IsDot(p) && p > 1) --p;
+    RemoveAt(f_, value_, p);
+    cursor_ = p;
+  }
+
+  void DeleteHere() {
+    untouched_ = false;
+    RemoveAt(f_, value_, cursor_);
+  }
+
+  void ToggleInsert() {
+    untouched_ = false;
+    InsertMode = !InsertMode;
+    SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
+  }
+
+  void Home() {
+    untouched_ = false;
+    cursor_ = 1;
+  }
+
+  // Stops on the first blank after the text (an empty field: at 1).
+  void End() {
+    untouched_ = false;
+    cursor_ = f_.width;
+    while (cursor_ > 1 && At(value_, cursor_) == ' ') --cursor_;
+    if (cursor_ < f_.width && !(cursor_ == 1 && At(value_, 1) == ' ')) StepRight();
+  }
+
+  void Left() {
+    if (cursor_ <= 1) return;
+    untouched_ = false;
+    cursor_ -= (cursor_ > 2 && f_.IsDot(cursor_ - 1)) ? 2 : 1;
+  }
+
+  void Right() {
+    if (cursor_ >= f_.width) return;
+    untouched_ = false;
+    StepRight();
+  }
+
+  const FieldLayout f_;
+  std::string& value_;
+  const std::string entry_;
+  int cursor_ = 1;
+  bool untouched_ = true;
+  bool done_ = false;
+};
+
+// The field's input: a key, or the mouse as a key (the left button held
+// is Enter, a right click F1). False when there was none.
+bool ReadFieldInput(int& code, bool& extended) {
+  if (MouseEvent) {
+    if (MouseLeftDown()) {
+      MouseEvent = false;
+      code = key::kEnter;
+      extended = false;
+      return true;
+    }
+    int count = 0, mx = 0, my = 0;
+    MousePressInfo(kRightButton, count, mx, my);
+    if (count == 0) return false;
+    MouseEvent = false;
+    code = scan::kF1;
+    extended = true;
+    return true;
+  }
+  if (!KeyPressed()) return false;
+  const int k = ReadKeyCode();
+  extended = key::IsExtended(k);
+  code = key::Folded(k);
+  return true;
+}
+
+}  // namespace
+
+void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key) {
+  const std::uint8_t savedAttr = TextAttr();
+  const bool pointerWasShown = MouseShown();
+  SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
+  TextColor(ScreenPalette.FieldText);
+  TextBackground(ScreenPalette.FieldBack);
+
+  FieldEditor field(tmpl, value);
+  const int d = field.Width();
+  HideMouse();
+  WriteAt(x, y, std::string(static_cast<std::size_t>(d), ' '));
+  WriteAt(x, y, value);
+  GotoXY(x, y);
+  ShowMouse();
+  // Keys typed ahead belong to this field: a fast typist does not wait
+  // for it to appear.
+
+  int code = 0;
+  while (!field.Done()) {
+    bool extended = false;
+    if (!ReadFieldInput(code, extended)) continue;
+    field.Key(code, extended);
+    ShowValue(x, y, value, d);
+    GotoXY(x + field.Cursor() - 1, y);
+    ShowMouse();
+  }
+  field.AlignNumber();
   ShowValue(x, y, value, d);
   key = code;
   if (pointerWasShown) ShowMouse();

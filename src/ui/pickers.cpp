@@ -105,50 +105,48 @@ void ListWindow(int x, int y, int& key, int& line) {
       bool right = MouseRightDown();
       MousePressInfo(kRightButton, count, px, py);
       if (right || count > 0) {
-        code = 27;
+        code = key::kEsc;
       } else {
         MousePressInfo(kLeftButton, count, px, py);
         if (count > 0) {
           int col = px / 8 + 1, row = py / 8 + 1;
           if (col == x + 26 && (row == y + 1 || row == y + 15)) {
-            code = row == y + 1 ? 73 : 81;
+            code = row == y + 1 ? scan::kPgUp : scan::kPgDn;
             arrow = true;
           }
           else if (col >= x + 1 && col <= x + 24 && row >= y + 1 && row <= y + 15) {
             if (row - y != line) moveTo(row - y);
-            code = 13;
+            code = key::kEnter;
           }
         }
       }
       MouseEvent = false;
     } else if (KeyPressed()) {
-      char k = ReadKey();
-      if (k == 0) k = ReadKey();
-      code = static_cast<unsigned char>(k);
+      code = key::Folded(ReadKeyCode());
     }
     if (code < 0) continue;
 
     bool leave = arrow;
     switch (arrow ? 0 : code) {
-      case 13:
+      case key::kEnter:
         leave = !LineEmpty(line);
         break;
-      case 27:
+      case key::kEsc:
         leave = true;
         break;
-      case 72:
+      case scan::kUp:
         if (line > 1) moveTo(line - 1);
         else leave = true;
         break;
-      case 73:
+      case scan::kPgUp:
         if (line > 1) moveTo(1);
         else leave = true;
         break;
-      case 80:
+      case scan::kDown:
         if (line == kPageLines) leave = true;
         else if (!LineEmpty(line + 1)) moveTo(line + 1);
         break;
-      case 81:
+      case scan::kPgDn:
         if (line == kPageLines) {
           leave = true;
         } else {
@@ -234,15 +232,15 @@ int RunTitlePicker(char filter, std::string start, TitleNode*& picked) {
     int key = 0, line = 1;
     ListWindow(kPickerX, kPickerY, key, line);
     TitleNode* top = page.Lines[1];
-    if (key == 13) {
+    if (key == key::kEnter) {
       picked = page.Lines[static_cast<std::size_t>(line)];
-      if (picked) return 13;
-    } else if (key == 27) {
-      return 27;
-    } else if ((key == 72 || key == 73) && top->Prev) {
+      if (picked) return key::kEnter;
+    } else if (key == key::kEsc) {
+      return key::kEsc;
+    } else if ((key == scan::kUp || key == scan::kPgUp) && top->Prev) {
       StepTitlePage(StepDirection::Backward, f, kPageLines, top, atEnd);
       FillTitlePage(filter, top, page);
-    } else if ((key == 80 || key == 81) && top->Next && !page.EndReached) {
+    } else if ((key == scan::kDown || key == scan::kPgDn) && top->Next && !page.EndReached) {
       StepTitlePage(StepDirection::Forward, f, kPageLines, top, atEnd);
       FillTitlePage(filter, top, page);
     }
@@ -263,18 +261,18 @@ void SelectTitle(int x, int y, char filter, TitleNode*& title, std::string& name
     std::string text = title ? title->Aktienname.Str() : std::string();
     EditField(x, y, text, kNameTemplate, key);
     name = text;
-    if (key == 59 || text.find('*') != std::string::npos) {
+    if (key == scan::kF1 || text.find('*') != std::string::npos) {
       TitleNode* picked = nullptr;
       int result = RunTitlePicker(filter, text, picked);
       ReleasePointer();
-      if (result == 13) {
+      if (result == key::kEnter) {
         title = picked;
         break;
       }
       continue;
     }
-    if (key == 13) title = FindTitleByName(text);
-    else if (key == 27) title = nullptr;
+    if (key == key::kEnter) title = FindTitleByName(text);
+    else if (key == key::kEsc) title = nullptr;
     break;
   }
   SetTextAttr(savedAttr);
@@ -448,7 +446,7 @@ void FillFilePage(const FileList& list, int p) {
 void PickFile(std::string_view mask, int& key, std::string& fileName) {
   ScreenCopy saved;
   SaveScreen(saved);
-  key = 27;
+  key = key::kEsc;
   fileName.clear();
 
   std::string cwd = CurrentFolder();
@@ -501,7 +499,7 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
       int k = 0, line = 1;
       ListWindow(kPickerX, kPickerY, k, line);
       const int n = static_cast<int>(list.Entries.size());
-      if (k == 13) {
+      if (k == key::kEnter) {
         std::size_t pos = static_cast<std::size_t>(p + line - 1);
         if (pos >= list.Entries.size()) continue;
         const FileEntry e = list.Entries[pos];
@@ -512,7 +510,7 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
             continue;
           }
           fileName = path;
-          key = 13;
+          key = key::kEnter;
           break;
         }
         std::string next;
@@ -540,15 +538,15 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
           list = std::move(entered);
         }
         p = 0;
-      } else if (k == 27) {
+      } else if (k == key::kEsc) {
         break;
-      } else if (k == 72) {
+      } else if (k == scan::kUp) {
         if (p > 0) --p;
-      } else if (k == 73) {
+      } else if (k == scan::kPgUp) {
         if (p > 0) p = std::max(0, p - kPageLines);
-      } else if (k == 80) {
+      } else if (k == scan::kDown) {
         if (p + kPageLines < n) ++p;
-      } else if (k == 81) {
+      } else if (k == scan::kPgDn) {
         if (p + kPageLines < n) p += kPageLines;
       }
       FillFilePage(list, p);

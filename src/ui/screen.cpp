@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "ui/strings.h"
 
 namespace zov {
 
@@ -191,6 +192,24 @@ void MouseSetShape(const MouseShape& shape) {
 }
 
 void MouseSetHandler(int mask, MouseEventRoutine routine) { MouseDrvSetHandler(mask, std::move(routine)); }
+
+KeyOrClick PollKeyOrLeftClick() {
+  KeyOrClick in;
+  if (KeyPressed()) {
+    in.Key = ReadKeyCode();
+  } else if (MouseEvent) {
+    MouseEvent = false;
+    int count = 0;
+    const bool down = MousePressInfo(kLeftButton, count, in.X, in.Y);
+    in.Click = count > 0 || down;
+  }
+  return in;
+}
+
+int UpperFoldedKey(int code) {
+  if (key::IsExtended(code)) return key::Folded(code);
+  return static_cast<unsigned char>(UpCaseChar(static_cast<char>(code)));
+}
 
 bool MouseInRect(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);

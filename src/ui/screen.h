@@ -72,6 +72,19 @@ void MouseYRange(int minY, int maxY);
 void MouseSetShape(const MouseShape& shape);
 void MouseSetHandler(int mask, MouseEventRoutine routine);
 bool MouseInRect(int x1, int y1, int x2, int y2);
+// One pass of a wait loop that takes a key or a left click: a waiting key
+// (as its KeyCode, platform/keys.h) comes first; else, after a mouse event,
+// a left button press, or the left button still being down, is a click at
+// the press position. Neither: Key 0 and Click false.
+struct KeyOrClick {
+  int Key = 0;
+  bool Click = false;
+  int X = 0, Y = 0;
+};
+KeyOrClick PollKeyOrLeftClick();
+// A KeyCode as the text-screen dialogs compare it: an ordinary key its
+// character upper-cased, an extended key its bare scan code.
+int UpperFoldedKey(int code);
 void ShowMouse();
 void HideMouse();
 bool MouseShown();

@@ -419,7 +419,9 @@ TEST_F(ChartEngineTest, PricesOfZeroAreLeftOutOfALogarithmicChart) {
           << "zeros " << c.zeros.size() << " point " << k;
     }
     EXPECT_EQ(CountColour(colour, 0, 445, MaxX, MaxY), 0);
-    if (c.zeros == std::vector<int>{4}) EXPECT_GT(CountColour(colour, 89, 71, 91, 443), 0);
+    if (c.zeros == std::vector<int>{4}) {
+      EXPECT_GT(CountColour(colour, 89, 71, 91, 443), 0);
+    }
   }
 }
 

@@ -46,7 +46,7 @@ class ProfileTest : public testing_store::TempDirTest {
     auto bytes = ReadBytes(Path("Config.BTX"));
     EXPECT_EQ(bytes.size() % 45, 0u);
     std::vector<ImportProfile> out(bytes.size() / 45);
-    std::memcpy(out.data(), bytes.data(), out.size() * 45);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 45);
     return out;
   }
   std::vector<std::string> StoredNames() {

@@ -37,7 +37,7 @@ template <class Rec>
 std::vector<Rec> Records(const std::string& path) {
   std::string bytes = ReadAll(path);
   std::vector<Rec> out(bytes.size() / sizeof(Rec));
-  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(Rec));
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(Rec));
   return out;
 }
 

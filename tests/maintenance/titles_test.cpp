@@ -78,7 +78,7 @@ class TitlesTest : public ::testing::Test {
   std::vector<TitleRecord> Records() {
     std::string bytes = ReadAll(dir_.path() + "/TITEL.DAT");
     std::vector<TitleRecord> out(bytes.size() / sizeof(TitleRecord));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(TitleRecord));
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(TitleRecord));
     return out;
   }
 

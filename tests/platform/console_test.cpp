@@ -71,6 +71,25 @@ TEST_F(ConsoleTest, ExtendedKeysArriveAsZeroThenScanCode) {
   EXPECT_EQ(scan::AltLetter('1'), 0);
 }
 
+// KeyCode keeps an extended key apart from the character with its scan
+// code; the folded form gives both the same number again.
+TEST_F(ConsoleTest, KeyCodesKeepExtendedKeysApartFromCharacters) {
+  headless::Extended(scan::kUp);
+  headless::Keys("H\xC3\xA4");
+  headless::Extended(scan::AltDigit('0'));
+  const int up = ReadKeyCode(), letter = ReadKeyCode(), umlaut = ReadKeyCode(), alt0 = ReadKeyCode();
+  EXPECT_EQ(up, 372);
+  EXPECT_EQ(letter, 'H');
+  EXPECT_EQ(umlaut, 0x84);
+  EXPECT_EQ(alt0, 300 + 129);
+  EXPECT_TRUE(key::IsExtended(up));
+  EXPECT_FALSE(key::IsExtended(umlaut));
+  EXPECT_EQ(key::Folded(up), key::Folded(letter));
+  EXPECT_EQ(key::Folded(umlaut), 0x84);
+  EXPECT_EQ(scan::AltDigit('1'), 120);
+  EXPECT_FALSE(KeyPressed());
+}
+
 TEST_F(ConsoleTest, MouseDriverCountsPressesAndReleasesWithinRanges) {
   ASSERT_TRUE(MouseDrvReset());
   MouseDrvXRange(100, 200);

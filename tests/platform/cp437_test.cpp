@@ -30,5 +30,15 @@ TEST(Cp437, CharactersWithoutCp437FormAreReplaced) {
   EXPECT_FALSE(IsValidUtf8("M\x81ller"));
 }
 
+TEST(Cp437, OverlongAndSurrogateFormsAreNotUtf8) {
+  // An overlong "../" must not become a path step; nor a surrogate a character.
+  for (const char* s : {"\xC0\xAE\xC0\xAE\xC0\xAF", "\xC1\xA2", "\xE0\x80\xAF", "\xED\xA0\x80",
+                        "\xF4\x90\x80\x80"}) {
+    EXPECT_FALSE(IsValidUtf8(s)) << s;
+    EXPECT_EQ(Utf8ToCp437(s).find_first_of("./b"), std::string::npos) << s;
+  }
+  EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));  // U+1F600 stays valid
+}
+
 }  // namespace
 }  // namespace zov
