@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "ui/strings.h"
+#include "base/strings.h"
 
 namespace zov {
 
