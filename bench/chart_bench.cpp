@@ -57,7 +57,7 @@ void BM_LineChartScreen(benchmark::State& state) {
   long drawn = 0;
   for (int i = 0; i < GraphWidth() * GraphHeight(); ++i) drawn += GraphPixels()[i] != 0;
   state.counters["drawn_pixels"] = static_cast<double>(drawn);
-  WriteGraphPng("/tmp/zov_chart_bench.png");
+  (void)WriteGraphPng("/tmp/zov_chart_bench.png");
   EndChartGraphics();
   headless::Stop();
 }
@@ -89,7 +89,7 @@ void BM_LineChartKey(benchmark::State& state) {
     std::string day = "19920102";
     for (int d = 0; d < 600; ++d) {
       Float48 f;
-      EncodeFloat48(RoundToFloat48(100 + 20 * std::sin(d / 15.0) + 0.1 * d), f);
+      (void)EncodeFloat48(RoundToFloat48(100 + 20 * std::sin(d / 15.0) + 0.1 * d), f);
       const PriceRecord rec = MakePriceRecord(day, f, 'T');
       out.write(reinterpret_cast<const char*>(&rec), sizeof rec);
       day = NextBusinessDay(day);

@@ -29,17 +29,17 @@ inline void BuildData(ChartData& d) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d%02d%02d", 2020 + k / 336, 1 + (k / 28) % 12, 1 + k % 28);
     Float48 f;
-    EncodeFloat48(120 + 25 * std::sin(k / 9.0) + 10 * std::sin(k / 31.0) + k * 0.05, f);
-    AddPriceNode(date, f, history);
+    (void)EncodeFloat48(120 + 25 * std::sin(k / 9.0) + 10 * std::sin(k / 31.0) + k * 0.05, f);
+    (void)AddPriceNode(date, f, history);
   }
   int n = 0;
-  for (PriceNode* p = history.Head; p && n < 100; p = p->Next, ++n) AddPriceNode(p->Datum, p->Kurs, d.Prices);
+  for (PriceNode* p = history.Head; p && n < 100; p = p->Next, ++n) (void)AddPriceNode(p->Datum, p->Kurs, d.Prices);
   const int windows[4] = {38, 100, 200, 90};
   d.Low = 1e9;
   d.High = 0;
   for (int i = 0; i < 4; ++i) {
     Float48 lo, hi;
-    MovingAverageSeries(windows[i], 100, history, d.Averages[i], lo, hi);
+    (void)MovingAverageSeries(windows[i], 100, history, d.Averages[i], lo, hi);
     d.Low = std::min(d.Low, lo.ToDouble());
     d.High = std::max(d.High, hi.ToDouble());
   }

@@ -35,19 +35,19 @@ const std::string& BenchFolder() {
 // A price file of exactly `records` records built by the daily rule.
 void MakePriceFile(std::string_view dosName, std::int32_t records) {
   PriceFile f;
-  OpenPriceFile(dosName, f, FileOpenMode::CreateEmpty);
+  (void)OpenPriceFile(dosName, f, FileOpenMode::CreateEmpty);
   TitleNode node;
-  EncodeFloat48(0.0, node.KursMin);
-  EncodeFloat48(1e30, node.KursMax);
+  (void)EncodeFloat48(0.0, node.KursMin);
+  (void)EncodeFloat48(1e30, node.KursMax);
   std::string day = "19900102";
   std::int32_t n = 0;
   for (int i = 0; n < records; ++i, day = NextBusinessDay(day)) {
     Float48 kurs;
-    EncodeFloat48(100.0 + (i % 97), kurs);
-    AppendDailyPrice(f, node, MakePriceRecord(day, kurs, 'T'), AppendVariant::Import);
-    PriceRecordCount(f, n);
+    (void)EncodeFloat48(100.0 + (i % 97), kurs);
+    (void)AppendDailyPrice(f, node, MakePriceRecord(day, kurs, 'T'), AppendVariant::Import);
+    (void)PriceRecordCount(f, n);
   }
-  TruncatePriceFile(f, records);
+  (void)TruncatePriceFile(f, records);
 }
 
 void BM_LoadPriceSeries300Of10000(benchmark::State& state) {
@@ -68,12 +68,12 @@ BENCHMARK(BM_LoadPriceSeries300Of10000);
 void BM_LoadTitleList5000(benchmark::State& state) {
   BenchFolder();
   static bool made = [] {
-    OpenTitleFile();
+    (void)OpenTitleFile();
     // Names in scrambled order, so the list really has to be sorted.
     for (int i = 0; i < 5000; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "Titel %05d", (i * 7919) % 5000);
-      AppendTitle(MakeNewTitleRecord(name, "T0"));
+      (void)AppendTitle(MakeNewTitleRecord(name, "T0"));
     }
     CloseTitleFile();
     return true;

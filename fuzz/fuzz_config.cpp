@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zov::fuzz::ScratchDir();
   zov::fuzz::WriteScratchFile("CONFIG.ZOV", data, size);
   zov::ConfigRecord rec;
-  zov::LoadConfig(rec);
+  (void)zov::LoadConfig(rec);
   (void)zov::DirectoryPrefix(rec.TitlePath.View());
   (void)zov::DirectoryPrefix(rec.PricePath.View());
   return 0;

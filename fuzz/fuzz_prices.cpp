@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string from, to;
     zov::PriceSeries series;
     zov::Float48 lowest, highest;
-    zov::LoadPriceSeries("FUZZ", 400, kind, from, to, series, lowest, highest);
+    (void)zov::LoadPriceSeries("FUZZ", 400, kind, from, to, series, lowest, highest);
     if (kind == 'T') {
       zov::PriceSeries averages;
-      zov::MovingAverageSeries(38, 400, series, averages, lowest, highest);
+      (void)zov::MovingAverageSeries(38, 400, series, averages, lowest, highest);
       zov::FreePriceList(averages);
     }
     zov::FreePriceList(series);
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (zov::OpenPriceFile("FUZZ", file, zov::FileOpenMode::ReadOnly) == 0) {
     std::int32_t pos = 1 << 30;
     zov::PriceRecord rec;
-    zov::FindLastOfKind(file, 'W', pos, rec);
+    (void)zov::FindLastOfKind(file, 'W', pos, rec);
     zov::ClosePriceFile(file);
   }
   return 0;

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& dir = zov::fuzz::ScratchDir();
   zov::fuzz::WriteScratchFile("zov.ini", data, size);
-  zov::LoadSettings(dir + "zov.ini");
+  (void)zov::LoadSettings(dir + "zov.ini");
   (void)zov::SettingValue("LPT1");
   (void)zov::ResolveDrivePath("A:\\KURSE\\TITEL.DAT");
   zov::ResetDrives(dir);

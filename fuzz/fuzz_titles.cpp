@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zov::SetConfigDefaults(zov::Config);
   zov::fuzz::WriteScratchFile("TITEL.DAT", data, size);
   zov::TitleList list;
-  zov::LoadTitleList(list);
+  (void)zov::LoadTitleList(list);
   (void)zov::FindTitleByName("SIEMENS", list);
   (void)zov::FindTitleByWPK("723610", list);
   zov::FreeTitleList(list);

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         return Fail("Kurs nicht gespeichert", rc);
     }
     std::int32_t n = 0;
-    PriceRecordCount(f, n);
+    if (int rc = PriceRecordCount(f, n)) return Fail("Kursdatei nicht lesbar", rc);
     records += n;
     if (int rc = SyncPriceFile(f)) return Fail("Kursdatei nicht gesichert", rc);
   }

@@ -69,7 +69,7 @@ int MarketStatistics(std::string_view exchange, PriceSeries& ad, int& adDays,
     double value =
         moved == 0 ? kAdValueNoMove : Float48Mul(Float48Div(slots[i].Advances, moved), 100.0);
     Float48 f;
-    EncodeFloat48(value, f);
+    (void)EncodeFloat48(value, f);  // a percentage (or the no-move value) fits
     if (AddPriceNode(std::string_view(slots[i].Date).substr(0, 8), f, ad) != 0) {
       FreePriceList(ad);
       return kOutOfMemory;

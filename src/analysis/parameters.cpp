@@ -126,7 +126,7 @@ void StoreNumber(int entry, double v) {
   switch (entry) {
     case 2: Config.AnalysisDays.Set(whole()); break;
     case 3: Config.MovingAverageDays.Set(whole()); break;
-    case 4: EncodeFloat48(v, Config.BreakthroughPercent); break;
+    case 4: (void)EncodeFloat48(v, Config.BreakthroughPercent); break;  // "9.9" fits
     case 5: Config.MomentumDays.Set(whole()); break;
     case 6: Config.RsiDays.Set(whole()); break;
     case 7: Config.OverboughtDays.Set(whole()); break;

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/png_writer.h"
+#include "platform/result_codes.h"
 #include "store/config.h"
 #include "ui/hardcopy.h"
 #include "ui/printer.h"
@@ -50,7 +51,7 @@ std::string NextChartPictureName() {
 
 int SaveChartPicture(std::string& name) {
   name = NextChartPictureName();
-  if (name.empty()) return 5;
+  if (name.empty()) return kAccessDenied;
   const std::string target = OsPath(name);
   // Written under a scratch name first, so no half picture carries the name.
   const std::string scratch = target + ".~~~";
@@ -59,7 +60,7 @@ int SaveChartPicture(std::string& name) {
     return DosErrorFromErrno(EIO);
   }
   if (int err = ReplaceFile(scratch, target); err != 0) {
-    RemoveFile(scratch);
+    (void)RemoveFile(scratch);  // best effort: a stale one goes at the next start
     name.clear();
     return err;
   }

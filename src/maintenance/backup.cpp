@@ -95,7 +95,7 @@ int CopyBlocks(int src, int dst, CopyFault fault) {
     if (fault == CopyFault::ShortWrite && got > 0) return kCopyDiskFull;
     if (got > 0) {
       int rc = WriteAt(dst, block, static_cast<std::size_t>(got), p);
-      if (rc == 101) return kCopyDiskFull;
+      if (rc == kDiskFull) return kCopyDiskFull;
       if (rc != 0) return rc;
     }
     long reread = ReadBlock(dst, back, static_cast<std::size_t>(got), p);
@@ -200,18 +200,18 @@ int CopyFile(std::string_view source, std::string_view target) {
   if (int rc = OpenFileForReading(srcOs, src); rc != 0) return rc;
   std::int64_t size = 0;
   if (int rc = FileSize(src, size); rc != 0) {
-    CloseFile(src);
+    (void)CloseFile(src);  // only read
     return rc;
   }
   long long room = TargetFreeSpace(target, dstOs);
   if (static_cast<long long>(size) >= room) {
-    CloseFile(src);
+    (void)CloseFile(src);  // only read
     return room < 0 ? kCopyNoMedium : kCopyDiskFull;
   }
   // An unmapped drive letter would otherwise name a file in the current
   // directory.
   if (HasDriveLetter(target) && DriveOsDirectory(UpCaseChar(target[0])).empty()) {
-    CloseFile(src);
+    (void)CloseFile(src);  // only read
     return kCopyNoMedium;
   }
 
@@ -221,18 +221,18 @@ int CopyFile(std::string_view source, std::string_view target) {
   const std::string scratch = dstOs + ".tmp~";
   int dst = -1;
   if (int rc = OpenFileForWriting(scratch, WriteOpen::Scratch, dst); rc != 0) {
-    CloseFile(src);
-    return rc == 101 ? kCopyDiskFull : rc;
+    (void)CloseFile(src);  // only read
+    return rc == kDiskFull ? kCopyDiskFull : rc;
   }
   int result = CopyBlocks(src, dst, TakeFault(dstOs));
   if (result == 0) result = SyncFile(dst);
   if (result == 0) result = CompareFiles(src, dst);
-  CloseFile(src);
+  (void)CloseFile(src);  // only read
   if (int closed = CloseFile(dst); closed != 0 && result == 0) result = closed;
   if (result == 0) result = RenameFile(scratch, dstOs);
   if (result != 0) {
-    RemoveFile(scratch);
-    return result == 101 ? kCopyDiskFull : result;
+    (void)RemoveFile(scratch);  // best effort: the copy's error is the one reported
+    return result == kDiskFull ? kCopyDiskFull : result;
   }
   SyncDirectoryOf(dstOs);
   return 0;
@@ -404,7 +404,10 @@ void RestoreFiles() {
       lineUsed = false;
     }
   }
-  LoadTitleList();
+  if (LoadTitleList() != 0)
+    ShowMessageLines("Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
+                     std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
+                     std::string("   Kurse sind nicht verfügbar."_cp));
   ShowCount(row, lineUsed, copied, "eingelagert");
 }
 

@@ -5,12 +5,14 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/result_codes.h"
+
 namespace zov {
 
 // CopyFile results besides 0 and the file system's error numbers.
 inline constexpr int kCopyNoMedium = -1;   // target drive gives no free space
 inline constexpr int kCopySameOrBad = -2;  // same file, or the copy reads back differently
-inline constexpr int kCopyDiskFull = 101;  // not enough room, or a short write
+inline constexpr int kCopyDiskFull = kDiskFull;  // not enough room, or a short write
 
 // Copies source to target (CP437 program paths, "X:" drive letters
 // allowed) and verifies the copy byte for byte. The copy is written beside

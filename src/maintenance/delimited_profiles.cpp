@@ -30,7 +30,7 @@ int ReadAllSettings(std::vector<DelimitedSettings>& out, std::string& osPath) {
     if (rc != 0 || got != kDelimitedSettingsSize) break;
     out.push_back(s);
   }
-  CloseFile(fd);
+  (void)CloseFile(fd);  // only read
   return rc;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
@@ -18,8 +19,6 @@ ProfileFile ProfileConfig;
 
 namespace {
 
-constexpr int kNotOpen = 6;
-constexpr int kReadPastEnd = 100;
 constexpr int kLargestColumn = 255;
 
 constexpr std::string_view kCritical = "Kritischer Disketten/Plattenfehler";
@@ -73,14 +72,14 @@ int CreateEmptyProfileFileIfMissing() {
   int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);
   if (rc != 0) return rc;
   rc = SyncFile(fd);
-  CloseFile(fd);
+  (void)CloseFile(fd);  // synced: the close adds nothing
   return rc;
 }
 
 int OpenProfileFile(ProfileFile& file) {
   CloseProfileFile(file);
   std::string os = ResolveExistingPath(kProfileFileName);
-  if (os.empty()) return 2;
+  if (os.empty()) return kFileNotFound;
   int fd = -1;
   if (int rc = OpenFileForWriting(os, WriteOpen::Existing, fd); rc != 0) return rc;
   file.Fd = fd;
@@ -89,7 +88,8 @@ int OpenProfileFile(ProfileFile& file) {
 }
 
 void CloseProfileFile(ProfileFile& file) {
-  CloseFile(file.Fd);
+  // Every record went out with its own write, whose error was reported.
+  (void)CloseFile(file.Fd);
   file.OsPathName.clear();
 }
 
@@ -173,14 +173,14 @@ int RemoveProfileRecord(std::int32_t skip, ProfileFile& file) {
   }
   if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
   if (rc != 0) {
-    RemoveFile(scratch);
+    (void)RemoveFile(scratch);  // best effort: the first error is the one reported
     return rc;
   }
   CloseProfileFile(file);
   int err = ReplaceFile(scratch, target);
   if (err != 0) {
-    RemoveFile(scratch);
-    OpenProfileFile(file);
+    (void)RemoveFile(scratch);  // best effort: the first error is the one reported
+    (void)OpenProfileFile(file);  // the old file again; the replace's error is the one reported
     return err;
   }
   return OpenProfileFile(file);

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::string_view kPriceTemplate = "9999999.99";
 constexpr int kKeyReturn = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
-constexpr int kNotOpen = 6;
 constexpr std::int32_t kTailBlock = 512;  // records per block read
 constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;
 
@@ -66,7 +66,7 @@ int CopyRecords(const PriceFile& from, PriceFile& to) {
   for (std::int32_t p = 0; rc == 0 && p < n;) {
     std::int32_t got = 0;
     rc = ReadPriceBlock(from, p, std::min(kTailBlock, n - p), block.data(), got);
-    if (rc == 0 && got == 0) rc = 100;
+    if (rc == 0 && got == 0) rc = kReadPastEnd;
     if (rc == 0)
       rc = WriteAt(to.Fd, block.data(), static_cast<std::size_t>(got) * kPriceRecordSize,
                    static_cast<std::int64_t>(p) * static_cast<std::int64_t>(kPriceRecordSize));
@@ -189,7 +189,7 @@ int WriteBackCorrection(PriceFile& file, const CorrectionRows& rows) {
   ClosePriceFile(copy);
   if (rc == 0) rc = ReplaceFile(scratchOs, oldOs);
   if (rc != 0) {
-    RemoveFile(scratchOs);
+    (void)RemoveFile(scratchOs);  // best effort: the first error is the one reported
     return rc;
   }
   // The open file is the corrected one from now on.

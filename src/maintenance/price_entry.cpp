@@ -137,7 +137,11 @@ void RunSingleEntry(EntrySlots& slots) {
   slot.New = EmptyRecord();
   // Creating never truncates: a file that exists but would not open keeps
   // its records.
-  OpenPriceFile(title->DosName.View(), slot.File, FileOpenMode::OpenOrCreate);
+  if (OpenPriceFile(title->DosName.View(), slot.File, FileOpenMode::OpenOrCreate) != 0) {
+    ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei", FileLabel(*title));
+    CurrentTitle.Set(title);
+    return;
+  }
   PriceRecord last;
   int rc = ReadLastRecord(slot.File, last);
   if (rc == kEmptyPriceFile) {
@@ -553,7 +557,7 @@ int RecomputeTitleExtremes(const PriceFile& file, TitleNode& title) {
   int rc = PriceRecordCount(file, n);
   if (rc != 0) return rc;
   Float48 lo, hi;
-  EncodeFloat48(kNoKursMin, lo);
+  (void)EncodeFloat48(kNoKursMin, lo);  // a constant that fits
   bool any = false;
   std::vector<PriceRecord> block(256);
   for (std::int32_t p = 0; p < n;) {

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -81,11 +82,12 @@ int LogFlush(ImportLogFile& log, bool quiet = false) {
   if (log.Fd < 0 || log.Pending.empty()) return 0;
   int rc = WriteNext(log.Fd, log.Pending.data(), log.Pending.size());
   log.Pending.clear();
-  if (rc != 0 && quiet) CloseFile(log.Fd);
+  // After a failed write the log is given up; its close adds nothing.
+  if (rc != 0 && quiet) (void)CloseFile(log.Fd);
   if (rc != 0 && !quiet) {
     // Without its log the run's prices can no longer be taken out again;
     // the user hears of it once, and the log is written no further.
-    CloseFile(log.Fd);
+    (void)CloseFile(log.Fd);
     ShowMessageLines(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp,
                      Trim(Config.TitlePath.View()) + std::string(kScratchFileName),
                      "             Bitte prüfen ! "_cp);
@@ -94,8 +96,8 @@ int LogFlush(ImportLogFile& log, bool quiet = false) {
 }
 
 void LogClose(ImportLogFile& log, bool quiet = false) {
-  LogFlush(log, quiet);
-  CloseFile(log.Fd);
+  (void)LogFlush(log, quiet);  // reported inside unless quiet
+  (void)CloseFile(log.Fd);     // a scratch file: its flushed records are all it holds
 }
 
 void LogPut(ImportLogFile& log, char mark) {
@@ -125,7 +127,7 @@ struct LogReader {
   int Fd = -1;
   char Buf[kLogBlock];
   std::size_t Pos = 0, End = 0;
-  ~LogReader() { CloseFile(Fd); }
+  ~LogReader() { (void)CloseFile(Fd); }  // only read
   // The mark of the next record; ' ' at the end of the log.
   char Next() {
     if (Pos + 2 > End) {
@@ -691,7 +693,7 @@ void DeleteImportedPrices(ImportRun& run) {
         std::int32_t first = std::max(floor->second, top - kSearchBlock);
         std::int32_t got = 0;
         rc = ReadPriceBlock(prices, first, top - first, buf, got);
-        if (rc == 0 && got != top - first) rc = 100;
+        if (rc == 0 && got != top - first) rc = kReadPastEnd;
         for (std::int32_t i = got - 1; rc == 0 && i >= 0; --i) {
           if (buf[i].Datum.View() == key && buf[i].Kurs == price) {
             found = first + i;
@@ -732,8 +734,10 @@ void DeleteImportedPrices(ImportRun& run) {
                    "               Bitte prüfen ! "_cp);
   }
   host.DeletionDone(run);
-  CloseFile(log.Fd);
-  RemoveFile(run.Log.OsPathName);
+  // The log has served: a scratch file left behind is removed at the next
+  // start.
+  (void)CloseFile(log.Fd);
+  (void)RemoveFile(run.Log.OsPathName);
 }
 
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
@@ -744,7 +748,7 @@ int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
   for (std::int32_t p = 0; rc == 0 && p < n;) {
     std::int32_t got = 0;
     rc = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got);
-    if (rc == 0 && got == 0) rc = 100;
+    if (rc == 0 && got == 0) rc = kReadPastEnd;
     for (std::int32_t i = 0; rc == 0 && i < got; ++i) {
       if (buf[i].Kurstyp != 'T') continue;
       rc = AppendDailyPrice(merge, *run.Title, buf[i], AppendVariant::Import);
@@ -862,9 +866,11 @@ bool ImportOneTitle(ImportRun& run) {
     }
     PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
     run.Failed = true;
-    OpenPriceFile(title.DosName.View(), prices);
+    // The old file again, for its extremes; when it does not open the
+    // extremes stay as they are (the failure was just reported).
+    (void)OpenPriceFile(title.DosName.View(), prices);
   }
-  RemoveFile(mergeOs);
+  (void)RemoveFile(mergeOs);  // a scratch file left behind is removed at the next start
   // Storing into the new file moved the title's KursMin/KursMax; the old
   // file stays, so they follow its prices again.
   if (prices.IsOpen() && RecomputeTitleExtremes(prices, title) != 0) {

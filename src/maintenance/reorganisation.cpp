@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -82,7 +83,7 @@ bool ReadWhole(const std::string& os, std::string& out) {
     out.resize(static_cast<std::size_t>(size));
     ok = ReadAt(fd, out.data(), out.size(), 0, got) == 0 && got == out.size();
   }
-  CloseFile(fd);
+  (void)CloseFile(fd);  // only read
   return ok;
 }
 
@@ -97,7 +98,7 @@ bool SameContent(const std::string& osA, const std::string& osB) {
 bool ReorganiseTitleFile() {
   const std::string neuOs = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kNewTitleFile));
   const std::string titleOs = TitleFileOsPath();
-  int rc = TitleFileIsOpen() ? 0 : 6;
+  int rc = TitleFileIsOpen() ? 0 : kNotOpen;
   int fd = -1;
   if (rc == 0) rc = OpenFileForWriting(neuOs, WriteOpen::Scratch, fd);
   const bool created = fd >= 0;
@@ -110,13 +111,13 @@ bool ReorganiseTitleFile() {
   if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
   if (rc != 0) {
     // An unfinished new file is of no use; the old one is untouched.
-    if (created) RemoveFile(neuOs);
+    if (created) (void)RemoveFile(neuOs);  // best effort: a stale one goes at the next start
     TitleFileError();
     return false;
   }
   // A title file that is already compact and in order stays untouched.
   if (SameContent(neuOs, titleOs)) {
-    RemoveFile(neuOs);
+    (void)RemoveFile(neuOs);  // best effort: a stale one goes at the next start
   } else {
     // The new file goes over the old one in one rename: a crash leaves one
     // of the two complete files.
@@ -146,12 +147,12 @@ struct PriceResult {
 // counts as an empty one. 0 or an error number.
 int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::string& toKey, PriceResult& out,
                std::vector<PriceRecord>& kept, bool& missing) {
-  EncodeFloat48(kLowStart, out.Lowest);
-  EncodeFloat48(0.0, out.Highest);
+  (void)EncodeFloat48(kLowStart, out.Lowest);  // constants: both fit
+  (void)EncodeFloat48(0.0, out.Highest);
   kept.clear();
   PriceFile old;
   int rc = OpenPriceFile(dosName, old, FileOpenMode::ReadOnly);
-  missing = rc == 2;
+  missing = rc == kFileNotFound;
   if (missing) return 0;
   if (rc != 0) return rc;
   std::int32_t n = 0;
@@ -164,7 +165,7 @@ int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::
     std::int32_t want = std::min(kBlockRecords, n - j);
     std::int32_t got = 0;
     rc = ReadPriceBlock(old, j, want, block.data(), got);
-    if (rc == 0 && got < want) rc = 100;
+    if (rc == 0 && got < want) rc = kReadPastEnd;
     if (rc != 0) return rc;
     for (std::int32_t i = 0; i < got; ++i) {
       const PriceRecord& r = block[static_cast<std::size_t>(i)];
@@ -212,7 +213,7 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
     ~NeuGuard() {
       if (!Os.empty()) {
         ClosePriceFile(File);
-        RemoveFile(Os);
+        (void)RemoveFile(Os);  // best effort: a stale one goes at the next start
       }
     }
   } guard{neu, neu.OsPathName};

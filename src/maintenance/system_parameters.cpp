@@ -227,7 +227,7 @@ void ParameterScreen::EditPath(int field) {
     Config.TitlePath.Set(path);
     if (LoadTitleList() != 0) {
       Config.TitlePath.Set(old);
-      LoadTitleList();
+      (void)LoadTitleList();  // the title file it came from; the message says what failed
       ShowMessageLines("Datei-Fehler", "", "  Die Titeldatei kann dort nicht angelegt werden!");
       current_ = editing;
       key_ = 0;
@@ -316,7 +316,8 @@ void ParameterScreen::WaitOk() {
   DrawValue(kOkField);
   key_ = code;
   if (code == kKeyEnter) {
-    if (AskJaNein("Parameter speichern ? ", true)) SaveConfig(Config);
+    if (AskJaNein("Parameter speichern ? ", true) && SaveConfig(Config) != 0)
+      ShowMessageLines("Datei-Fehler", "", "  Die Parameter konnten nicht gesichert werden!");
     done_ = true;
   } else if (code == kKeyEsc) {
     cancel_ = true;

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/result_codes.h"
 
 namespace zov {
 namespace {
@@ -56,7 +57,7 @@ TextLineReader::~TextLineReader() { CloseTextLines(*this); }
 int OpenTextLines(std::string_view cp437Path, TextLineReader& r) {
   CloseTextLines(r);
   std::string os = ResolveExistingPath(cp437Path);
-  if (os.empty()) return 2;
+  if (os.empty()) return kFileNotFound;
   int fd = -1;
   if (int rc = OpenFileForReading(os, fd); rc != 0) return rc;
   r.Fd = fd;
@@ -68,7 +69,7 @@ int OpenTextLines(std::string_view cp437Path, TextLineReader& r) {
 }
 
 void CloseTextLines(TextLineReader& r) {
-  CloseFile(r.Fd);
+  (void)CloseFile(r.Fd);  // only read
   r.OsPathName.clear();
   r.Pos = r.End = 0;
   r.FileEnd = true;
@@ -77,7 +78,7 @@ void CloseTextLines(TextLineReader& r) {
 }
 
 int RewindTextLines(TextLineReader& r) {
-  if (r.Fd < 0) return 6;
+  if (r.Fd < 0) return kNotOpen;
   if (int rc = RewindFile(r.Fd); rc != 0) return rc;
   r.Pos = r.End = 0;
   r.FileEnd = false;
@@ -92,7 +93,7 @@ bool TextLinesAtEnd(TextLineReader& r) {
 
 int ReadTextLine(TextLineReader& r, std::string& line) {
   line.clear();
-  if (TextLinesAtEnd(r)) return 100;
+  if (TextLinesAtEnd(r)) return kReadPastEnd;
   std::string raw;
   bool truncated = false;
   for (;;) {

@@ -164,10 +164,12 @@ bool StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
   }
   node = MakeTitleNode(rec);
   if (!node) {
-    // The record must not stay live without its node.
-    MarkTitleDeleted(rec);
-    (void)ErasePriceFile(dosName);  // an empty file left is harmless
+    // The record must not stay live without its node. When it cannot be
+    // marked it stays live on disk, and so does its price file.
+    const int marked = MarkTitleDeleted(rec);
+    if (marked == 0) (void)ErasePriceFile(dosName);  // an empty file left is harmless
     MemoryError();
+    if (marked != 0) DiskError("     speichern des Titels in der Titeldatei.");
     return false;
   }
   InsertTitleSorted(node);

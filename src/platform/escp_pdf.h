@@ -29,7 +29,7 @@ namespace zov {
 enum class PaperSize { A4, Letter };
 
 // "A4" or "Letter" (case ignored, blanks around allowed).
-bool ParsePaperSize(std::string_view text, PaperSize& out);
+[[nodiscard]] bool ParsePaperSize(std::string_view text, PaperSize& out);
 
 // Every position and size of the layout is counted in units of 1/2160
 // inch: every pitch, line spacing and dot density of the printer is a
@@ -76,6 +76,6 @@ std::vector<EscpPage> LayOutEscp(std::string_view bytes, PaperSize paper);
 
 // Writes the pages of a byte stream as PDF to an open file. 0, or an
 // errno value when the file could not be written.
-int WriteEscpPdf(std::string_view bytes, PaperSize paper, int fd);
+[[nodiscard]] int WriteEscpPdf(std::string_view bytes, PaperSize paper, int fd);
 
 }  // namespace zov

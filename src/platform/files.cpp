@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/file_faults.h"
+#include "platform/result_codes.h"
 
 namespace zov {
 namespace {
@@ -137,7 +138,7 @@ int WriteLoop(int fd, const void* data, std::size_t size, std::int64_t offset, b
                              positioned);
     if (n == -EINTR) continue;
     if (n < 0) return DosErrorFromErrno(static_cast<int>(-n));
-    if (n == 0) return 101;
+    if (n == 0) return kDiskFull;
     put += static_cast<std::size_t>(n);
   }
   return 0;
@@ -164,7 +165,7 @@ int OpenFileForReading(const std::string& osPath, int& fd) {
   struct stat st;
   if (fstat(f, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(f);
-    return 5;
+    return kAccessDenied;
   }
   fd = f;
   return 0;
@@ -180,14 +181,14 @@ int OpenFileForWriting(const std::string& osPath, WriteOpen how, int& fd) {
     // A scratch file left by a dead run (or anything planted under its
     // name) goes first; a folder of that name is an error.
     if (exists) {
-      if (S_ISDIR(st.st_mode)) return 5;
+      if (S_ISDIR(st.st_mode)) return kAccessDenied;
       if (int err = Step(); err != 0) return DosErrorFromErrno(err);
       if (unlink(osPath.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
     }
     flags |= O_CREAT | O_EXCL;
     creates = true;
   } else {
-    if (exists && S_ISLNK(st.st_mode)) return 5;
+    if (exists && S_ISLNK(st.st_mode)) return kAccessDenied;
     if (!exists && how == WriteOpen::OpenOrCreate) {
       flags |= O_CREAT | O_EXCL;
       creates = true;
@@ -196,10 +197,10 @@ int OpenFileForWriting(const std::string& osPath, WriteOpen how, int& fd) {
   if (creates)
     if (int err = Step(); err != 0) return DosErrorFromErrno(err);
   int f = open(osPath.c_str(), flags, 0644);
-  if (f < 0) return errno == ELOOP ? 5 : DosErrorFromErrno(errno);
+  if (f < 0) return errno == ELOOP ? kAccessDenied : DosErrorFromErrno(errno);
   if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(f);
-    return 5;
+    return kAccessDenied;
   }
   if (creates) SyncDirectoryOf(osPath);
   fd = f;
@@ -257,7 +258,7 @@ int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offse
     ssize_t n = FaultyPwrite(fd, static_cast<const char*>(data), size, static_cast<off_t>(offset), true);
     if (n == static_cast<ssize_t>(size)) return 0;
     if (n == -EINTR) continue;
-    rc = n < 0 ? DosErrorFromErrno(static_cast<int>(-n)) : 101;
+    rc = n < 0 ? DosErrorFromErrno(static_cast<int>(-n)) : kDiskFull;
     break;
   }
   // Nothing of a failed record stays behind the old end of the file.
@@ -401,7 +402,7 @@ int WriteFileAtomic(const std::string& osPath, const void* data, std::size_t siz
   if (rc == 0) rc = closed;
   if (rc == 0) rc = RenameFile(tmp, osPath);
   if (rc != 0) {
-    RemoveFile(tmp);
+    (void)RemoveFile(tmp);  // best effort: the first error is the one reported
     return rc;
   }
   SyncDirectoryOf(osPath);
@@ -423,15 +424,15 @@ int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath) {
 int DosErrorFromErrno(int err) {
   switch (err) {
     case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case ENOSPC: return 101;
-    case EIO: return 162;
-    default: return 100 + (err % 50 == 0 ? 1 : 0);
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: return kAccessDenied;
+    case EBADF: return kNotOpen;
+    case ENOMEM: return kNotEnoughMemory;
+    case ENOSPC: return kDiskFull;
+    case EIO: return kDeviceFault;
+    default: return err % 50 == 0 ? kDiskFull : kReadPastEnd;
   }
 }
 

@@ -43,7 +43,7 @@ enum class WriteOpen {
 // nor is anything but a regular file accepted.
 [[nodiscard]] int OpenFileForWriting(const std::string& osPath, WriteOpen how, int& fd);
 // Closes fd (when open) and sets it to -1; the close's error, if any.
-int CloseFile(int& fd);
+[[nodiscard]] int CloseFile(int& fd);
 
 // Reads up to size bytes at a byte offset; got is short only at the end
 // of the file.
@@ -68,7 +68,7 @@ int CloseFile(int& fd);
 // is replaced, never followed).
 [[nodiscard]] int RenameFile(const std::string& fromOsPath, const std::string& toOsPath);
 // Removes a file (a link itself, never its target); 0 also when missing.
-int RemoveFile(const std::string& osPath);
+[[nodiscard]] int RemoveFile(const std::string& osPath);
 // Creates a folder; 0 also when it exists.
 [[nodiscard]] int MakeFolder(const std::string& osPath);
 

@@ -143,7 +143,7 @@ void DetectGraph(int& driver, int& mode);
 void InitGraph(int& driver, int& mode, std::string_view searchPath);
 
 // Code of the last failing operation (grOk when none); reading resets it.
-int GraphResult();
+[[nodiscard]] int GraphResult();
 
 // German error text for a code (CP437).
 std::string GraphErrorMsg(int code);

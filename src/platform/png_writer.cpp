@@ -59,7 +59,7 @@ int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2) {
   if (rc == 0) rc = WriteAt(fd, bytes.data(), size, 0);
   if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
   if (rc != 0) {
-    RemoveFile(osPath);
+    (void)RemoveFile(osPath);  // best effort: the failed write is what is reported
     return grIOerror;
   }
   return grOk;

@@ -15,9 +15,9 @@ namespace zov {
 // 16 colours in use. osPath is a file-system path. Result 0, grNoInitGraph
 // in text mode, grError for an empty rectangle, grIOerror when the file
 // cannot be written.
-int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2);
+[[nodiscard]] int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2);
 // The whole screen.
-int WriteGraphPng(const std::string& osPath);
+[[nodiscard]] int WriteGraphPng(const std::string& osPath);
 
 // A PNG file read as RGB pixels.
 struct PngPicture {
@@ -28,7 +28,7 @@ struct PngPicture {
 
 // Reads any PNG (palette, grey or RGB; alpha is dropped). Result 0 or
 // grIOerror / grError (not a readable PNG).
-int ReadPng(const std::string& osPath, PngPicture& picture);
+[[nodiscard]] int ReadPng(const std::string& osPath, PngPicture& picture);
 
 // Compares the screen rectangle with top left corner (x, y) against the
 // picture, pixel by pixel, by the colours the palette in use shows. Returns

@@ -178,7 +178,8 @@ int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::strin
     fchmod(fd, 0666 & ~mask);
   }
   PaperSize paper = PaperSize::A4;
-  ParsePaperSize(SettingValue(kPaperSetting), paper);
+  // A paper setting that is not known leaves A4.
+  (void)ParsePaperSize(SettingValue(kPaperSetting), paper);
   int err = WriteEscpPdf(bytes, paper, fd);
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;

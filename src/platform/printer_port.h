@@ -67,11 +67,11 @@ inline constexpr int kPrinterTimeOutMs = 30000;
 // a queue name that is not one (only letters, digits and "_.-@/+", not
 // starting with "-": the name reaches the print command as one argument and
 // can never be taken for an option).
-bool ParsePrinterTarget(std::string_view spec, PrinterTarget& out);
+[[nodiscard]] bool ParsePrinterTarget(std::string_view spec, PrinterTarget& out);
 // Sets the target of LPT1 over the setting; an empty text goes back to the
 // setting (or the default). A printout in progress is finished first.
 // false (target unchanged) when the text names nothing.
-bool SetPrinterTarget(std::string_view spec);
+[[nodiscard]] bool SetPrinterTarget(std::string_view spec);
 const PrinterTarget& CurrentPrinterTarget();
 
 // Printer services of port 0 (every other port reports a time-out).
@@ -79,18 +79,18 @@ const PrinterTarget& CurrentPrinterTarget();
 // writing; a command counts as ready when the shell can be run, a PDF
 // folder when it is writable or can be made, a queue when a print command
 // is on the search path.
-std::uint8_t PrinterPortStatus(int port);
+[[nodiscard]] std::uint8_t PrinterPortStatus(int port);
 // Sends bytes; `sent` is how many were taken. The result is the status
 // after the last byte sent: kPrinterStatusOk, or failure bits (time-out for
 // a printer that took nothing for kPrinterTimeOutMs, paper out for a
 // printer device that says so, else kPrinterStatusFailed).
-std::uint8_t PrinterPortWrite(int port, std::string_view bytes, std::size_t& sent);
+[[nodiscard]] std::uint8_t PrinterPortWrite(int port, std::string_view bytes, std::size_t& sent);
 // Ends the printout: closes the file or device, or ends the command's input
 // and waits for it, or writes the PDF file or hands it to the print command.
 // kPrinterStatusOk when everything was delivered (also when nothing was
 // sent), kPrinterStatusFailed when the job had failed, the close or the PDF
 // failed or the (print) command did not end with exit code 0.
-std::uint8_t PrinterPortFinish(int port);
+[[nodiscard]] std::uint8_t PrinterPortFinish(int port);
 // True while a printout has bytes in progress (opened and not finished).
 bool PrinterJobOpen();
 

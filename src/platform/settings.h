@@ -16,7 +16,7 @@ inline constexpr const char* kSettingsFileName = "zov.ini";
 // Reads a settings file (operating-system path) and applies it: drive keys
 // map their letters, the others are stored. 0, or the DOS-style error
 // number of opening or reading it (2 when it does not exist).
-int LoadSettings(const std::string& path);
+[[nodiscard]] int LoadSettings(const std::string& path);
 // The value of a key, "" when it is not set.
 std::string SettingValue(std::string_view key);
 // Sets a key as a line of the file would (command-line overrides); a drive

@@ -608,7 +608,8 @@ void TerminalBackend::LeaveGraphicsView() {
 void TerminalBackend::ChoosePictureMode() {
   pictureChosen_ = true;
   TermGraphics wanted = TermGraphics::kAuto;
-  ParseTermGraphics(SettingValue("GRAPHICS"), wanted);
+  // A setting that is not known leaves the choice to the terminal.
+  (void)ParseTermGraphics(SettingValue("GRAPHICS"), wanted);
   const bool inTmux = std::getenv("TMUX") != nullptr;
   TermImageSupport support;
   if (wanted == TermGraphics::kAuto || wanted != TermGraphics::kText) {

@@ -18,7 +18,7 @@ enum class TermGraphics { kAuto, kText, kSixel, kKitty, kIterm2 };
 
 // The names used by the setting "GRAFIK" of zov.ini and the option
 // --grafik: auto, text, sixel, kitty, iterm2 (any case). false for others.
-bool ParseTermGraphics(std::string_view name, TermGraphics& mode);
+[[nodiscard]] bool ParseTermGraphics(std::string_view name, TermGraphics& mode);
 const char* TermGraphicsName(TermGraphics mode);
 
 // What the terminal answered to the queries.

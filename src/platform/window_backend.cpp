@@ -24,6 +24,7 @@
 #include "platform/font8x16.h"
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
+#include "platform/result_codes.h"
 
 namespace zov {
 
@@ -178,13 +179,13 @@ void ComposeGraphics(std::vector<std::uint32_t>& out, int w, int h) {
 #ifdef ZOV_WINDOW_MODULE
 int WritePngRgb(const std::string& osPath, int w, int h, const std::vector<std::uint8_t>& rgb) {
   FILE* f = std::fopen(osPath.c_str(), "wb");
-  if (!f) return 5;
+  if (!f) return kAccessDenied;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     std::fclose(f);
-    return 5;
+    return kAccessDenied;
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,

@@ -77,7 +77,7 @@ void SetWindowIdleRoutine(std::function<void()> routine);
 const std::function<void()>& WindowIdleRoutine();
 // Writes what the window shows now as an RGB PNG file (osPath). Result 0,
 // or -1 without a window, grIOerror-like 5 when the file cannot be written.
-int SaveWindowScreenshot(const std::string& osPath);
+[[nodiscard]] int SaveWindowScreenshot(const std::string& osPath);
 // Window size in window pixels (0 x 0 without a window).
 void WindowSize(int& width, int& height);
 // Sets the window size as the user would by dragging its border.

@@ -107,7 +107,8 @@ int RunProgram(int argc, char** argv) {
   std::string cwd = CurrentFolder();
   ResetDrives(cwd.empty() ? "." : cwd);
   // The settings file of the data folder first, the command line over it.
-  LoadSettings(kSettingsFileName);
+  // Without a settings file (the usual case) the defaults stay.
+  (void)LoadSettings(kSettingsFileName);
   if (!options.printer.empty()) SetSetting("LPT1", options.printer);
   if (!options.graphics.empty()) SetSetting("GRAPHICS", options.graphics);
   ApplyProgramSettings(options);

@@ -319,7 +319,10 @@ int StartUp(const std::string& adapterArg) {
   AdapterKind = ChooseAdapter(adapterArg);
   if (AdapterKind == 7) BiosVideoMode() = 7;
   FillMenuTable();
-  LoadConfig();
+  // A parameter file that cannot be read is replaced by the defaults; when
+  // even they cannot be saved the run goes on with them (a data folder that
+  // may only be read is reported below).
+  (void)LoadConfig();
   // A data folder that may only be read is shown as it is: nothing in it
   // is created, and the user is told why nothing can be stored.
   const bool writable = DataFolderWritable();
@@ -442,7 +445,7 @@ void ExitProgram(bool skipConfirm) {
   Window(1, 1, 80, 25);
   ClrScr();
   std::string scratch = ResolveExistingPath("TempZov.~~~");
-  if (!scratch.empty()) RemoveFile(scratch);
+  if (!scratch.empty()) (void)RemoveFile(scratch);  // best effort: it goes at the next start too
   GotoXY(1, 1);
   SetCursorShape(kCursorUnderline);
   Halt(0);

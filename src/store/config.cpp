@@ -12,7 +12,8 @@ ConfigRecord Config;
 
 namespace {
 
-void SetF48(Float48& f, double v) { EncodeFloat48(v, f); }
+// The defaults are constants well inside the range of a six-byte real.
+void SetF48(Float48& f, double v) { (void)EncodeFloat48(v, f); }
 
 std::string ConfigOsPath() {
   std::string os = ResolveExistingPath(kConfigFileName);
@@ -73,13 +74,14 @@ int LoadConfig(ConfigRecord& rec) {
       ConfigRecord tmp;
       std::size_t got = 0;
       int rc = ReadNext(fd, &tmp, sizeof tmp, got);
-      CloseFile(fd);
+      (void)CloseFile(fd);  // only read: its close loses nothing
       if (rc == 0 && got == sizeof tmp) {
         rec = tmp;
         return 0;
       }
-      // Too short or unreadable: it is replaced by the defaults.
-      RemoveFile(os);
+      // Too short or unreadable: it is replaced by the defaults (the save
+      // below reports a file that cannot be replaced).
+      (void)RemoveFile(os);
     }
   }
   SetConfigDefaults(rec);

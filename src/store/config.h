@@ -76,11 +76,11 @@ void SetConfigDefaults(ConfigRecord& rec);
 // longer file is kept as it is). A missing or short file (deleted) is
 // replaced by the defaults, which are then saved; the result is then that
 // of SaveConfig. 0 or a DOS-style error number.
-int LoadConfig(ConfigRecord& rec = Config);
+[[nodiscard]] int LoadConfig(ConfigRecord& rec = Config);
 // Replaces CONFIG.ZOV in the current directory with the record (written
 // to a temporary file, synced, renamed over the old one). 0 or a DOS-style
 // error number; the record itself is never changed.
-int SaveConfig(const ConfigRecord& rec = Config);
+[[nodiscard]] int SaveConfig(const ConfigRecord& rec = Config);
 
 // Directory text (TitlePath, PricePath) trimmed of blanks, with a '/'
 // appended when it is missing; "" stays "" (current directory).

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result_codes.h"
+
 namespace zov {
 
 // Byte 0: biased exponent e (value 0 when e == 0). Bytes 1..5: 39 fraction
@@ -27,9 +29,6 @@ struct Float48 {
 };
 static_assert(sizeof(Float48) == 6 && alignof(Float48) == 1);
 
-// Result of EncodeFloat48 for a value too large to store (or NaN): the
-// floating-point overflow error number.
-inline constexpr int kFloat48Overflow = 205;
 // Largest and smallest stored magnitudes: 2^126 * (2 - 2^-39) and 2^-128.
 inline constexpr double kFloat48Max = 1.7014118346015974e38;
 inline constexpr double kFloat48MinPositive = 2.938735877055719e-39;
@@ -38,7 +37,7 @@ inline constexpr double kFloat48MinPositive = 2.938735877055719e-39;
 // below the smallest become 0 (negative zero is stored as 0). Result 0, or
 // kFloat48Overflow when the rounded magnitude exceeds kFloat48Max or v is
 // NaN; `out` is then left unchanged.
-int EncodeFloat48(double v, Float48& out);
+[[nodiscard]] int EncodeFloat48(double v, Float48& out);
 double DecodeFloat48(const Float48& f);
 // The encoded value, or nothing when it cannot be stored.
 std::optional<Float48> ToFloat48(double v);

@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "store/config.h"
 
 namespace zov {
@@ -287,8 +288,8 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
   bool toOpen = to == "99999999";
   kind = UpCaseChar(kind);
   double low = kSeriesLowStart, high = kSeriesHighStart;
-  EncodeFloat48(low, lowest);
-  EncodeFloat48(high, highest);
+  (void)EncodeFloat48(low, lowest);  // the start values fit
+  (void)EncodeFloat48(high, highest);
 
   std::string path;
   if (PriceFilePath(dosName, path) != 0) return kNoSuchRecord;
@@ -317,7 +318,7 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
     std::int32_t got = 0;
     rc = ReadPriceBlock(file, first, want, buf.data(), got);
     if (rc != 0) return -rc;
-    if (got < want) return -100;
+    if (got < want) return -kReadPastEnd;
     for (std::int32_t i = want - 1; i >= 0 && count < maxCount; --i) {
       const PriceRecord& r = buf[static_cast<std::size_t>(i)];
       std::string_view d = r.Datum.View();
@@ -348,8 +349,8 @@ int MovingAverageSeries(int n, std::int32_t maxCount, const PriceSeries& source,
                         PriceSeries& out, Float48& lowest, Float48& highest) {
   FreePriceList(out);
   double low = kSeriesLowStart, high = kSeriesHighStart;
-  EncodeFloat48(low, lowest);
-  EncodeFloat48(high, highest);
+  (void)EncodeFloat48(low, lowest);  // the start values fit
+  (void)EncodeFloat48(high, highest);
   if (n < 1) return 0;
   PriceNode* first = source.Head;
   PriceNode* last = nullptr;

@@ -9,15 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result_codes.h"
 #include "store/float48.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
 
 namespace zov {
 
-inline constexpr int kOutOfMemory = -203;
-inline constexpr int kNoSuchRecord = -2;   // position outside / no record of the kind / no file
-inline constexpr int kEmptyPriceFile = -99;
 // Start values of the lowest/highest results of the series builders.
 inline constexpr double kSeriesLowStart = 9e10;
 inline constexpr double kSeriesHighStart = 0.0;
@@ -117,10 +115,10 @@ void SetNodeAllocationLimit(long n);
 // opening or reading, or -203; on failure the titles loaded so far stay in
 // the list. CurrentTitle is looked up again by its name (cleared when it
 // is gone).
-int LoadTitleList(TitleList& list = Titles);
+[[nodiscard]] int LoadTitleList(TitleList& list = Titles);
 // A new unlinked node of rec with RecordNumber = TitleFilePosition();
 // nullptr when memory runs out.
-TitleNode* MakeTitleNode(const TitleRecord& rec);
+[[nodiscard]] TitleNode* MakeTitleNode(const TitleRecord& rec);
 // Inserts in ascending order of UpCaseStr(Aktienname) as byte strings; a
 // node goes before existing nodes of an equal name.
 void InsertTitleSorted(TitleNode* node, TitleList& list = Titles);
@@ -163,32 +161,32 @@ void StepTitlePage(StepDirection dir, std::string_view filter, int lines, TitleN
 // and lowest/highest the extremes (9e10 and 0 when none). Result: count,
 // -2 no such file (or an unsafe DosName), -99 empty file, -203, or a
 // negated error number.
-int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
+[[nodiscard]] int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
                     std::string& fromDate, std::string& toDate, PriceSeries& series,
                     Float48& lowest, Float48& highest);
 // Appends a node with rec's date and price; 0 or -203.
-int AddPriceNode(const PriceRecord& rec, PriceSeries& series);
-int AddPriceNode(std::string_view datum, const Float48& kurs, PriceSeries& series);
+[[nodiscard]] int AddPriceNode(const PriceRecord& rec, PriceSeries& series);
+[[nodiscard]] int AddPriceNode(std::string_view datum, const Float48& kurs, PriceSeries& series);
 // Moving averages over windows of n prices of `source` (newest first), at
 // most maxCount nodes, each dated like its newest price; the window sum is
 // carried from window to window in Float48 arithmetic. Count or -203
 // (a value that cannot be stored gives kFloat48Overflow negated).
-int MovingAverageSeries(int n, std::int32_t maxCount, const PriceSeries& source,
+[[nodiscard]] int MovingAverageSeries(int n, std::int32_t maxCount, const PriceSeries& source,
                         PriceSeries& out, Float48& lowest, Float48& highest);
 // Each price divided by the price k nodes older, times 100, dated like the
 // newer one; at most Config.AnalysisDays nodes. Count or -203. A zero
 // older price gives the value 0.
-int RelativeSeries(int k, const PriceSeries& source, PriceSeries& out);
+[[nodiscard]] int RelativeSeries(int k, const PriceSeries& source, PriceSeries& out);
 void FreePriceList(PriceSeries& series);
 
 // ---- text lines and names ----
 
 // Appends a line (cut to 80 characters); 0 or -203.
-int AddTextLine(std::string_view text, TextList& list);
+[[nodiscard]] int AddTextLine(std::string_view text, TextList& list);
 void FreeTextList(TextList& list);
 // A new unlinked node (name cut to 25 characters); nullptr when memory
 // runs out.
-NameNode* MakeNameNode(std::string_view name);
+[[nodiscard]] NameNode* MakeNameNode(std::string_view name);
 // Same order rule as InsertTitleSorted.
 void InsertNameSorted(NameNode* node, NameList& list);
 void FreeNameList(NameList& list);

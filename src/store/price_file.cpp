@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -12,7 +13,6 @@
 namespace zov {
 namespace {
 
-constexpr int kNotOpen = 6;
 constexpr std::int32_t kFindBlock = 256;  // records per backward read
 
 int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
@@ -31,7 +31,7 @@ int AverageOfDaily(const PriceFile& file, std::int32_t after, std::int32_t last,
     std::int32_t got = 0;
     int rc = ReadPriceBlock(file, p, want, buf, got);
     if (rc != 0) return rc;
-    if (got < want) return 100;
+    if (got < want) return kReadPastEnd;
     for (std::int32_t i = 0; i < got; ++i) {
       if (buf[i].Kurstyp == 'T') {
         sum = Float48Add(sum, buf[i].Kurs.ToDouble());
@@ -110,7 +110,7 @@ bool DosNameSafe(std::string_view name) {
 }
 
 int PriceFilePath(std::string_view dosName, std::string& cp437Path) {
-  if (!DosNameSafe(dosName)) return 2;
+  if (!DosNameSafe(dosName)) return kFileNotFound;
   cp437Path = DirectoryPrefix(Config.PricePath.View());
   cp437Path += dosName;
   cp437Path += kPriceFileExtension;
@@ -128,7 +128,7 @@ int OpenPriceFile(std::string_view dosName, PriceFile& file, FileOpenMode mode) 
 int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode) {
   ClosePriceFile(file);
   std::string os = OsPath(cp437Path);
-  if (os.empty()) return 2;
+  if (os.empty()) return kFileNotFound;
   int fd = -1;
   if (mode == FileOpenMode::ReadOnly) {
     if (int rc = OpenFileForReading(os, fd); rc != 0) return rc;
@@ -148,7 +148,10 @@ int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mod
 }
 
 void ClosePriceFile(PriceFile& file) {
-  CloseFile(file.Fd);
+  // Every record went out with its own write, whose error was reported
+  // (a file that replaces another is synced first); the close has nothing
+  // to add.
+  (void)CloseFile(file.Fd);
   file.OsPathName.clear();
 }
 

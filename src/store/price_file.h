@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result_codes.h"
 #include "store/float48.h"
 
 namespace zov {
@@ -58,36 +59,36 @@ enum class FileOpenMode {
 bool DosNameSafe(std::string_view dosName);
 // The CP437 path DirectoryPrefix(Config.PricePath) + dosName + ".KRS".
 // 2 (file not found) when the DosName is not safe, else 0.
-int PriceFilePath(std::string_view dosName, std::string& cp437Path);
+[[nodiscard]] int PriceFilePath(std::string_view dosName, std::string& cp437Path);
 
 // Opens (or creates) the price file of a DosName. Result 0 or a DOS-style
 // error number (2 also for a DosName that is not safe).
-int OpenPriceFile(std::string_view dosName, PriceFile& file,
+[[nodiscard]] int OpenPriceFile(std::string_view dosName, PriceFile& file,
                   FileOpenMode mode = FileOpenMode::Existing);
 // The same for any CP437 path (scratch and ".Neu" files).
-int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode);
+[[nodiscard]] int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode);
 void ClosePriceFile(PriceFile& file);
 
 // Whole records in the file (a partial tail record is not counted).
-int PriceRecordCount(const PriceFile& file, std::int32_t& count);
+[[nodiscard]] int PriceRecordCount(const PriceFile& file, std::int32_t& count);
 // Cuts the file to its first `count` records.
-int TruncatePriceFile(PriceFile& file, std::int32_t count);
+[[nodiscard]] int TruncatePriceFile(PriceFile& file, std::int32_t count);
 // Makes the written records durable (before a file replaces another).
-int SyncPriceFile(PriceFile& file);
+[[nodiscard]] int SyncPriceFile(PriceFile& file);
 
 // -2 when pos < 0 or pos >= record count (rec unchanged); else reads it.
-int ReadPrice(const PriceFile& file, std::int32_t pos, PriceRecord& rec);
+[[nodiscard]] int ReadPrice(const PriceFile& file, std::int32_t pos, PriceRecord& rec);
 // Writes rec after the last whole record, in one write.
-int AppendPrice(PriceFile& file, const PriceRecord& rec);
+[[nodiscard]] int AppendPrice(PriceFile& file, const PriceRecord& rec);
 // -2 when pos < 0 or pos >= record count; else overwrites that record.
-int WritePriceAt(PriceFile& file, std::int32_t pos, const PriceRecord& rec);
+[[nodiscard]] int WritePriceAt(PriceFile& file, std::int32_t pos, const PriceRecord& rec);
 // Searches backwards from pos (a position past the end starts at the last
 // record) for a record of `kind`; on success pos names it and rec holds it.
 // Passing the first record gives -2 with pos = -1; a read error its code.
-int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRecord& rec);
+[[nodiscard]] int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRecord& rec);
 // Reads up to `count` records from `first` on with one read; `got` is the
 // number of whole records read (fewer at the end of the file).
-int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,
+[[nodiscard]] int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,
                    PriceRecord* out, std::int32_t& got);
 
 enum class AppendVariant {
@@ -101,10 +102,10 @@ enum class AppendVariant {
 // stored one stores nothing (result 0). *stored (when given) tells whether
 // rec went into the file. 0, an error number of the failing step, or
 // kFloat48Overflow when an average cannot be stored.
-int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
+[[nodiscard]] int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
                      AppendVariant variant, bool* stored = nullptr);
 // The KursMin/KursMax step of AppendDailyPrice: a price below or above
 // the title's extremes becomes the new one, in `title` and in TITEL.DAT.
-int StoreTitleExtremes(TitleNode& title, const Float48& kurs);
+[[nodiscard]] int StoreTitleExtremes(TitleNode& title, const Float48& kurs);
 
 }  // namespace zov

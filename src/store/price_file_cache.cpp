@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -13,7 +14,6 @@ namespace zov {
 namespace {
 
 constexpr std::int32_t kTailBlock = 256;  // records read when a file opens
-constexpr int kReadError = 100;
 
 std::size_t FileLimit(std::size_t wanted) {
   rlimit rl{};
@@ -106,7 +106,7 @@ int PriceFileCache::Load(Entry& e) {
     std::int32_t got = 0;
     int r = ReadPriceBlock(e.File, first, e.Count - first, e.Tail.data(), got);
     if (r != 0) return r;
-    return got == e.Count - first ? 0 : kReadError;
+    return got == e.Count - first ? 0 : kReadPastEnd;
   };
   if ((rc = readFrom(start)) != 0) return rc;
   for (std::int32_t p = e.Count - 1; p >= start; --p) {
@@ -165,7 +165,7 @@ int PriceFileCache::AppendAverage(Entry& e, char kind, std::string_view datum) {
 
 int PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored) {
   if (stored) *stored = false;
-  if (!current_) return 6;
+  if (!current_) return kNotOpen;
   Entry& e = *current_;
   int rc = 0;
   if (e.Count == 0) {

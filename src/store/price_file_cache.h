@@ -26,22 +26,22 @@ class PriceFileCache {
 
   // Makes the price file at osPath (an existing file) the current one;
   // `key` names it among the open ones (a title). 0 or a DOS error number.
-  int Use(const void* key, const std::string& osPath);
+  [[nodiscard]] int Use(const void* key, const std::string& osPath);
   // Whole records of the current file.
   std::int32_t Count() const;
   // AppendDailyPrice on the current file, with the same records written
   // in the same order. An error closes the file (it is read anew when
   // used again).
-  int AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored = nullptr);
+  [[nodiscard]] int AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored = nullptr);
   // Closes every file (at the end of a run and before asking the user).
   void CloseAll();
   std::size_t OpenFiles() const { return byKey_.size(); }
 
  private:
   struct Entry;
-  int Load(Entry& e);
-  int Write(Entry& e, const PriceRecord& rec, std::int32_t pos);
-  int AppendAverage(Entry& e, char kind, std::string_view datum);
+  [[nodiscard]] int Load(Entry& e);
+  [[nodiscard]] int Write(Entry& e, const PriceRecord& rec, std::int32_t pos);
+  [[nodiscard]] int AppendAverage(Entry& e, char kind, std::string_view datum);
   void Drop(const void* key);
 
   std::size_t capacity_;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/result_codes.h"
 #include "store/config.h"
 
 namespace zov {
@@ -13,12 +14,9 @@ struct TitleFileState {
   std::int32_t Pos = 0;
   std::string OsPathName;
   bool ReadOnly = false;
-  ~TitleFileState() { CloseFile(Fd); }
+  ~TitleFileState() { (void)CloseFile(Fd); }  // at exit: the records went out with their writes
 };
 TitleFileState g_title;
-
-constexpr int kNotOpen = 6;     // invalid handle
-constexpr int kReadPastEnd = 100;
 
 int WriteRecordAt(const TitleRecord& rec, std::int64_t off) {
   return zov::WriteRecordAt(g_title.Fd, &rec, sizeof rec, off);
@@ -31,8 +29,8 @@ TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dos
   r.Aktienname.Set(aktienname);
   r.DosName.Set(dosName);
   r.DeletionMark = ' ';
-  EncodeFloat48(kNoKursMin, r.KursMin);
-  EncodeFloat48(0.0, r.KursMax);
+  (void)EncodeFloat48(kNoKursMin, r.KursMin);  // constants: both fit
+  (void)EncodeFloat48(0.0, r.KursMax);
   return r;
 }
 
@@ -57,7 +55,9 @@ int OpenTitleFile() {
 }
 
 void CloseTitleFile() {
-  CloseFile(g_title.Fd);
+  // Every record went out with its own write, whose error was reported;
+  // the close has nothing to add.
+  (void)CloseFile(g_title.Fd);
   g_title.Pos = 0;
   g_title.OsPathName.clear();
   g_title.ReadOnly = false;

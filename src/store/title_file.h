@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result_codes.h"
 #include "store/float48.h"
 
 namespace zov {
@@ -51,7 +52,7 @@ TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dos
 // Opens DirectoryPrefix(Config.TitlePath) + "TITEL.DAT" for reading and
 // writing, creating it empty when missing. A file that was open is closed
 // first. 0 or a DOS-style error number (the file is then closed).
-int OpenTitleFile();
+[[nodiscard]] int OpenTitleFile();
 // Closes the title file (reorganisation, restore); harmless when closed.
 void CloseTitleFile();
 bool TitleFileIsOpen();
@@ -63,24 +64,24 @@ const std::string& TitleFileOsPath();
 // Reads record n into rec and stands at n again. 100 when n is at or past
 // the last whole record (a partial tail record included); rec is unchanged
 // on any failure. 6 when the file is not open.
-int ReadTitle(std::int32_t n, TitleRecord& rec);
+[[nodiscard]] int ReadTitle(std::int32_t n, TitleRecord& rec);
 // Writes rec after the last whole record and stands at it.
-int AppendTitle(const TitleRecord& rec);
+[[nodiscard]] int AppendTitle(const TitleRecord& rec);
 // Writes rec at the current position (the record last read) and stands at
 // it again.
-int RewriteTitle(const TitleRecord& rec);
+[[nodiscard]] int RewriteTitle(const TitleRecord& rec);
 // Writes a copy of rec with DeletionMark '*' at the current position; the
 // position then stands after it. rec itself is not changed.
-int MarkTitleDeleted(const TitleRecord& rec);
+[[nodiscard]] int MarkTitleDeleted(const TitleRecord& rec);
 // The current record position (the number of the record last read or
 // appended).
 std::int32_t TitleFilePosition();
 // Number of whole records in the open title file.
-int TitleRecordCount(std::int32_t& count);
+[[nodiscard]] int TitleRecordCount(std::int32_t& count);
 
 // Reads up to `count` records from record `first` on in one block read;
 // `got` is the number of whole records read. Does not move the position.
 // For bulk loading; 0 or an error number.
-int ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got);
+[[nodiscard]] int ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got);
 
 }  // namespace zov

@@ -31,8 +31,8 @@ class AnalysisDialogTest : public ::testing::Test {
     SetLastPrinterStatus(0);
   }
   void TearDown() override {
-    PrinterPortFinish(0);
-    SetPrinterTarget("");
+    (void)PrinterPortFinish(0);
+    (void)SetPrinterTarget("");
     headless::Stop();
   }
   static std::string ReadAll(const std::string& path) {
@@ -60,7 +60,7 @@ class AnalysisDialogTest : public ::testing::Test {
     Config.RsiDays.Set(14);
     Config.OverboughtDays.Set(10);
     Config.MomentumDays.Set(5);
-    EncodeFloat48(2.5, Config.BreakthroughPercent);
+    (void)EncodeFloat48(2.5, Config.BreakthroughPercent);
   }
   void AddFixtureTitle() {
     AddTitleWithPrices("Steigend AG", "STEIGEND", "Frankfurt", 'N', {1});

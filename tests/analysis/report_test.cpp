@@ -21,7 +21,7 @@ AnalysisSettings UseSettings(int analysisDays, int n, int rsi, int overbought, i
   Config.RsiDays.Set(static_cast<std::int16_t>(rsi));
   Config.OverboughtDays.Set(static_cast<std::int16_t>(overbought));
   Config.MomentumDays.Set(static_cast<std::int16_t>(momentum));
-  EncodeFloat48(breakthrough, Config.BreakthroughPercent);
+  (void)EncodeFloat48(breakthrough, Config.BreakthroughPercent);
   return SettingsFromConfig();
 }
 

@@ -35,12 +35,12 @@ class ViewerTest : public ::testing::Test {
   }
   void TearDown() override {
     SetPrinterWriteFailureForTests(-1, 0);
-    PrinterPortFinish(0);
-    SetPrinterTarget("");
+    (void)PrinterPortFinish(0);
+    (void)SetPrinterTarget("");
     headless::Stop();
   }
   void MakeReport(int lines) {
-    for (int i = 1; i <= lines; ++i) AddTextLine("Zeile " + std::to_string(100 + i).substr(1), report_);
+    for (int i = 1; i <= lines; ++i) (void)AddTextLine("Zeile " + std::to_string(100 + i).substr(1), report_);
   }
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -99,8 +99,8 @@ TEST_F(ViewerTest, LongReportScrollsSixLinesAndBack) {
 }
 
 TEST_F(ViewerTest, LinesWiderThanTheWindowAreCutOnTheScreen) {
-  AddTextLine(std::string(78, 'A'), report_);
-  AddTextLine("B", report_);
+  (void)AddTextLine(std::string(78, 'A'), report_);
+  (void)AddTextLine("B", report_);
   headless::Esc();
   ShowReport(report_, prices_, title_);
   EXPECT_EQ(headless::RowUtf8(5), "  " + std::string(75, 'A'));
@@ -146,8 +146,8 @@ TEST_F(ViewerTest, PrintFromTheViewerWithTheTitleLine) {
 
 TEST_F(ViewerTest, PrintoutAsPdfHasTheTitleLineAndTheReportLines) {
   if (!testing_support::HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
-  AddTextLine(Utf8ToCp437("Trend: fällt seit 3 Tagen, Stützung bei 12.00"), report_);
-  AddTextLine(Utf8ToCp437("Gleitender Durchschnitt  über  Kurs"), report_);
+  (void)AddTextLine(Utf8ToCp437("Trend: fällt seit 3 Tagen, Stützung bei 12.00"), report_);
+  (void)AddTextLine(Utf8ToCp437("Gleitender Durchschnitt  über  Kurs"), report_);
   ASSERT_TRUE(SetPrinterTarget("pdf:"));
   headless::Keys("d");
   headless::Enter();  // "Die Analyse wurde gedruckt."
@@ -180,7 +180,7 @@ TEST_F(ViewerTest, FailingPrinterAsksAndNeinEndsWithoutTheReset) {
   } catch (const headless::ScriptExhausted& e) {
     EXPECT_NE(std::string(e.what()).find("DRUCKER nicht bereit!!  Wiederholen?"), std::string::npos);
   }
-  PrinterPortFinish(0);
+  (void)PrinterPortFinish(0);
   std::remove("bericht.prn");
 
   SetPrinterWriteFailureForTests(static_cast<long>(upToLine2), EIO);

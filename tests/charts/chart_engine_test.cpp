@@ -82,7 +82,7 @@ TEST_F(ChartEngineTest, SettingsAreCopiedWithTheirTextsAndTheOverlayTitle) {
   Config.ChartScale = 1;
   Config.MovingAverageDays.Set(90);
   Config.TrendPoints.Set(1000);
-  EncodeFloat48(0.025, Config.NetErrorLimit);
+  (void)EncodeFloat48(0.025, Config.NetErrorLimit);
   Config.PnfReversal = 3;
   Config.PnfMinTrend = 12;
   Config.OverlayTitle = "bmw ";

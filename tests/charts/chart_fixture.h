@@ -66,8 +66,8 @@ inline void BuildSeries(PriceSeries& s, const std::vector<std::pair<std::string,
   s.Clear();
   for (const auto& [date, price] : points) {
     Float48 f;
-    EncodeFloat48(price, f);
-    AddPriceNode(date, f, s);
+    (void)EncodeFloat48(price, f);
+    (void)AddPriceNode(date, f, s);
   }
 }
 

@@ -53,7 +53,7 @@ class ChartHardcopyTest : public ChartScreenTest {
     PlotSeries(prices_.Head, nullptr, 100, startX);
   }
   void TearDown() override {
-    SetPrinterTarget("");
+    (void)SetPrinterTarget("");
     dir_.reset();
     ChartScreenTest::TearDown();
   }

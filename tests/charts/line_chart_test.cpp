@@ -92,7 +92,7 @@ class LineChartDialogTest : public ::testing::Test {
     std::ofstream out(dos + ".KRS", std::ios::binary);
     for (int i = count - 1; i >= 0; --i) {
       Float48 f;
-      EncodeFloat48(RoundToFloat48(price(count - i)), f);
+      (void)EncodeFloat48(RoundToFloat48(price(count - i)), f);
       const PriceRecord rec = MakePriceRecord(days[i], f, 'T');
       out.write(reinterpret_cast<const char*>(&rec), sizeof rec);
     }
@@ -491,7 +491,7 @@ TEST_F(LineChartDialogTest, ClicksActLikeTheirKeysAndReadThePrice) {
 }
 
 TEST_F(LineChartDialogTest, LongKeyBarAndStudiesFromTheKeys) {
-  EncodeFloat48(9.0, Config.NetErrorLimit);  // the learned curve without training
+  (void)EncodeFloat48(9.0, Config.NetErrorLimit);  // the learned curve without training
   FixNetSeed(1);
   ASSERT_EQ(StartChart("Alpha"), 0);
   headless::Extended(scan::kF10);
@@ -537,7 +537,7 @@ TEST_F(LineChartDialogTest, EscReturnsToTheTextScreenAndHardcopyKeepsAPicture) {
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(Message1(), "Bild gespeichert: ZOV0001.PNG");
   EXPECT_EQ(LastChartMessage().Line2, "Drucker nicht bereit");
-  SetPrinterTarget("");
+  (void)SetPrinterTarget("");
 }
 
 TEST_F(LineChartDialogTest, AskedTitleIsShownInTheField) {

@@ -131,7 +131,7 @@ class InterpolateTest : public ChartScreenTest {
     ScaleState.CurrentSlot = 8;
   }
   static int InPlotArea(int colour) { return CountColour(colour, 66, 71, 568, 443); }
-  static void SetLimit(double limit) { EncodeFloat48(limit, ChartSettings.NetErrorLimit); }
+  static void SetLimit(double limit) { (void)EncodeFloat48(limit, ChartSettings.NetErrorLimit); }
   void TearDown() override {
     FixNetSeed(-1);
     ChartScreenTest::TearDown();

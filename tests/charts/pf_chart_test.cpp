@@ -286,7 +286,7 @@ class PnfDialogTest : public ::testing::Test {
     ASSERT_TRUE(SetPrinterTarget("file:" + dir_->path() + "/missing/drucker.prn"));
   }
   void TearDown() override {
-    SetPrinterTarget("");
+    (void)SetPrinterTarget("");
     CloseTitleFile();
     FreeTitleList(Titles);
     CurrentTitle.Clear();
@@ -297,15 +297,15 @@ class PnfDialogTest : public ::testing::Test {
   void AddTitle(const std::string& name, const std::string& dos, double kursMin, double kursMax,
                 const std::vector<double>& newestFirst) {
     TitleRecord rec = MakeNewTitleRecord(name, dos);
-    EncodeFloat48(kursMin, rec.KursMin);
-    EncodeFloat48(kursMax, rec.KursMax);
+    (void)EncodeFloat48(kursMin, rec.KursMin);
+    (void)EncodeFloat48(kursMax, rec.KursMax);
     ASSERT_EQ(AppendTitle(rec), 0);
     if (!newestFirst.empty()) {
       std::ofstream out(dos + ".KRS", std::ios::binary);
       const std::size_t n = newestFirst.size();
       for (std::size_t i = n; i-- > 0;) {
         Float48 f;
-        EncodeFloat48(newestFirst[i], f);
+        (void)EncodeFloat48(newestFirst[i], f);
         char date[48];
         std::snprintf(date, sizeof date, "1994%02zu%02zu", 1 + (n - 1 - i) / 28, 1 + (n - 1 - i) % 28);
         const PriceRecord pr = MakePriceRecord(date, f, 'T');

@@ -370,6 +370,20 @@ TEST_F(RestoreTest, AFailedTitleFileLeavesEverythingAsItWas) {
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alpha", "Beta"}));
 }
 
+TEST_F(RestoreTest, ATitleListThatCannotBeLoadedAfterwardsIsReported) {
+  MakeDataSet();
+  MakeMedium(true);
+  SetNodeAllocationLimit(0);
+  headless::Enter();
+  headless::Keys("j");
+  headless::Keys("  ");  // read after each price file
+  std::string screen = ScreenWhenWaiting(RestoreFiles);
+  SetNodeAllocationLimit(-1);
+  EXPECT_NE(screen.find("Titeldatei nicht lesbar"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Die Titeldatei TITEL.DAT kann nicht gelesen"), std::string::npos) << screen;
+  EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), ReadAll(Backup() + "/TITEL.DAT"));
+}
+
 TEST_F(RestoreTest, AMissingMediumIsReportedAndNothingChanges) {
   MakeDataSet();
   headless::Enter();  // the diskette message

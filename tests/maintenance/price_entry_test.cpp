@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/file_faults.h"
 #include "platform/headless.h"
 #include "store/config.h"
 #include "store/dates.h"
@@ -318,6 +319,21 @@ TEST_F(SingleEntryTest, APriceThatIsNotAboveZeroIsRefused) {
   EnterPrices();
   EXPECT_TRUE(ScriptEmpty());
   ExpectPrices("BETA", {Rec("19910627", 10), Rec("19910628", 11)});
+}
+
+TEST_F(SingleEntryTest, APriceFileThatCannotBeCreatedIsReported) {
+  TitleRecord gamma = MakeNewTitleRecord("Gamma", "GAMMA");
+  ASSERT_EQ(AppendTitle(gamma), 0);
+  LoadTitles();
+  SetFileFault(FileFault::DiskFull, 1);
+  headless::Keys("Gamma");
+  headless::Enter();
+  EXPECT_THROW(EnterPrices(), headless::ScriptExhausted);
+  ResetFileSteps();
+  EXPECT_TRUE(headless::ScreenContains("Schreibfehler beim Zugriff auf die Datei")) << headless::ScreenUtf8();
+  EXPECT_TRUE(headless::ScreenContains("GAMMA.KRS")) << headless::ScreenUtf8();
+  EXPECT_FALSE(headless::ScreenContains("letztes Kursdatum")) << headless::ScreenUtf8();
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/GAMMA.KRS"));
 }
 
 // ---- Mode 'A' with fifteen titles.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file_faults.h"
 #include "platform/headless.h"
 #include "ui/screen.h"
 #include "store/config.h"
@@ -121,6 +122,16 @@ TEST_F(SystemParametersTest, EnterOnOkAsksBeforeSavingAndEnds) {
   headless::Keys("j");
   SystemParameters();
   EXPECT_TRUE(SavedAsInMemory());
+}
+
+TEST_F(SystemParametersTest, AFailedSaveOnOkIsReported) {
+  SetFileFault(FileFault::DiskFull, 1);
+  headless::Enter();    // "Ok"
+  headless::Keys("j");  // "Parameter speichern ?"
+  std::string screen = ScreenWhenWaiting(SystemParameters);
+  ResetFileSteps();
+  EXPECT_NE(screen.find("Die Parameter konnten nicht gesichert werden!"), std::string::npos) << screen;
+  EXPECT_FALSE(fs::exists(ConfigFile()));
 }
 
 TEST_F(SystemParametersTest, EscInAFieldAsksTwiceAndSavesNothing) {

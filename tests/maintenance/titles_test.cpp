@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/file_faults.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
 #include "store/config.h"
@@ -64,8 +65,8 @@ class TitlesTest : public ::testing::Test {
   void TearDown() override {
     SetNodeAllocationLimit(-1);
     SetPrinterWriteFailureForTests(-1, 0);
-    PrinterPortFinish(0);
-    SetPrinterTarget("");
+    (void)PrinterPortFinish(0);
+    (void)SetPrinterTarget("");
     FreeTitleList();
     CurrentTitle.Clear();
     CloseTitleFile();
@@ -278,6 +279,31 @@ TEST_F(TitlesTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     EXPECT_EQ(live, liveBefore);
     EXPECT_LE(Records().size(), before + 1);
   }
+}
+
+TEST_F(TitlesTest, ARecordThatCannotBeTakenBackAfterAFailedNodeIsReported) {
+  ASSERT_EQ(OpenTitleFile(), 0);
+  SetNodeAllocationLimit(0);
+  // Write steps: the price file is created (1), the record appended (2);
+  // marking it deleted (3) fails.
+  SetFileFault(FileFault::IoError, 3);
+  headless::Keys("Muster AG");
+  headless::Enter();
+  for (int i = 0; i < 6; ++i) {
+    headless::Keys(i == 1 ? "n" : "x");
+    headless::Enter();
+  }
+  headless::Keys("j");  // Satz speichern ?
+  headless::Enter();    // the memory message
+  std::string screen = ScreenWhenWaiting(NewTitle);
+  ResetFileSteps();
+  SetNodeAllocationLimit(-1);
+  EXPECT_NE(screen.find("speichern des Titels in der Titeldatei"), std::string::npos) << screen;
+  EXPECT_TRUE(Titles.empty());
+  // The record stays live on disk, and so does its price file.
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].DeletionMark, ' ');
+  EXPECT_TRUE(fs::exists(PricePath("Muster_0.KRS")));
 }
 
 // ---- EditTitle ----

@@ -177,10 +177,10 @@ class WriteStepsTest : public ::testing::Test {
 
   // Loads what the operations work on, as the program has it after start.
   static void LoadDataSet() {
-    LoadConfig();
+    (void)LoadConfig();
     Config.TitlePath.Set(std::string(fs::current_path()) + "/");
     Config.PricePath = Config.TitlePath;
-    LoadTitleList();
+    (void)LoadTitleList();
     CurrentTitle.Clear();
   }
 

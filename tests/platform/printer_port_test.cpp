@@ -31,7 +31,7 @@ class PrinterPortTest : public ::testing::Test {
   void TearDown() override {
     SetPrinterWriteFailureForTests(-1, 0);
     ClearSettings();
-    SetPrinterTarget("");
+    (void)SetPrinterTarget("");
   }
   testing_support::TempDataDir dir_;
 };
@@ -165,7 +165,7 @@ TEST_F(PrinterPortTest, DeviceReportingNoSpaceIsOutOfPaper) {
   std::size_t sent = 0;
   EXPECT_EQ(PrinterPortWrite(0, "x", sent), kPrinterOutOfPaper);
   EXPECT_EQ(sent, 0u);
-  PrinterPortFinish(0);
+  (void)PrinterPortFinish(0);
 }
 
 TEST_F(PrinterPortTest, WriteFailingMidLineStopsThere) {
@@ -175,7 +175,7 @@ TEST_F(PrinterPortTest, WriteFailingMidLineStopsThere) {
   std::uint8_t status = PrinterPortWrite(0, "Zeile eins\r\n", sent);
   EXPECT_EQ(status, kPrinterStatusFailed);
   EXPECT_EQ(sent, 4u);
-  PrinterPortFinish(0);
+  (void)PrinterPortFinish(0);
   EXPECT_EQ(ReadAll("liste.prn"), "Zeil");
 }
 

@@ -452,7 +452,7 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
     switch (step++) {
       case 0: PushKeyDown(SDLK_d, KMOD_LALT); break;  // opens "Datei"
       case 1: {
-        SaveWindowScreenshot(a + ".png");
+        (void)SaveWindowScreenshot(a + ".png");
         DumpState(a + ".scr");
         PushKeyDown(SDLK_ESCAPE, 0);
         ResizeWindow(1400, 900);  // twice the size, letterboxed
@@ -476,7 +476,7 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
         break;
       }
       case 3: {
-        SaveWindowScreenshot(b + ".png");
+        (void)SaveWindowScreenshot(b + ".png");
         DumpState(b + ".scr");
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -539,11 +539,11 @@ TEST_F(WindowUnderXvfb, ChartScreenScaledInTheWindowAndTextScreenBackAfterIt) {
         break;
       }
       case 2:
-        SaveWindowScreenshot(g + ".png");
+        (void)SaveWindowScreenshot(g + ".png");
         CloseGraph();
         break;
       case 3: {
-        SaveWindowScreenshot(t + ".png");
+        (void)SaveWindowScreenshot(t + ".png");
         DumpState(t + ".scr");
         SDL_Event quit{};
         quit.type = SDL_QUIT;

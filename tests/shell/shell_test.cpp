@@ -99,12 +99,12 @@ TEST_F(ShellTest, StartUpCreatesFilesAndDrawsTheDesktop) {
 TEST_F(ShellTest, StartUpSetsRightWhatAKilledRunLeft) {
   StartProgram();
   TitleRecord t = MakeNewTitleRecord("Alpha", "ALPHA");
-  EncodeFloat48(10, t.KursMin);
-  EncodeFloat48(12, t.KursMax);
+  (void)EncodeFloat48(10, t.KursMin);
+  (void)EncodeFloat48(12, t.KursMax);
   ASSERT_EQ(AppendTitle(t), 0);
   PriceRecord recs[] = {MakePriceRecord("19910603", Float48{}, 'T'), MakePriceRecord("19910604", Float48{}, 'T')};
-  EncodeFloat48(11, recs[0].Kurs);
-  EncodeFloat48(15, recs[1].Kurs);  // appended, the title not updated
+  (void)EncodeFloat48(11, recs[0].Kurs);
+  (void)EncodeFloat48(15, recs[1].Kurs);  // appended, the title not updated
   std::ofstream("ALPHA.KRS", std::ios::binary).write(reinterpret_cast<const char*>(recs), sizeof recs);
   const std::vector<std::string> scratch = {"TempZov.~~~", "Titel.neu", "ALPHA.Neu", "ALPHA.KRS.tmp~",
                                             "TITEL.DAT.tmp~", "CONFIG.ZOV.tmp~", "ZOV0001.PNG.~~~"};

@@ -154,7 +154,7 @@ class ScreenHardCopyTest : public ::testing::Test {
   void TearDown() override {
     CloseGraph();
     SetOfferedGraph(kVga, kVgaHi);
-    SetPrinterTarget("");
+    (void)SetPrinterTarget("");
     headless::Stop();
   }
   void StartGraphics(int driver, int mode) {

@@ -23,8 +23,8 @@ class PrinterTest : public ::testing::Test {
   }
   void TearDown() override {
     SetPrinterWriteFailureForTests(-1, 0);
-    PrinterPortFinish(0);
-    SetPrinterTarget("");
+    (void)PrinterPortFinish(0);
+    (void)SetPrinterTarget("");
     headless::Stop();
   }
   static std::string ReadAll(const std::string& path) {
