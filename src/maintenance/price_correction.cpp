@@ -120,7 +120,9 @@ void CorrectTitle(TitleNode& title, PriceFile& file) {
   TableWindow();
   ClrScr();
   CorrectionRows rows;
-  FillCorrectionRows(file, rows);
+  // A file whose records cannot be counted gives no rows, which the
+  // message below tells.
+  (void)FillCorrectionRows(file, rows);
   if (rows.Count == 0) {
     Window(1, 1, 80, 25);
     ShowMessageLines("", "      Keine zu korrigierenden Sätze in der"_cp, "             Kursdatei vorhanden ! ");

@@ -190,7 +190,7 @@ void RunSingleEntry(EntrySlots& slots) {
       break;
     }
   }
-  if (store) StoreEntryRow(slots, 0);
+  if (store) (void)StoreEntryRow(slots, 0);  // a failure is shown inside
   ClosePriceFile(slot.File);
   CurrentTitle.Set(title);
 }
@@ -350,7 +350,7 @@ class TableEntry {
           continue;
         }
         --rowIndex;
-        StoreEntryRow(slots_, rowIndex);  // the bottom row leaves the table
+        (void)StoreEntryRow(slots_, rowIndex);  // the bottom row leaves the table (failures shown inside)
         TableWindow();
         GotoXY(1, 1);
         InsLine();
@@ -372,7 +372,7 @@ class TableEntry {
           continue;
         }
         ++rowIndex;
-        StoreEntryRow(slots_, rowIndex);  // the top row leaves the table
+        (void)StoreEntryRow(slots_, rowIndex);  // the top row leaves the table (failures shown inside)
         TableWindow();
         GotoXY(1, 1);
         DelLine();
@@ -386,7 +386,8 @@ class TableEntry {
   }
 
   void StoreAll() {
-    for (std::int32_t i = 0; i < n_; ++i) StoreEntryRow(slots_, i);
+    // A row that cannot be stored is shown inside; the others go on.
+    for (std::int32_t i = 0; i < n_; ++i) (void)StoreEntryRow(slots_, i);
   }
 
   void EndCycle(bool esc) {
@@ -545,9 +546,12 @@ void DiscardEntryDate(std::string_view entryDate, const EntrySet& set) {
     PriceFile f;
     if (OpenPriceFile(t->DosName.View(), f) != 0) continue;
     bool removed = false;
-    DiscardDateFromFile(f, dateKey, set.Mode == 'A', removed);
+    if (DiscardDateFromFile(f, dateKey, set.Mode == 'A', removed) != 0)
+      ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei", FileLabel(*t));
     // The discarded prices may have set the title's extremes.
-    if (removed) RecomputeTitleExtremes(f, *t);
+    if (removed && RecomputeTitleExtremes(f, *t) != 0)
+      ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
+                       "             " + std::string(kTitleFileName));
     ClosePriceFile(f);
   }
 }

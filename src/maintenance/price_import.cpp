@@ -105,7 +105,7 @@ void LogPut(ImportLogFile& log, char mark) {
   log.Pending.push_back(1);  // a counted string of one character
   log.Pending.push_back(mark);
   ++log.Written;
-  if (log.Pending.size() >= kLogBlock) LogFlush(log);
+  if (log.Pending.size() >= kLogBlock) (void)LogFlush(log);  // a failure is shown inside
 }
 
 std::string LogPath() { return DirectoryPrefix(Config.TitlePath.View()) + std::string(kScratchFileName); }

@@ -102,7 +102,7 @@ long g_faultStep = 0;
 long g_steps = 0;
 
 // Counts one write step; an errno value when the step is to fail.
-int Step() {
+[[nodiscard]] int Step() {
   ++g_steps;
   if (g_fault == FileFault::None || g_steps < g_faultStep) return 0;
   switch (g_fault) {
@@ -130,7 +130,7 @@ ssize_t FaultyPwrite(int fd, const char* p, std::size_t size, off_t off, bool po
   return n < 0 ? -errno : n;
 }
 
-int WriteLoop(int fd, const void* data, std::size_t size, std::int64_t offset, bool positioned) {
+[[nodiscard]] int WriteLoop(int fd, const void* data, std::size_t size, std::int64_t offset, bool positioned) {
   const char* p = static_cast<const char*>(data);
   std::size_t put = 0;
   while (put < size) {

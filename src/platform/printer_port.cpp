@@ -98,7 +98,7 @@ constexpr const char* kPrintCommands[] = {"lp", "lpr"};
 std::string PdfFolder(const std::string& where) { return where.empty() ? "." : where; }
 
 // The folder, made with its parents when missing. 0 or an errno value.
-int MakeFolder(const std::string& path) {
+[[nodiscard]] int MakeFolder(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (errno != ENOENT) return errno;
@@ -155,7 +155,7 @@ std::string PdfName(long number) {
 
 // Gives a finished file its name without ever replacing a file of that
 // name. 0, EEXIST or another errno value.
-int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+[[nodiscard]] int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without that rename: a link fails as well when the name
@@ -168,7 +168,7 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
 // Writes the PDF of the bytes into a new scratch file `pattern`
 // (mkstemps pattern with `suffixLength`), synced; a `shared` file gets the
 // usual permissions, else it stays the user's own. 0 or an errno value.
-int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::string_view bytes) {
+[[nodiscard]] int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::string_view bytes) {
   int fd = mkstemps(pattern.data(), suffixLength);
   if (fd < 0) return errno;
   if (shared) {
@@ -187,7 +187,7 @@ int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::strin
   return err;
 }
 
-int WritePdfPrintout(const std::string& where, std::string_view bytes, std::string& written) {
+[[nodiscard]] int WritePdfPrintout(const std::string& where, std::string_view bytes, std::string& written) {
   written.clear();
   const std::string folder = PdfFolder(where);
   if (int err = MakeFolder(folder); err != 0) return err;
@@ -237,7 +237,7 @@ std::string FindPrintCommand(const char*& name) {
 
 // Runs the print command on a PDF file, its arguments handed over as they
 // are (no shell), and waits for it. 0 when it took the job.
-int SubmitToQueue(const std::string& queue, const std::string& pdfPath) {
+[[nodiscard]] int SubmitToQueue(const std::string& queue, const std::string& pdfPath) {
   const char* name = nullptr;
   std::string program = FindPrintCommand(name);
   if (program.empty()) return ENOENT;
@@ -279,7 +279,7 @@ int SubmitToQueue(const std::string& queue, const std::string& pdfPath) {
   return 0;
 }
 
-int PrintThroughQueue(const std::string& queue, std::string_view bytes) {
+[[nodiscard]] int PrintThroughQueue(const std::string& queue, std::string_view bytes) {
   const char* tmp = std::getenv("TMPDIR");
   std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/zov-XXXXXX.pdf";
   constexpr int kSuffixLength = 4;  // ".pdf"
@@ -301,7 +301,7 @@ bool QueueNameValid(std::string_view name) {
 
 // Starts the command with a pipe on its standard input. Its output goes
 // to /dev/null so it cannot disturb the screen.
-int StartCommand(const std::string& command, int& writeFd, pid_t& child) {
+[[nodiscard]] int StartCommand(const std::string& command, int& writeFd, pid_t& child) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return errno;
   // A command that ends early must give a write error, not end the program.
@@ -334,7 +334,7 @@ int StartCommand(const std::string& command, int& writeFd, pid_t& child) {
 }
 
 // Opens the job of the current target; 0 or an errno value.
-int OpenJob(PortState& p) {
+[[nodiscard]] int OpenJob(PortState& p) {
   PrintJob& job = p.Job;
   job = PrintJob{};
   job.Kind = p.Target.Kind;
@@ -370,7 +370,7 @@ int OpenJob(PortState& p) {
 }
 
 // The collected printout of a PDF target as a file or a print job.
-std::uint8_t FinishPages(PortState& p) {
+[[nodiscard]] std::uint8_t FinishPages(PortState& p) {
   PrintJob& job = p.Job;
   bool ok = !job.Failed;
   if (ok && !job.Bytes.empty()) {
@@ -382,7 +382,7 @@ std::uint8_t FinishPages(PortState& p) {
   return ok ? kPrinterStatusOk : kPrinterStatusFailed;
 }
 
-std::uint8_t FinishJob(PortState& p) {
+[[nodiscard]] std::uint8_t FinishJob(PortState& p) {
   PrintJob& job = p.Job;
   if (job.Collecting) return FinishPages(p);
   if (job.Fd < 0 && job.Child < 0) {
@@ -413,12 +413,12 @@ void RefreshTarget(PortState& p) {
   p.Target = std::move(t);
 }
 
-std::uint8_t WriteFailed(PrintJob& job, int err) {
+[[nodiscard]] std::uint8_t WriteFailed(PrintJob& job, int err) {
   if (job.Kind == PrinterTargetKind::Command || err == EPIPE) job.Failed = true;
   return StatusForErrno(err, job.Kind);
 }
 
-PortState::~PortState() { FinishJob(*this); }
+PortState::~PortState() { (void)FinishJob(*this); }  // at exit: no one is left to tell
 
 }  // namespace
 
@@ -463,7 +463,7 @@ bool SetPrinterTarget(std::string_view spec) {
   PrinterTarget t;
   if (!spec.empty() && !ParsePrinterTarget(spec, t)) return false;
   PortState& p = Port();
-  FinishJob(p);
+  (void)FinishJob(p);  // a printout still open is given up with its target
   p.Explicit = !spec.empty();
   if (p.Explicit) p.Target = std::move(t);
   RefreshTarget(p);
@@ -481,8 +481,9 @@ std::uint8_t PrinterPortStatus(int port) {
   RefreshTarget(p);
   if (JobOpen(p.Job)) {
     if (!p.Job.Failed) return kPrinterStatusOk;
-    // A dead print command: give it up, so a new try starts a new one.
-    FinishJob(p);
+    // A dead print command: give it up, so a new try starts a new one (its
+    // failure is known; the target's status below is the answer).
+    (void)FinishJob(p);
   }
   const std::string& where = p.Target.Where;
   switch (p.Target.Kind) {

@@ -177,7 +177,7 @@ void ComposeGraphics(std::vector<std::uint32_t>& out, int w, int h) {
 #endif  // !ZOV_WINDOW_MODULE
 
 #ifdef ZOV_WINDOW_MODULE
-int WritePngRgb(const std::string& osPath, int w, int h, const std::vector<std::uint8_t>& rgb) {
+[[nodiscard]] int WritePngRgb(const std::string& osPath, int w, int h, const std::vector<std::uint8_t>& rgb) {
   FILE* f = std::fopen(osPath.c_str(), "wb");
   if (!f) return kAccessDenied;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -15,13 +15,13 @@ namespace {
 
 constexpr std::int32_t kFindBlock = 256;  // records per backward read
 
-int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
+[[nodiscard]] int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
   return WriteRecordAt(fd, &rec, sizeof rec, static_cast<std::int64_t>(pos) * kPriceRecordSize);
 }
 
 // Average of the daily records after `after` up to `last` (positions), in
 // Float48 arithmetic; count 0 when there are none.
-int AverageOfDaily(const PriceFile& file, std::int32_t after, std::int32_t last, double& avg,
+[[nodiscard]] int AverageOfDaily(const PriceFile& file, std::int32_t after, std::int32_t last, double& avg,
                    int& count) {
   double sum = 0.0;
   count = 0;
@@ -46,7 +46,7 @@ int AverageOfDaily(const PriceFile& file, std::int32_t after, std::int32_t last,
 
 // Appends the average of the daily records after the last record of
 // `kind` (up to the current last record), dated `datum`.
-int AppendAverage(PriceFile& file, char kind, std::string_view datum) {
+[[nodiscard]] int AppendAverage(PriceFile& file, char kind, std::string_view datum) {
   std::int32_t n = 0;
   int rc = PriceRecordCount(file, n);
   if (rc != 0) return rc;
@@ -65,7 +65,7 @@ int AppendAverage(PriceFile& file, char kind, std::string_view datum) {
   return AppendPrice(file, MakePriceRecord(datum, value, kind));
 }
 
-int UpdateTitleExtreme(TitleNode& title, const Float48& value, bool isMin) {
+[[nodiscard]] int UpdateTitleExtreme(TitleNode& title, const Float48& value, bool isMin) {
   TitleRecord rec;
   int rc = ReadTitle(title.RecordNumber, rec);
   if (rc != 0) return rc;

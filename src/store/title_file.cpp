@@ -18,7 +18,7 @@ struct TitleFileState {
 };
 TitleFileState g_title;
 
-int WriteRecordAt(const TitleRecord& rec, std::int64_t off) {
+[[nodiscard]] int WriteRecordAt(const TitleRecord& rec, std::int64_t off) {
   return zov::WriteRecordAt(g_title.Fd, &rec, sizeof rec, off);
 }
 

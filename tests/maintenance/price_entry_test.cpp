@@ -196,6 +196,32 @@ TEST_F(EntryTest, DiscardingRestoresTheExtremesTheDiscardedPriceHadSet) {
   ExpectExtremes("Beta", 90, 90);
 }
 
+TEST_F(EntryTest, DiscardingThatCannotBeWrittenIsReported) {
+  AddTitle("Alpha", "ALPHA", {Rec("19910627", 100), Rec("19910628", 101)});
+  LoadTitles();
+  {
+    PriceFile f;
+    ASSERT_EQ(OpenPriceFile("ALPHA", f), 0);
+    ASSERT_EQ(AppendDailyPrice(f, *Titles.Head, Rec("19910701", 150), AppendVariant::Entry), 0);
+  }
+  const std::string prices = Bytes("ALPHA");
+  struct Case {
+    long failingStep;  // 1 cuts the price file, 2 writes the title's extremes
+    const char* shown;
+    bool cut;
+  } cases[] = {{1, "             ALPHA.KRS", false}, {2, "             TITEL.DAT", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingStep);
+    headless::Start({.mouse = false});
+    SetFileFault(FileFault::IoError, c.failingStep);
+    EXPECT_THROW(DiscardEntryDate("01.07.1991", EntrySet{'A', ""}), headless::ScriptExhausted);
+    ResetFileSteps();
+    EXPECT_TRUE(headless::ScreenContains("Schreibfehler beim Zugriff auf die Datei")) << headless::ScreenUtf8();
+    EXPECT_TRUE(headless::ScreenContains(c.shown)) << headless::ScreenUtf8();
+    EXPECT_EQ(Bytes("ALPHA") != prices, c.cut);
+  }
+}
+
 // ---- Mode 'E'.
 
 class SingleEntryTest : public EntryTest {
