@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "platform/printer_port.h"
 #include "store/config.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -158,6 +159,9 @@ void StartScriptedScreen(bool mouse) {
   MouseModeChanged = false;
   MouseReset();
   MouseSetHandler(10, MouseHandler);
+  // Printouts (chart hardcopies) go to a file of the scratch folder.
+  static const bool printer = SetPrinterTarget("file:" + ScratchDir() + "LPT1.PRN");
+  (void)printer;
 }
 
 std::size_t QueueScript(const std::uint8_t* data, std::size_t size, std::size_t maxEvents) {
