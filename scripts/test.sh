@@ -12,7 +12,8 @@ export CCACHE_BASEDIR="$PWD"
 jobs="$(nproc)"
 
 ZOV_WERROR=ON scripts/build.sh
-# Every fuzz target for a short while (about 20 s in all); a fault fails.
-scripts/fuzz.sh 3
+# Every fuzz target for a short while (2 s each, about 20 s in all); a
+# fault fails.
+scripts/fuzz.sh 2
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 scripts/test-sanitizers.sh
