@@ -89,7 +89,7 @@ void StorePrices(TitleNode& title, int days, double start) {
     int weekday = (day + (month == 1 ? 0 : month == 2 ? 31 : 59) + 1) % 7;  // 1 Jan 1991 is a Tuesday
     if (weekday != 0 && weekday != 6) {
       Float48 f;
-      EncodeFloat48(start + (n % 7) * 1.25 - (n % 3) * 0.5 + n * 0.1, f);
+      (void)EncodeFloat48(start + (n % 7) * 1.25 - (n % 3) * 0.5 + n * 0.1, f);
       if (AppendDailyPrice(file, title, MakePriceRecord(key, f, 'T'), AppendVariant::Entry) != 0) std::abort();
       ++n;
     }
