@@ -113,11 +113,8 @@ bool NetNeedsRestart(double reference, double error) {
 namespace {
 
 bool RightButtonPressed() {
-  if (!MouseEvent) return false;
-  MouseEvent = false;
-  int count = 0, x = 0, y = 0;
-  const bool down = MousePressInfo(kRightButton, count, x, y);
-  return count > 0 || down;
+  const MousePress p = TakeMousePress({.left = false, .right = MousePressRule::Right::PressOrHeld});
+  return p.Pressed == MousePress::Button::Right;
 }
 
 // Cuts the segment (x1, y1)-(x2, y2) to the rows top..bottom; false when
