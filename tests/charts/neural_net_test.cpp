@@ -454,6 +454,14 @@ TEST(NetCurveTest, CurveIsCutToThePlotArea) {
       EXPECT_EQ(seg.X1, curve[i - 1].X2) << i;  // one unbroken line inside
     }
   }
+  // Only the newest point lies below the area: its segment is cut, and a
+  // curve that merely leaves the area on one segment is no failure.
+  const std::vector<CurveSegment> most = NetCurve(s, 510, 5, 80, last, first - 1, outside);
+  EXPECT_FALSE(outside);
+  ASSERT_EQ(most.size(), 39u);
+  EXPECT_EQ(most.front().Y1, first - 1);
+  EXPECT_LT(most.front().X1, 505);
+  EXPECT_EQ(most.back().Y2, last);
 }
 
 }  // namespace
