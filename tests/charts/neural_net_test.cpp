@@ -273,7 +273,7 @@ TEST_F(InterpolateTest, CurveLeavingThePlotAreaIsDrawnWhereItIsInside) {
 struct PriceChain {
   explicit PriceChain(std::vector<double> prices) : nodes(prices.size()) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      EncodeFloat48(prices[i], nodes[i].Kurs);
+      (void)EncodeFloat48(prices[i], nodes[i].Kurs);
       if (i + 1 < nodes.size()) nodes[i].Next = &nodes[i + 1];
     }
   }
