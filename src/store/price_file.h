@@ -96,8 +96,8 @@ int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count
 // right before it, never a record before `floor`. cut tells whether such a
 // record was found and the file cut. 0 or an error number (100 when the
 // file shrank while it was searched); after an error the file is unchanged.
-int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
-                     bool& cut);
+[[nodiscard]] int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
+                                   bool& cut);
 
 enum class AppendVariant {
   Entry,   // a price of the last stored date replaces it
