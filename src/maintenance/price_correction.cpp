@@ -277,8 +277,17 @@ void CorrectPrices() {
       TextBackground(ScreenPalette.DeskBack);
       WriteAt(18, 6, title->Aktienname.View());
       PriceFile file;
+      std::string path;
+      const bool there = PriceFilePath(title->DosName.View(), path) == 0 && FileExists(path);
       if (OpenPriceFile(title->DosName.View(), file) != 0) {
-        ShowMessageLines("", "        Kursdatei ist nicht vorhanden ! ", "          Korrektur nicht möglich..."_cp);
+        // A file that is there but cannot be written in place (a link to a
+        // file elsewhere, no right to write) is named as such.
+        if (there)
+          ShowMessageLines("", "Kursdatei nicht zu öffnen oder zu lesen:"_cp,
+                           "             " + title->DosName.Str() + std::string(kPriceFileExtension),
+                           "          Korrektur nicht möglich..."_cp);
+        else
+          ShowMessageLines("", "        Kursdatei ist nicht vorhanden ! ", "          Korrektur nicht möglich..."_cp);
       } else {
         CorrectTitle(*title, file);
         ClosePriceFile(file);

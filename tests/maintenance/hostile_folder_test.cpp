@@ -339,3 +339,148 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
 
 }  // namespace
 }  // namespace zov
+
+namespace zov {
+namespace {
+
+// ---- Links in the data folder
+
+// The title's price file, the parameters and the profiles are links to
+// files beside the data folder (as a user might set them up to keep his
+// prices elsewhere). The files are read through the links; nothing is
+// ever written through one: a file written in place is refused with a
+// message, a file replaced as a whole replaces the link, never its target.
+TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
+  fs::create_directories(root_ / "elsewhere");
+  for (const char* name : {"ALPHA.KRS", "CONFIG.ZOV"}) {
+    fs::rename(data_ / name, root_ / "elsewhere" / name);
+    fs::create_symlink(root_ / "elsewhere" / name, data_ / name);
+  }
+  WriteBytes(data_ / "kurse.txt", "08.07.1991 111111   150.00\n");
+  WriteBytes(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
+  const FolderImage outside = TakeImage(root_, data_);
+  auto checkOutside = [&](const std::string& where) {
+    EXPECT_EQ(TakeImage(root_, data_), outside) << where << ": beside the data folder";
+  };
+  LoadConfig();
+  Config.PricePath.Set(data_.string() + "/");
+  Config.TitlePath = Config.PricePath;
+
+  // Reading through the link: the price file's records.
+  {
+    PriceFile f;
+    ASSERT_EQ(OpenPriceFile("ALPHA", f, FileOpenMode::ReadOnly), 0);
+    std::int32_t n = 0;
+    ASSERT_EQ(PriceRecordCount(f, n), 0);
+    EXPECT_EQ(n * kPriceRecordSize, ReadBytes(root_ / "elsewhere" / "ALPHA.KRS").size());
+  }
+  // The single entry.
+  Config.EntryMode = 'E';
+  headless::Keys("Alpha");
+  headless::Enter();
+  std::string shown = Run(EnterPrices);
+  EXPECT_NE(shown.find("Kursdatei nicht zu öffnen"), std::string::npos) << shown;
+  checkOutside("single entry");
+  // The correction.
+  headless::Keys("Alpha");
+  headless::Enter();
+  shown = Run(CorrectPrices);
+  EXPECT_NE(shown.find("Kursdatei nicht zu öffnen oder zu lesen"), std::string::npos) << shown;
+  checkOutside("correction");
+  // The imports.
+  {
+    ImportRun run;
+    BeginImportRun(run);
+    run.Profile = MakeNewProfile();
+    run.Profile.DateColumn = 1;
+    run.Profile.DateFormat.Set("TT/MM/JJJJ");
+    run.Profile.WpkColumn = 12;
+    run.Profile.PriceFromColumn = 20;
+    run.Profile.PriceToColumn = 29;
+    run.Profile.StartLine.Set(1);
+    run.FileName = "kurse.txt";
+    for (int i = 0; i < 5; ++i) headless::Enter();
+    shown = Run([&] {
+      if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+    });
+    checkOutside("import of many titles");
+    EXPECT_NE(shown.find("Fehler beim Öffnen der Kursdatei"), std::string::npos) << shown;
+  }
+  {
+    ImportRun run;
+    BeginImportRun(run);
+    run.Profile = MakeNewProfile();
+    run.Profile.DateColumn = 1;
+    run.Profile.DateFormat.Set("TT/MM/JJJJ");
+    run.Profile.PriceFromColumn = 11;
+    run.Profile.PriceToColumn = 19;
+    run.Profile.StartLine.Set(1);
+    run.Title = FindTitleByName("Alpha");
+    run.WpkText = "111111";
+    for (int i = 0; i < 5; ++i) headless::Enter();
+    shown = Run([&] {
+      if (OpenTextLines("einer.txt", run.Text) == 0) ImportOneTitle(run);
+    });
+    checkOutside("one-title import");
+    EXPECT_NE(shown.find("Fehler beim Öffnen der Kursdatei"), std::string::npos) << shown;
+  }
+  // Backup copies what the link shows.
+  headless::Enter();
+  shown = Run(BackupFiles);
+  checkOutside("backup");
+  // The parameters saved.
+  Config.ChartSpacing = 7;
+  ASSERT_EQ(SaveConfig(), 0);
+  checkOutside("saving the parameters");
+  EXPECT_FALSE(fs::is_symlink(data_ / "CONFIG.ZOV"));
+  EXPECT_EQ(fs::file_size(data_ / "CONFIG.ZOV"), 476u);
+  // The reorganisation.
+  headless::Keys("#");
+  headless::Enter();
+  headless::Keys("10061991");
+  headless::Enter();
+  headless::Keys("31121991");
+  headless::Enter();
+  headless::Keys("j");
+  for (int i = 0; i < 3; ++i) headless::Enter();
+  shown = Run(Reorganise);
+  checkOutside("reorganisation");
+  // Restore, then deleting the title.
+  headless::Enter();
+  headless::Keys("j");
+  Run(RestoreFiles);
+  checkOutside("restore");
+  headless::Keys("Alpha");
+  headless::Enter();
+  headless::Keys("j");
+  headless::Enter();
+  headless::Keys("j");
+  Run(DeleteTitle);
+  checkOutside("deleting the title");
+}
+
+// TITEL.DAT a link: the titles are read through it, the file is never
+// written through it.
+TEST_F(HostileFolderTest, ALinkedTitleFileIsOnlyRead) {
+  CloseTitleFile();
+  fs::create_directories(root_ / "elsewhere");
+  fs::rename(data_ / "TITEL.DAT", root_ / "elsewhere" / "TITEL.DAT");
+  fs::create_symlink(root_ / "elsewhere" / "TITEL.DAT", data_ / "TITEL.DAT");
+  const FolderImage outside = TakeImage(root_, data_);
+  ASSERT_EQ(LoadTitleList(), 0);
+  ASSERT_NE(FindTitleByName("Alpha"), nullptr);
+  EXPECT_TRUE(TitleFileReadOnly());
+  EXPECT_NE(AppendTitle(MakeNewTitleRecord("Beta", "BETA")), 0);
+  headless::Keys("Alpha");
+  headless::Enter();
+  headless::Keys("j");  // wirklich löschen ?
+  headless::Enter();    // message
+  headless::Keys("j");  // Titellöschungen beenden ?
+  std::string shown = Run(DeleteTitle);
+  EXPECT_NE(shown.find("Fehler beim Löschen"), std::string::npos) << shown;
+  EXPECT_EQ(TakeImage(root_, data_), outside);
+  EXPECT_TRUE(fs::exists(data_ / "ALPHA.KRS"));
+}
+
+}  // namespace
+}  // namespace zov
