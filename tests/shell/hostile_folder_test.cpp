@@ -3,11 +3,13 @@
 // parameters out of every range, through the charts, the analysis, the
 // correction and the commands for scripts; a title file that is a link.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -303,6 +305,47 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// TITEL.DAT a link to a file elsewhere: the program starts, shows the
+// titles read through the link and says why nothing can be stored; the
+// file the link points to is left as it was.
+TEST(HostileStartTest, ALinkedTitleFileIsNamedAtStartUp) {
+  TempDataDir dir;
+  const fs::path elsewhere = fs::path(dir.path()) / "anderswo";
+  fs::create_directories(elsewhere);
+  fs::create_directories(fs::path(dir.path()) / "daten");
+  ASSERT_EQ(chdir("daten"), 0);
+  {
+    SetConfigDefaults(Config);
+    ASSERT_EQ(SaveConfig(), 0);
+    ASSERT_EQ(OpenTitleFile(), 0);
+    ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")), 0);
+    CloseTitleFile();
+  }
+  fs::rename("TITEL.DAT", elsewhere / "TITEL.DAT");
+  fs::create_symlink(elsewhere / "TITEL.DAT", "TITEL.DAT");
+  std::ifstream in(elsewhere / "TITEL.DAT", std::ios::binary);
+  const std::string before(std::istreambuf_iterator<char>(in), {});
+  headless::Start({.mouse = false});
+  ASSERT_EQ(StartUp(""), 0);
+  DrawDesktop();
+  std::string screen;
+  try {
+    MenuLoop();
+  } catch (const headless::ScriptExhausted& e) {
+    screen = e.what();
+  }
+  EXPECT_NE(screen.find("Titeldatei nur lesbar"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("TITEL.DAT ist ein Verweis"), std::string::npos) << screen;
+  ASSERT_NE(FindTitleByName("Alpha"), nullptr);
+  EXPECT_TRUE(fs::is_symlink("TITEL.DAT"));
+  std::ifstream after(elsewhere / "TITEL.DAT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before);
+  FreeTitleList();
+  CloseTitleFile();
+  headless::Stop();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
 }
 
 }  // namespace
