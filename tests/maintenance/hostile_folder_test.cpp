@@ -26,6 +26,7 @@
 #include "maintenance/system_parameters.h"
 #include "maintenance/text_lines.h"
 #include "maintenance/titles.h"
+#include "platform/keys.h"
 #include "platform/drives.h"
 #include "platform/headless.h"
 #include "platform/settings.h"
@@ -34,6 +35,7 @@
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
+#include "support/hostile_data.h"
 #include "support/price_records.h"
 
 namespace zov {
@@ -480,6 +482,108 @@ TEST_F(HostileFolderTest, ALinkedTitleFileIsOnlyRead) {
   EXPECT_NE(shown.find("Fehler beim Löschen"), std::string::npos) << shown;
   EXPECT_EQ(TakeImage(root_, data_), outside);
   EXPECT_TRUE(fs::exists(data_ / "ALPHA.KRS"));
+}
+
+// ---- Price files of absurd content, parameters out of range
+
+// Every hostile price file through the entry, both imports and the
+// reorganisation: nothing crashes or hangs, a failure is told, and what
+// is written stays whole 16-byte records.
+TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
+  std::string listing, wpk = "500000";
+  for (const auto& [dos, bytes] : testing_support::HostilePriceFiles()) {
+    wpk = std::to_string(std::stoi(wpk) + 1);
+    AddTitle(dos, dos, wpk);
+    WriteBytes(data_ / (dos + ".KRS"), bytes);
+    listing += "08.07.1991 " + wpk + "   150.00\n";
+    listing += "09.07.1991 " + wpk + "   1e30  \n";
+  }
+  WriteBytes(data_ / "kurse.txt", listing);
+  WriteBytes(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
+  for (const auto& [dos, bytes] : testing_support::HostilePriceFiles()) {
+    SCOPED_TRACE(dos);
+    Config.EntryMode = 'E';
+    headless::Keys(dos);
+    headless::Enter();
+    headless::Keys("08071991");
+    headless::Enter();
+    headless::Keys("150");
+    headless::Enter();
+    for (int i = 0; i < 4; ++i) headless::Enter();
+    Run(EnterPrices);
+    ImportRun run;
+    BeginImportRun(run);
+    run.Profile = MakeNewProfile();
+    run.Profile.DateColumn = 1;
+    run.Profile.DateFormat.Set("TT/MM/JJJJ");
+    run.Profile.PriceFromColumn = 11;
+    run.Profile.PriceToColumn = 19;
+    run.Profile.StartLine.Set(1);
+    run.Title = FindTitleByName(dos);
+    run.WpkText = "0";
+    for (int i = 0; i < 6; ++i) headless::Enter();
+    Run([&] {
+      if (OpenTextLines("einer.txt", run.Text) == 0) ImportOneTitle(run);
+    });
+  }
+  Config.EntryMode = 'A';
+  headless::Enter();
+  for (int i = 0; i < 12; ++i) {
+    headless::Keys("7");
+    headless::Enter();
+  }
+  Run(EnterPrices);
+  {
+    ImportRun run;
+    BeginImportRun(run);
+    run.Profile = MakeNewProfile();
+    run.Profile.DateColumn = 1;
+    run.Profile.DateFormat.Set("TT/MM/JJJJ");
+    run.Profile.WpkColumn = 12;
+    run.Profile.PriceFromColumn = 20;
+    run.Profile.PriceToColumn = 29;
+    run.Profile.StartLine.Set(1);
+    run.FileName = "kurse.txt";
+    for (int i = 0; i < 40; ++i) headless::Enter();
+    Run([&] {
+      if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+    });
+  }
+  headless::Keys("#");
+  headless::Enter();
+  headless::Keys("01011980");
+  headless::Enter();
+  headless::Keys("31121991");
+  headless::Enter();
+  headless::Keys("j");
+  for (int i = 0; i < 12; ++i) headless::Enter();
+  Run(Reorganise);
+  // Whatever was done to them, the files hold whole records (the cut-off
+  // record of the file that had one excepted, which nothing wrote to).
+  for (const auto& [name, bytes] : TakeImage(data_)) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".KRS") != 0) continue;
+    if (name == "WIRR.KRS" && bytes.size() % kPriceRecordSize == 9) continue;
+    EXPECT_EQ(bytes.size() % kPriceRecordSize, 0u) << name;
+  }
+}
+
+// The parameter dialog opened on records out of every range shows them
+// and saves them again without a crash; saved, the record is 476 bytes.
+TEST_F(HostileFolderTest, ParametersOutOfRangeOpenAndSave) {
+  const ConfigRecord defaults = Config;
+  for (const auto& [what, change] : testing_support::HostileParameters()) {
+    SCOPED_TRACE(what);
+    Config = defaults;
+    change(Config);
+    ASSERT_EQ(SaveConfig(), 0);
+    LoadConfig();
+    for (int i = 0; i < 30; ++i) headless::Extended(scan::kDown);
+    headless::Keys("s");
+    std::string shown = Run(SystemParameters);
+    EXPECT_NE(shown.find("Parameter"), std::string::npos) << shown;
+    EXPECT_EQ(fs::file_size(data_ / "CONFIG.ZOV"), 476u);
+  }
+  Config = defaults;
 }
 
 }  // namespace
