@@ -4,6 +4,7 @@
 // nothing outside the data folder is read into a price file or written,
 // nothing crashes or hangs, and where the user must act he is told.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -584,6 +585,38 @@ TEST_F(HostileFolderTest, ParametersOutOfRangeOpenAndSave) {
     EXPECT_EQ(fs::file_size(data_ / "CONFIG.ZOV"), 476u);
   }
   Config = defaults;
+}
+
+// A price file with a long run of zero records (a hole of a sparse file)
+// before or after its prices: the correction written back unchanged gives
+// the same bytes, and the hole stays a hole.
+TEST_F(HostileFolderTest, ACorrectionKeepsTheHolesOfASparseFile) {
+  const std::string prices = RecordBytes(Daily("19910603", 30, 100));
+  const std::string hole(std::size_t{4} << 20, '\0');
+  for (bool holeFirst : {true, false}) {
+    SCOPED_TRACE(holeFirst ? "hole first" : "hole last");
+    const fs::path path = data_ / "ALPHA.KRS";
+    fs::remove(path);
+    {
+      std::ofstream out(path, std::ios::binary);
+      if (holeFirst) out.seekp(static_cast<std::streamoff>(hole.size()));
+      out.write(prices.data(), static_cast<std::streamsize>(prices.size()));
+    }
+    if (!holeFirst) fs::resize_file(path, prices.size() + hole.size());
+    const std::string before = ReadBytes(path);
+    ASSERT_EQ(before, holeFirst ? hole + prices : prices + hole);
+    PriceFile f;
+    ASSERT_EQ(OpenPriceFile("ALPHA", f), 0);
+    CorrectionRows rows;
+    ASSERT_EQ(FillCorrectionRows(f, rows), 0);
+    ASSERT_EQ(rows.Count, kCorrectionRows);
+    ASSERT_EQ(WriteBackCorrection(f, rows), 0);
+    ClosePriceFile(f);
+    EXPECT_TRUE(ReadBytes(path) == before) << "the corrected copy differs";
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::size_t>(st.st_blocks) * 512, hole.size()) << "the hole was written out";
+  }
 }
 
 }  // namespace
