@@ -55,11 +55,15 @@ inline std::vector<std::pair<std::string, std::string>> HostilePriceFiles() {
   const Float48 smallest = Raw({0x01, 0, 0, 0, 0, 0});
   const Float48 mostNegative = Raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   // The largest and the smallest values by turns, and a few below zero.
-  files.push_back({"EXTREM", RecordBytes(DaysOf(300, [&](int k) { return k % 7 == 3 ? mostNegative : k % 2 ? largest : smallest; }))});
+  files.push_back({"EXTREM", RecordBytes(DaysOf(300, [&](int k) {
+                     return k % 7 == 3 ? mostNegative : k % 2 ? largest : smallest;
+                   }))});
   // Nothing but the largest value (every sum overflows).
   files.push_back({"GROSS", RecordBytes(DaysOf(300, [&](int) { return largest; }))});
   // Zero and "negative zero" (exponent 0, the rest set).
-  files.push_back({"NULL", RecordBytes(DaysOf(300, [](int k) { return k % 2 ? Raw({0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) : Float48{}; }))});
+  files.push_back({"NULL", RecordBytes(DaysOf(300, [](int k) {
+                     return k % 2 ? Raw({0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) : Float48{};
+                   }))});
   // Below zero throughout.
   files.push_back({"MINUS", RecordBytes(DaysOf(300, [](int k) { return F(-1.0 - k); }))});
   // Dates backwards, each twice, averages of other kinds mixed in, and a
