@@ -186,11 +186,11 @@ void HandleKey() {
 bool ReadEvent() {
   auto& s = MenuState;
   if (MouseEvent) {
-    int count, x, y;
-    MousePressInfo(kLeftButton, count, x, y);
+    const MousePress press = TakeMousePress({});
+    const int x = press.X, y = press.Y;
     s.LastKey = 0;
     s.KeyCode = 0;
-    if (count > 0) {
+    if (press.Pressed == MousePress::Button::Left) {
       if (y < 9) {
         s.LastKey = 1;  // not a letter
         s.KeyCode = x <= 160 ? kAltD : x <= 320 ? kAltG : x <= 480 ? kAltA : kAltO;
@@ -204,7 +204,6 @@ bool ReadEvent() {
         }
       }
     }
-    MouseEvent = false;
     return s.KeyCode != 0;
   }
   if (KeyPressed()) {

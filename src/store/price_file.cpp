@@ -246,6 +246,39 @@ int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRec
   return kNoSuchRecord;
 }
 
+int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
+                     bool& cut) {
+  cut = false;
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  std::int32_t found = -1;
+  PriceRecord buf[kFindBlock];
+  for (std::int32_t top = n; rc == 0 && found < 0 && top > floor;) {
+    std::int32_t first = std::max(floor, top - kFindBlock);
+    std::int32_t got = 0;
+    rc = ReadPriceBlock(file, first, top - first, buf, got);
+    if (rc == 0 && got != top - first) rc = 100;
+    for (std::int32_t i = got - 1; rc == 0 && i >= 0; --i) {
+      if (buf[i].Datum.View() == dateKey && buf[i].Kurs == kurs) {
+        found = first + i;
+        break;
+      }
+    }
+    top = first;
+  }
+  if (rc != 0 || found < 0) return rc;
+  std::int32_t cutAt = found;
+  PriceRecord before;
+  for (int back = 0; back < 2 && cutAt - 1 >= floor; ++back) {
+    if (ReadPrice(file, cutAt - 1, before) != 0) break;
+    if (before.Kurstyp != 'W' && before.Kurstyp != 'M') break;
+    --cutAt;
+  }
+  rc = TruncatePriceFile(file, cutAt);
+  if (rc == 0) cut = true;
+  return rc;
+}
+
 int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
                      AppendVariant variant, bool* stored) {
   if (stored) *stored = false;
