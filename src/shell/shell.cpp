@@ -335,6 +335,10 @@ int StartUp(const std::string& adapterArg) {
     g_startUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
                         std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
                         std::string("   Kurse sind nicht verfügbar."_cp)};
+  else if (TitleFileReadOnly() && IsLinkPath(TitleFileOsPath()))
+    g_startUpProblem = {"Titeldatei nur lesbar", "   TITEL.DAT ist ein Verweis auf eine Datei",
+                        std::string("   anderswo: die Titel werden nur gelesen."_cp),
+                        std::string("   Zum Ändern die Datei in den Ordner legen."_cp)};
   else if (!writable || TitleFileReadOnly())
     g_startUpProblem = {std::string("Datenordner schreibgeschützt"_cp),
                         "   Der Datenordner kann nur gelesen werden.",

@@ -13,7 +13,8 @@
 namespace zov {
 namespace {
 
-constexpr std::int32_t kFindBlock = 256;  // records per backward read
+constexpr std::int32_t kFindBlock = 256;          // records of the first backward read
+constexpr std::int32_t kLargestFindBlock = 16384;  // the most read backwards at once
 
 [[nodiscard]] int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
   return WriteRecordAt(fd, &rec, sizeof rec, static_cast<std::int64_t>(pos) * kPriceRecordSize);
@@ -221,10 +222,18 @@ int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRec
   int rc = PriceRecordCount(file, n);
   if (rc != 0) return rc;
   if (pos >= n) pos = n - 1;
-  PriceRecord buf[kFindBlock];
-  while (pos >= 0) {
-    std::int32_t first = std::max<std::int32_t>(0, pos - kFindBlock + 1);
+  // The blocks grow as the search goes back: the usual search ends in the
+  // first, a long way back (or a file without such a record) costs few reads.
+  PriceRecord near[kFindBlock];
+  std::vector<PriceRecord> far;
+  for (std::int32_t size = kFindBlock; pos >= 0; size = std::min(size * 2, kLargestFindBlock)) {
+    std::int32_t first = std::max<std::int32_t>(0, pos - size + 1);
     std::int32_t want = pos - first + 1;
+    PriceRecord* buf = near;
+    if (want > kFindBlock) {
+      far.resize(static_cast<std::size_t>(want));
+      buf = far.data();
+    }
     std::int32_t got = 0;
     rc = ReadPriceBlock(file, first, want, buf, got);
     if (rc != 0) return rc;

@@ -98,7 +98,7 @@ void ClosePriceFile(PriceFile& file);
 // record was found and the file cut. 0 or an error number (100 when the
 // file shrank while it was searched); after an error the file is unchanged.
 [[nodiscard]] int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
-                     bool& cut);
+                                   bool& cut);
 
 enum class AppendVariant {
   Entry,   // a price of the last stored date replaces it

@@ -356,7 +356,7 @@ TEST_F(SingleEntryTest, APriceFileThatCannotBeCreatedIsReported) {
   headless::Enter();
   EXPECT_THROW(EnterPrices(), headless::ScriptExhausted);
   ResetFileSteps();
-  EXPECT_TRUE(headless::ScreenContains("Schreibfehler beim Zugriff auf die Datei")) << headless::ScreenUtf8();
+  EXPECT_TRUE(headless::ScreenContains("Kursdatei nicht zu öffnen oder zu lesen:")) << headless::ScreenUtf8();
   EXPECT_TRUE(headless::ScreenContains("GAMMA.KRS")) << headless::ScreenUtf8();
   EXPECT_FALSE(headless::ScreenContains("letztes Kursdatum")) << headless::ScreenUtf8();
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/GAMMA.KRS"));
