@@ -46,13 +46,13 @@ void MakeSparse(const char* dosName, bool withTail) {
   PriceFile f;
   if (OpenPriceFile(dosName, f) != 0) std::abort();
   TitleNode node;  // extremes wide enough: no title file to update
-  EncodeFloat48(1e30, node.KursMax);
+  (void)EncodeFloat48(1e30, node.KursMax);
   std::string day = "19910603";
   for (int k = 0; k < 30; ++k, day = NextBusinessDay(day)) {
     Float48 kurs;
-    EncodeFloat48(100.0 + k, kurs);
+    (void)EncodeFloat48(100.0 + k, kurs);
     PriceRecord rec = MakePriceRecord(day, kurs, 'T');
-    AppendDailyPrice(f, node, rec, AppendVariant::Entry);
+    (void)AppendDailyPrice(f, node, rec, AppendVariant::Entry);
   }
 }
 

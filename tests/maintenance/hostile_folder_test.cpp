@@ -365,7 +365,7 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
   auto checkOutside = [&](const std::string& where) {
     EXPECT_EQ(TakeImage(root_, data_), outside) << where << ": beside the data folder";
   };
-  LoadConfig();
+  (void)LoadConfig();
   Config.PricePath.Set(data_.string() + "/");
   Config.TitlePath = Config.PricePath;
 
@@ -577,7 +577,7 @@ TEST_F(HostileFolderTest, ParametersOutOfRangeOpenAndSave) {
     Config = defaults;
     change(Config);
     ASSERT_EQ(SaveConfig(), 0);
-    LoadConfig();
+    (void)LoadConfig();
     for (int i = 0; i < 30; ++i) headless::Extended(scan::kDown);
     headless::Keys("s");
     std::string shown = Run(SystemParameters);
