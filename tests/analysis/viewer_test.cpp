@@ -11,7 +11,9 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
+#include "platform/test_hooks.h"
 #include "store/config.h"
+#include "support/files.h"
 #include "support/pdf_tools.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -42,14 +44,10 @@ class ViewerTest : public ::testing::Test {
   void MakeReport(int lines) {
     for (int i = 1; i <= lines; ++i) AddTextLine("Zeile " + std::to_string(100 + i).substr(1), report_);
   }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // Column of a status-line key (0-based cell column as the mouse counts).
   static void ClickStatus(int cellColumn) { headless::ClickCell(cellColumn + 1, 25); }
 
-  TempDataDir dir_;
+  AnalysisDataDir dir_;
   TitleNode title_;
   PriceSeries prices_;
   TextList report_;
