@@ -18,6 +18,7 @@ namespace {
 
 using chart_test::BuildDays;
 using chart_test::ChartScreenTest;
+using chart_test::UseDrawnSeries;
 
 bool NetFinite() {
   const InterpolationNetRecord& n = InterpolationNet;

@@ -15,6 +15,7 @@ namespace {
 
 using chart_test::BuildDays;
 using chart_test::ChartScreenTest;
+using chart_test::UseDrawnSeries;
 
 TEST(FitLineTest, HandComputedSeries) {
   struct Case {
