@@ -13,6 +13,7 @@
 #include "platform/printer_port.h"
 #include "platform/test_hooks.h"
 #include "store/config.h"
+#include "support/dialogs.h"
 #include "support/files.h"
 #include "support/pdf_tools.h"
 #include "ui/printer.h"
@@ -114,12 +115,7 @@ const std::string kClosing = "\r\n\r\n\x1B@";
 TEST_F(ViewerTest, PrintoutOfThreeLinesSendsTheStatedBytes) {
   MakeReport(3);
   ASSERT_TRUE(SetPrinterTarget("file:bericht.prn"));
-  std::string screen;
-  try {
-    PrintReport("Titelzeile", report_);
-  } catch (const headless::ScriptExhausted& e) {
-    screen = e.what();
-  }
+  std::string screen = ScreenWhenWaiting([&] { PrintReport("Titelzeile", report_); });
   // The end of the printout is told until it is confirmed.
   EXPECT_NE(screen.find("Die Analyse wurde gedruckt."), std::string::npos) << screen;
   EXPECT_EQ(ReadAll("bericht.prn"), kSetUp + kHeadingStart + "Titelzeile\r\n\r\n" + kHeadingEnd +
@@ -172,23 +168,14 @@ TEST_F(ViewerTest, FailingPrinterAsksAndNeinEndsWithoutTheReset) {
   // The printer stops taking bytes within the second report line.
   std::size_t upToLine2 = kSetUp.size() + kHeadingStart.size() + 14 + kHeadingEnd.size() + 15 + 8;
   SetPrinterWriteFailureForTests(static_cast<long>(upToLine2), EIO);
-  try {
-    PrintReport("Titelzeile", report_);
-    ADD_FAILURE() << "no question asked";
-  } catch (const headless::ScriptExhausted& e) {
-    EXPECT_NE(std::string(e.what()).find("DRUCKER nicht bereit!!  Wiederholen?"), std::string::npos);
-  }
+  const std::string question = ScreenWhereItWaits([&] { PrintReport("Titelzeile", report_); });
+  EXPECT_NE(question.find("DRUCKER nicht bereit!!  Wiederholen?"), std::string::npos);
   PrinterPortFinish(0);
   std::remove("bericht.prn");
 
   SetPrinterWriteFailureForTests(static_cast<long>(upToLine2), EIO);
   headless::Keys("n");
-  std::string screen;
-  try {
-    PrintReport("Titelzeile", report_);
-  } catch (const headless::ScriptExhausted& e) {
-    screen = e.what();
-  }
+  std::string screen = ScreenWhenWaiting([&] { PrintReport("Titelzeile", report_); });
   EXPECT_NE(screen.find("Die Analyse wurde nicht gedruckt."), std::string::npos) << screen;
   EXPECT_TRUE(headless::ScriptEmpty());
   std::string sent = ReadAll("bericht.prn");

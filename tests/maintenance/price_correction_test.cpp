@@ -18,11 +18,14 @@
 #include "store/title_file.h"
 #include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
 #include "support/files.h"
 #include "support/price_records.h"
 
 namespace zov {
 namespace {
+
+using testing_support::ScreenWhenWaiting;
 
 using testing_support::Describe;
 using testing_support::F;
@@ -153,12 +156,7 @@ TEST_F(CorrectionTest, KeysTypedBeforeTheDialogOpensChooseTheTitle) {
   // field opens with another title preset.
   CurrentTitle.Set(FindTitleByName("Gamma"));
   for (char c : std::string("alpha\r")) PushKeyByte(static_cast<std::uint8_t>(c));
-  std::string screen;
-  try {
-    CorrectPrices();
-  } catch (const headless::ScriptExhausted& e) {
-    screen = e.what();
-  }
+  std::string screen = ScreenWhenWaiting(CorrectPrices);
   // Alpha's prices are up for correction, not Gamma's (which has none).
   EXPECT_NE(screen.find("01.07.1991"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Kursdatei ist nicht vorhanden"), std::string::npos) << screen;

@@ -19,11 +19,14 @@
 #include "store/title_file.h"
 #include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
 #include "support/files.h"
 #include "support/price_records.h"
 
 namespace zov {
 namespace {
+
+using testing_support::ScreenWhenWaiting;
 
 using testing_support::Describe;
 using testing_support::F;
@@ -473,12 +476,7 @@ TEST_F(TableEntryTest, OnlyPricesAboveZeroAreStored) {
     Enter();  // 28.06.1991
     Keys(c.typed);
     Enter();
-    std::string screen;
-    try {
-      EnterPrices();
-    } catch (const ScriptExhausted& e) {
-      screen = e.what();
-    }
+    std::string screen = ScreenWhenWaiting(EnterPrices);
     EXPECT_NE(screen.find("Ungültiger Kurswert eingegeben !"), std::string::npos) << c.typed << "\n" << screen;
 
     Enter();  // 28.06.1991
