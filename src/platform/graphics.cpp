@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -114,9 +116,24 @@ ClipRect DrawClip() {
   return c;
 }
 
+// Fuzz builds check that drawing stays on the screen: a write outside it
+// (even one that lands on another row of the framebuffer) ends the run.
+#ifdef ZOV_CHECK_PIXELS
+void CheckPixels(int x1, int x2, int y) {
+  if (y < 0 || y >= g.height || x1 < 0 || x2 >= g.width || x1 > x2 + 1) {
+    std::fprintf(stderr, "graphics: write of x %d..%d, y %d outside the %d x %d screen\n", x1, x2, y, g.width,
+                 g.height);
+    std::abort();
+  }
+}
+#else
+inline void CheckPixels(int, int, int) {}
+#endif
+
 inline std::uint8_t Mask(int colour) { return static_cast<std::uint8_t>(colour & g.maxColour); }
 
 inline void Plot(int x, int y, std::uint8_t c, int op) {
+  CheckPixels(x, x, y);
   const std::size_t i = static_cast<std::size_t>(y) * g.width + x;
   std::uint8_t& p = g.pixels[i];
   p = op == kXorPut ? static_cast<std::uint8_t>((p ^ c) & g.maxColour) : c;
@@ -199,8 +216,10 @@ void DrawLine(int x1, int y1, int x2, int y2, std::uint16_t pattern, int thickne
   // Solid horizontal run inside the clip: write the row at once.
   if (inside && dy == 0 && pattern == 0xFFFF && op == kCopyPut) {
     const int xa = std::min(x1, x2);
-    for (int t = thick ? -1 : 0; t <= (thick ? 1 : 0); ++t)
+    for (int t = thick ? -1 : 0; t <= (thick ? 1 : 0); ++t) {
+      CheckPixels(xa, xa + dx, y1 + t);
       std::memset(&g.pixels[static_cast<std::size_t>(y1 + t) * g.width + xa], colour, dx + 1);
+    }
     return;
   }
 
@@ -263,6 +282,7 @@ void FillSpan(int y, int xa, int xb, const ClipRect& clip) {
   xa = std::max(xa, clip.x1);
   xb = std::min(xb, clip.x2);
   if (xa > xb) return;
+  CheckPixels(xa, xb, y);
   std::uint8_t* row = &g.pixels[static_cast<std::size_t>(y) * g.width];
   const std::uint8_t fill = Mask(g.fillColour);
   if (g.fillPattern == kSolidFill || g.fillPattern == kEmptyFill) {
@@ -572,9 +592,11 @@ void GetViewSettings(ViewPortType& view) { view = g.view; }
 
 void ClearViewPort() {
   if (!Ready()) return;
-  for (int y = g.view.y1; y <= g.view.y2; ++y)
+  for (int y = g.view.y1; y <= g.view.y2; ++y) {
+    CheckPixels(g.view.x1, g.view.x2, y);
     std::memset(&g.pixels[static_cast<std::size_t>(y) * g.width + g.view.x1], 0,
                 g.view.x2 - g.view.x1 + 1);
+  }
   g.cpX = g.cpY = 0;
   Touch();
 }
@@ -823,6 +845,7 @@ void PutImage(int x, int y, const void* buffer, int op) {
     const std::uint8_t* src = in + static_cast<std::size_t>(r) * w;
     const int c0 = std::max(0, clip.x1 - sx);
     const int c1 = std::min(w - 1, clip.x2 - sx);
+    if (c0 <= c1) CheckPixels(sx + c0, sx + c1, sy + r);
     for (int c = c0; c <= c1; ++c) {
       std::uint8_t& p = row[sx + c];
       const std::uint8_t s = src[c];

@@ -23,10 +23,6 @@ struct Event {
   bool started = false;
 };
 
-// A program that polls this many times in a row without the script moving
-// is waiting for input that will never come.
-constexpr int kIdleLimit = 300000;
-
 class HeadlessBackend final : public Backend {
  public:
   explicit HeadlessBackend(Options o) : options_(o) {}
@@ -108,7 +104,7 @@ class HeadlessBackend final : public Backend {
       idle_ = 0;
       return;
     }
-    if (++idle_ > kIdleLimit) Exhausted();
+    if (++idle_ > options_.idlePolls) Exhausted();
   }
 
   [[noreturn]] void Exhausted() {

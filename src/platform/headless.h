@@ -13,6 +13,10 @@ namespace zov::headless {
 struct Options {
   bool mouse = true;
   bool colour = true;
+  // Polls after the end of the script, with the screen unchanged, before
+  // ScriptExhausted is thrown. A fuzz harness that only wants the script
+  // played sets a small number: the program then stops soon after it.
+  int idlePolls = 300000;
 };
 
 struct ToneRecord {

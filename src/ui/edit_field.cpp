@@ -286,7 +286,9 @@ class FieldEditor {
 };
 
 // The field's input: a key, or the mouse as a key (the left button held
-// is Enter, a right click F1). False when there was none.
+// is Enter, a right click F1). False when there was none. A click that
+// is neither (the left button already let go) is spent: the keys are read
+// again, and the field does not spin on it.
 bool ReadFieldInput(int& code, bool& extended) {
   if (MouseEvent) {
     if (MouseLeftDown()) {
@@ -297,8 +299,8 @@ bool ReadFieldInput(int& code, bool& extended) {
     }
     int count = 0, mx = 0, my = 0;
     MousePressInfo(kRightButton, count, mx, my);
-    if (count == 0) return false;
     MouseEvent = false;
+    if (count == 0) return false;
     code = scan::kF1;
     extended = true;
     return true;

@@ -15,7 +15,8 @@ namespace {
 
 // Queues a key script: plain characters are typed (UTF-8), names in
 // braces are keys: {Enter} {Esc} {F1} {Up} {Down} {PgUp} {PgDn} {Bs} {Del}
-// {Ins} {Home} {End} {Left} {Right} {CtrlG} {CtrlV} {LeftDown} {RightClick}.
+// {Ins} {Home} {End} {Left} {Right} {CtrlG} {CtrlV} {LeftDown} {LeftClick}
+// {RightClick}.
 void Script(std::string_view s) {
   struct Named {
     std::string_view name;
@@ -43,6 +44,11 @@ void Script(std::string_view s) {
     i = close + 1;
     if (name == "LeftDown") {
       headless::MouseButtons(1);
+      continue;
+    }
+    if (name == "LeftClick") {
+      headless::MouseButtons(1);
+      headless::MouseButtons(0);
       continue;
     }
     if (name == "RightClick") {
@@ -153,6 +159,9 @@ const FieldCase kCases[] = {
     // Mouse: left button held is Enter, right button is F1.
     {"left button is enter", kText, "abc", "{LeftDown}", false, "abc", 13, 0},
     {"right button is f1", kText, "abc", "x{RightClick}", false, "x         ", 59, 0},
+    // A left click already let go when the field looks is spent: the keys
+    // after it are still read (the field once waited on it for ever).
+    {"left click let go, keys go on", kText, "abc", "{LeftClick}x{Enter}", false, "x         ", 13, 0},
 };
 
 TEST_F(EditFieldTest, KeyTable) {
