@@ -342,7 +342,7 @@ bool DrawPnfChart(PnfState& st) {
 
   PriceFile file;
   std::int32_t count = 0;
-  if (OpenPriceFile(Trim(st.Title->DosName.View()), file) != 0) {
+  if (OpenPriceFile(Trim(st.Title->DosName.View()), file, FileOpenMode::ReadOnly) != 0) {
     WaitMessage("Kursdatei leer oder ", "nicht vorhanden");
   } else if (PriceRecordCount(file, count) != 0) {
     count = 0;
