@@ -7,6 +7,7 @@
 #include "base/number_format.h"
 #include "charts/chart_engine.h"
 #include "charts/line_chart.h"
+#include "charts/test_hooks.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"

@@ -38,9 +38,6 @@ double NetSigmoid(double z);
 // (hundredths of a second since midnight), or with a given seed.
 void SeedNetRandom();
 void SeedNetRandom(std::uint32_t seed);
-// Test hook: a seed >= 0 replaces the system time in SeedNetRandom();
-// a negative one (the default) gives the time back.
-void FixNetSeed(std::int64_t seed);
 // New random weights and biases in -1 .. 0.9998, changes cleared, trial
 // counter 0, learning rate 3.3. Draws the next numbers of the generator.
 void InitNet();

@@ -12,6 +12,7 @@
 #include "charts/chart_engine.h"
 #include "charts/chart_hardcopy.h"
 #include "charts/chart_parameters.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
@@ -519,7 +520,7 @@ void RunEventLoop(PnfState& st) {
 
 }  // namespace
 
-void FailNextPnfGridAllocation() { g_failNextGrid = true; }
+void FailNextPnfGridAllocation(bool fail) { g_failNextGrid = fail; }
 
 bool DrawPointFigureChart(TitleNode& title, double box) {
   PnfState st;

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "shell/commands.h"
+#include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/title_file.h"

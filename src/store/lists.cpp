@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/test_hooks.h"
 
 namespace zov {
 

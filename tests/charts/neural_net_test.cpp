@@ -8,6 +8,7 @@
 
 #include "chart_fixture.h"
 #include "charts/line_chart.h"
+#include "charts/test_hooks.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -20,6 +21,7 @@ namespace {
 
 using chart_test::BuildDays;
 using chart_test::ChartScreenTest;
+using chart_test::UseDrawnSeries;
 
 bool NetFinite() {
   const InterpolationNetRecord& n = InterpolationNet;
@@ -125,14 +127,7 @@ TEST(NeuralNetTest, RestartWhenTheErrorDidNotFall) {
 
 class InterpolateTest : public ChartScreenTest {
  protected:
-  void UseSeries(int n, double (*price)(int)) {
-    BuildDays(state_.Series1, n, price);
-    state_.Count1 = n;
-    ScaleState.PointCount = static_cast<std::uint16_t>(n);
-    ScaleState.CurrentList = state_.Series1.Head;
-    state_.XStart = state_.NewestX1 = PlotArea.PlotLeft + 5 * (n - 1);
-    ScaleState.CurrentSlot = 8;
-  }
+  void UseSeries(int n, double (*price)(int)) { UseDrawnSeries(state_, n, price, PlotArea.PlotLeft + 5 * (n - 1), 8); }
   static int InPlotArea(int colour) { return CountColour(colour, 66, 71, 568, 443); }
   static void SetLimit(double limit) { (void)EncodeFloat48(limit, ChartSettings.NetErrorLimit); }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
+#include "support/data_dir.h"
+#include "support/files.h"
 #include "support/hostile_data.h"
 #include "support/price_records.h"
 
@@ -48,18 +51,9 @@ using testing_support::Rec;
 
 using FolderImage = std::map<std::string, std::string>;
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string RecordBytes(const std::vector<PriceRecord>& recs) {
-  return std::string(reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(PriceRecord));
-}
+using testing_support::ReadAll;
+using testing_support::RecordBytes;
+using testing_support::WriteAll;
 
 // Every entry below a folder but `skip` (relative name -> bytes, links
 // by their target), so that any change, new file or new link shows.
@@ -72,7 +66,7 @@ FolderImage TakeImage(const fs::path& dir, const fs::path& skip = {}) {
     }
     std::string name = fs::relative(it->path(), dir).string();
     if (it->is_symlink()) image[name] = "-> " + fs::read_symlink(it->path()).string();
-    else if (it->is_regular_file()) image[name] = ReadBytes(it->path());
+    else if (it->is_regular_file()) image[name] = ReadAll(it->path());
     else image[name] = "<folder>";
   }
   return image;
@@ -85,9 +79,8 @@ class HostileFolderTest : public ::testing::Test {
   void SetUp() override {
     char cwd[4096];
     old_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    char tmpl[] = "/tmp/zov-hostile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    rootFolder_.emplace("zov-hostile");
+    root_ = rootFolder_->path();
     data_ = root_ / "data";
     fs::create_directories(data_ / "backup");
     ASSERT_EQ(chdir(data_.c_str()), 0);
@@ -113,8 +106,7 @@ class HostileFolderTest : public ::testing::Test {
     ClearSettings();
     headless::Stop();
     EXPECT_EQ(chdir(old_.c_str()), 0);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    rootFolder_.reset();
   }
 
   void AddTitle(const std::string& name, const std::string& dos, const std::string& wpk) {
@@ -155,7 +147,7 @@ class HostileFolderTest : public ::testing::Test {
   }
 
   void WritePrices(const std::string& dos, const std::vector<PriceRecord>& recs) {
-    WriteBytes(data_ / (dos + ".KRS"), RecordBytes(recs));
+    WriteAll(data_ / (dos + ".KRS"), RecordBytes(recs));
   }
 
   // Runs a dialog over its scripted keys; every screen it showed (at each
@@ -178,6 +170,7 @@ class HostileFolderTest : public ::testing::Test {
   }
 
   std::string old_;
+  std::optional<testing_support::TempFolder> rootFolder_;
   fs::path root_, data_;
 };
 
@@ -208,15 +201,15 @@ const std::vector<HostileName>& HostileNames() {
 // can be done with the title's prices.
 TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
   // A price file beside the data folder that "../VICTM" would name.
-  WriteBytes(root_ / "VICTM.KRS", RecordBytes(Daily("19910603", 10, 500)));
-  WriteBytes(root_ / "..KRS", "not a price file");
+  WriteAll(root_ / "VICTM.KRS", RecordBytes(Daily("19910603", 10, 500)));
+  WriteAll(root_ / "..KRS", "not a price file");
   ASSERT_FALSE(fs::exists("/VICTM.KRS")) << "a file of that name lies in / already";
   for (const HostileName& h : HostileNames()) AddTitle(h.Title, h.Dos, h.Wpk);
   std::string listing;
   for (const HostileName& h : HostileNames()) listing += std::string("08.07.1991 ") + h.Wpk + "   150.00\n";
   listing += "08.07.1991 111111   150.00\n";
-  WriteBytes(data_ / "kurse.txt", listing);
-  WriteBytes(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
+  WriteAll(data_ / "kurse.txt", listing);
+  WriteAll(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
   ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
   const FolderImage outside = TakeImage(root_, data_);
   const FolderImage dataBefore = TakeImage(data_);
@@ -337,7 +330,7 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
     EXPECT_EQ(FindTitleByName(h.Title), nullptr) << shown;
     checkOutside(std::string("deleting ") + h.Title);
   }
-  EXPECT_EQ(ReadBytes(root_ / "VICTM.KRS"), outside.at("VICTM.KRS"));
+  EXPECT_EQ(ReadAll(root_ / "VICTM.KRS"), outside.at("VICTM.KRS"));
 }
 
 }  // namespace
@@ -359,8 +352,8 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
     fs::rename(data_ / name, root_ / "elsewhere" / name);
     fs::create_symlink(root_ / "elsewhere" / name, data_ / name);
   }
-  WriteBytes(data_ / "kurse.txt", "08.07.1991 111111   150.00\n");
-  WriteBytes(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
+  WriteAll(data_ / "kurse.txt", "08.07.1991 111111   150.00\n");
+  WriteAll(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
   const FolderImage outside = TakeImage(root_, data_);
   auto checkOutside = [&](const std::string& where) {
     EXPECT_EQ(TakeImage(root_, data_), outside) << where << ": beside the data folder";
@@ -375,7 +368,7 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
     ASSERT_EQ(OpenPriceFile("ALPHA", f, FileOpenMode::ReadOnly), 0);
     std::int32_t n = 0;
     ASSERT_EQ(PriceRecordCount(f, n), 0);
-    EXPECT_EQ(n * kPriceRecordSize, ReadBytes(root_ / "elsewhere" / "ALPHA.KRS").size());
+    EXPECT_EQ(n * kPriceRecordSize, ReadAll(root_ / "elsewhere" / "ALPHA.KRS").size());
   }
   // The single entry.
   Config.EntryMode = 'E';
@@ -495,12 +488,12 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
   for (const auto& [dos, bytes] : testing_support::HostilePriceFiles()) {
     wpk = std::to_string(std::stoi(wpk) + 1);
     AddTitle(dos, dos, wpk);
-    WriteBytes(data_ / (dos + ".KRS"), bytes);
+    WriteAll(data_ / (dos + ".KRS"), bytes);
     listing += "08.07.1991 " + wpk + "   150.00\n";
     listing += "09.07.1991 " + wpk + "   1e30  \n";
   }
-  WriteBytes(data_ / "kurse.txt", listing);
-  WriteBytes(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
+  WriteAll(data_ / "kurse.txt", listing);
+  WriteAll(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
   for (const auto& [dos, bytes] : testing_support::HostilePriceFiles()) {
     SCOPED_TRACE(dos);
     Config.EntryMode = 'E';
@@ -603,7 +596,7 @@ TEST_F(HostileFolderTest, ACorrectionKeepsTheHolesOfASparseFile) {
       out.write(prices.data(), static_cast<std::streamsize>(prices.size()));
     }
     if (!holeFirst) fs::resize_file(path, prices.size() + hole.size());
-    const std::string before = ReadBytes(path);
+    const std::string before = ReadAll(path);
     ASSERT_EQ(before, holeFirst ? hole + prices : prices + hole);
     PriceFile f;
     ASSERT_EQ(OpenPriceFile("ALPHA", f), 0);
@@ -612,7 +605,7 @@ TEST_F(HostileFolderTest, ACorrectionKeepsTheHolesOfASparseFile) {
     ASSERT_EQ(rows.Count, kCorrectionRows);
     ASSERT_EQ(WriteBackCorrection(f, rows), 0);
     ClosePriceFile(f);
-    EXPECT_TRUE(ReadBytes(path) == before) << "the corrected copy differs";
+    EXPECT_TRUE(ReadAll(path) == before) << "the corrected copy differs";
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_LT(static_cast<std::size_t>(st.st_blocks) * 512, hole.size()) << "the hole was written out";

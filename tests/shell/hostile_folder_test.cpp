@@ -32,6 +32,8 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 #include "support/hostile_data.h"
 #include "support/price_records.h"
 
@@ -42,7 +44,9 @@ namespace fs = std::filesystem;
 using testing_support::HostileParameters;
 using testing_support::HostilePriceFiles;
 using testing_support::Raw;
+using testing_support::ReadAll;
 using testing_support::Rec;
+using testing_support::ScreenWhenWaiting;
 using testing_support::TempDataDir;
 
 class HostilePricesTest : public ::testing::Test {
@@ -192,23 +196,16 @@ TEST(HostileStartTest, ALinkedTitleFileIsNamedAtStartUp) {
   }
   fs::rename("TITEL.DAT", elsewhere / "TITEL.DAT");
   fs::create_symlink(elsewhere / "TITEL.DAT", "TITEL.DAT");
-  std::ifstream in(elsewhere / "TITEL.DAT", std::ios::binary);
-  const std::string before(std::istreambuf_iterator<char>(in), {});
+  const std::string before = ReadAll(elsewhere / "TITEL.DAT");
   headless::Start({.mouse = false});
   ASSERT_EQ(StartUp(""), 0);
   DrawDesktop();
-  std::string screen;
-  try {
-    MenuLoop();
-  } catch (const headless::ScriptExhausted& e) {
-    screen = e.what();
-  }
+  std::string screen = ScreenWhenWaiting(MenuLoop);
   EXPECT_NE(screen.find("Titeldatei nur lesbar"), std::string::npos) << screen;
   EXPECT_NE(screen.find("TITEL.DAT ist ein Verweis"), std::string::npos) << screen;
   ASSERT_NE(FindTitleByName("Alpha"), nullptr);
   EXPECT_TRUE(fs::is_symlink("TITEL.DAT"));
-  std::ifstream after(elsewhere / "TITEL.DAT", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before);
+  EXPECT_EQ(ReadAll(elsewhere / "TITEL.DAT"), before);
   FreeTitleList();
   CloseTitleFile();
   headless::Stop();

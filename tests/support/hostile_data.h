@@ -16,6 +16,7 @@
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/price_file.h"
+#include "support/files.h"
 #include "support/price_records.h"
 
 namespace zov::testing_support {
@@ -31,9 +32,7 @@ inline PriceRecord RawRec(const std::string& date, const Float48& kurs, char kin
   return MakePriceRecord(date, kurs, kind);
 }
 
-inline std::string RecordBytes(const std::vector<PriceRecord>& recs) {
-  return std::string(reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(PriceRecord));
-}
+inline std::string RecordBytes(const std::vector<PriceRecord>& recs) { return BytesOf(recs); }
 
 // Business days from 02.01.1991 on, each price from `price`.
 inline std::vector<PriceRecord> DaysOf(int count, const std::function<Float48(int)>& price) {
