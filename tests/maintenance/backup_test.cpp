@@ -17,6 +17,7 @@
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/price_file.h"
+#include "store/test_hooks.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
 #include "support/dialogs.h"

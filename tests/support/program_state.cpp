@@ -124,8 +124,8 @@ void ResetProgramState() {
   // What a test may have left open or running.
   if (GraphActive()) CloseGraph();
   SetOfferedGraph(kVga, kVgaHi);
-  PrinterPortFinish(0);
-  SetPrinterTarget("");
+  (void)PrinterPortFinish(0);
+  (void)SetPrinterTarget("");
   SetLastPrinterStatus(0);
   CloseProfileFile();
   FreeTitleList(Titles);
