@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds ZOV with warnings as errors and runs every test. Any warning or
-# failure fails the command. scripts/test-sanitizers.sh runs the suite
-# once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# failure fails the command. The suite then runs once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitizers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,3 +16,4 @@ ZOV_WERROR=ON scripts/build.sh
 # fault fails.
 scripts/fuzz.sh 2
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+scripts/test-sanitizers.sh

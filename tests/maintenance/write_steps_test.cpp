@@ -75,7 +75,7 @@ void PutImage(const std::string& dir, const FolderImage& image) {
 
 std::vector<PriceRecord> RecordsOf(const std::string& bytes) {
   std::vector<PriceRecord> out(bytes.size() / sizeof(PriceRecord));
-  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(PriceRecord));
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(PriceRecord));
   return out;
 }
 
