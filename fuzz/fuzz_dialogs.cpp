@@ -19,6 +19,7 @@
 #include "platform/drives.h"
 #include "platform/keys.h"
 #include "shell/shell.h"
+#include "shell/test_hooks.h"
 #include "store/lists.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"

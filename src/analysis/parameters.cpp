@@ -224,22 +224,15 @@ int ParameterScreen::MouseAction(int entry, int x, int y, bool leftHeld) {
 // The next key or click while the screen itself waits (entries 8 and 11).
 int ParameterScreen::ReadScreenKey(int entry) {
   for (;;) {
-    if (MouseEvent) {
-      MouseEvent = false;
-      int count = 0, x = 0, y = 0;
-      int action = kNone;
-      MousePressInfo(kLeftButton, count, x, y);
-      if (count > 0) {
-        action = MouseAction(entry, x, y, true);
-      } else {
-        MousePressInfo(kRightButton, count, x, y);
-        if (count > 0) action = MouseAction(entry, x, y, false);
-      }
-      if (action != kNone) return action;
-    }
-    if (KeyPressed()) {
-      return UpperFoldedKey(ReadKeyCode());
-    }
+    const KeyOrMouse in = PollKeyOrMouse(InputOrder::MouseFirst, {.right = MousePressRule::Right::Press},
+                                         [&](const MousePress& p) {
+                                           if (p.Pressed == MousePress::Button::None) return 0;
+                                           const int action =
+                                               MouseAction(entry, p.X, p.Y, p.Pressed == MousePress::Button::Left);
+                                           return action == kNone ? 0 : action;
+                                         });
+    if (in.FromMouse) return in.Code;
+    if (in.Code != 0) return UpperFoldedKey(in.Code);
   }
 }
 

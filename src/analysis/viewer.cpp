@@ -62,14 +62,10 @@ void ScrollText(bool down) {
   Window(1, 1, 80, 25);
 }
 
-// The key of a left click on the status line; -1 for none.
-int MouseKey(bool arrows) {
-  if (!MouseEvent) return -1;
-  MouseEvent = false;
-  int count = 0, x = 0, y = 0;
-  MousePressInfo(kLeftButton, count, x, y);
-  if (count == 0 || y / 8 != 24) return -1;
-  int col = x / 8;
+// The key of a left click on the status line; 0 for none.
+int MouseKey(const MousePress& press, bool arrows) {
+  if (press.Pressed != MousePress::Button::Left || press.Y / 8 != 24) return 0;
+  int col = press.X / 8;
   if (arrows) {
     if (col >= 3 && col <= 5) return kKeyUp;
     if (col >= 7 && col <= 9) return kKeyDown;
@@ -79,7 +75,7 @@ int MouseKey(bool arrows) {
     if (col >= 3 && col <= 5) return 'D';
     if (col >= 18 && col <= 22) return kKeyEsc;
   }
-  return -1;
+  return 0;
 }
 
 }  // namespace
@@ -109,12 +105,10 @@ void ShowReport(const TextList& report, const PriceSeries& prices, const TitleNo
   ShowMouse();
   MouseYRange(192, 192);
   for (;;) {
-    int key = -1;
-    if (KeyPressed()) {
-      key = UpperFoldedKey(ReadKeyCode());
-    } else {
-      key = MouseKey(arrows);
-    }
+    const KeyOrMouse in = PollKeyOrMouse(InputOrder::KeyFirst, {}, [&](const MousePress& press) {
+      return MouseKey(press, arrows);
+    });
+    int key = in.Code == 0 ? -1 : in.FromMouse ? in.Code : UpperFoldedKey(in.Code);
     if (key == kKeyEsc) break;
     if (key == 'D') {
       PrintReport(titleLine, report);

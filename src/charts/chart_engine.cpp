@@ -8,6 +8,7 @@
 
 #include "base/number_format.h"
 #include "base/strings.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"

@@ -167,9 +167,6 @@ struct ScreenImage {
 ScreenImage SaveRect(int x1, int y1, int x2, int y2);
 // Puts the image back at its corner (plain copy) and releases it.
 void RestoreRect(ScreenImage& image);
-// Test hook: after n more successful image allocations every further one
-// fails; a negative n (the default) never fails.
-void SetChartImageAllocationLimit(long n);
 
 // The pointer shape as the chart operations set it: remembered in
 // CurrentMouseShape and handed to the driver.

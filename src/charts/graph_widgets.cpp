@@ -14,30 +14,11 @@
 namespace zov {
 namespace {
 
-// One input of a widget: a left or right button press (as reported by the
-// event routine) or a key.
-enum class Press { None, Left, Right };
-
-// x, y: where the button went down (the pointer may have moved since).
-Press TakeMousePress(int& x, int& y) {
-  if (!MouseEvent) return Press::None;
-  MouseEvent = false;
-  int count = 0;
-  const bool leftDown = MousePressInfo(kLeftButton, count, x, y);
-  if (count > 0) return Press::Left;
-  if (leftDown) {
-    MousePosition(x, y);
-    return Press::Left;
-  }
-  const bool rightDown = MousePressInfo(kRightButton, count, x, y);
-  if (count > 0 || rightDown) return Press::Right;
-  return Press::None;
-}
-
-Press TakeMousePress() {
-  int x = 0, y = 0;
-  return TakeMousePress(x, y);
-}
+// A widget takes a left or right button press (as reported by the event
+// routine), the left button still held at the pointer's position.
+constexpr MousePressRule kWidgetPress{.left = true,
+                                      .heldLeft = MousePressRule::Held::AtPointer,
+                                      .right = MousePressRule::Right::PressOrHeld};
 
 // The rule of MouseInRect (right and bottom edge excluded) for a point.
 bool PointInRect(int px, int py, int x1, int y1, int x2, int y2) {
@@ -212,15 +193,13 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
     Text(x, y, ChartPalette.ChartAccent, text);
     DrawEditCursor(x, y, cursor, ChartPalette.ChartAccent);
 
-    int code = -1;
-    while (code < 0) {
-      switch (TakeMousePress()) {
-        case Press::Left: code = key::kEnter; break;
-        case Press::Right: code = kChartF1; break;
-        case Press::None:
-          if (KeyPressed()) code = ReadKeyCode();
-          break;
-      }
+    int code = 0;
+    while (code == 0) {
+      code = PollKeyOrMouse(InputOrder::MouseFirst, kWidgetPress, [](const MousePress& p) {
+               return p.Pressed == MousePress::Button::Left    ? key::kEnter
+                      : p.Pressed == MousePress::Button::Right ? kChartF1
+                                                               : 0;
+             }).Code;
     }
     DrawEditCursor(x, y, cursor, ChartPalette.WindowFill);
     lastKey = static_cast<char>(key::Folded(code));
@@ -313,8 +292,9 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
 
   for (;;) {
     int code = -1;
-    int mx = 0, my = 0;
-    if (TakeMousePress(mx, my) == Press::Left) {
+    const MousePress press = TakeMousePress(kWidgetPress);
+    const int mx = press.X, my = press.Y;
+    if (press.Pressed == MousePress::Button::Left) {
       if (PointInRect(mx, my, w.Right - 1, y + 15, w.Right + 7, y + 23)) {
         code = scan::kPgUp;
       } else if (PointInRect(mx, my, w.Right - 1, w.Bottom - 9, w.Right + 7, w.Bottom - 1)) {

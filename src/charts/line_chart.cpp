@@ -570,16 +570,13 @@ void DispatchLineChartKey(LineChartState& s, int code) {
 
 void RunLineChartLoop(LineChartState& s) {
   while (!s.Quit) {
-    int code = 0;
-    if (KeyPressed()) {
-      code = ReadKeyCode();
-    } else if (MouseEvent) {
-      int count = 0, x = 0, y = 0;
-      const bool down = MousePressInfo(kLeftButton, count, x, y);
-      if (count == 0 && down) MousePosition(x, y);
-      if (count > 0 || down) code = LineChartClickCode(s, x, y);
-      MouseEvent = false;
-    }
+    // A click, or the left button held, at the pointer acts as its key.
+    const int code = PollKeyOrMouse(InputOrder::KeyFirst, {.heldLeft = MousePressRule::Held::AtPointer},
+                                    [&](const MousePress& p) {
+                                      return p.Pressed == MousePress::Button::Left ? LineChartClickCode(s, p.X, p.Y)
+                                                                                   : 0;
+                                    })
+                         .Code;
     if (code != 0) DispatchLineChartKey(s, code);
   }
 }

@@ -7,10 +7,12 @@
 #include "base/number_format.h"
 #include "charts/chart_engine.h"
 #include "charts/line_chart.h"
+#include "charts/test_hooks.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "store/lists.h"
 #include "ui/screen.h"
 
 namespace zov {
@@ -112,11 +114,8 @@ bool NetNeedsRestart(double reference, double error) {
 namespace {
 
 bool RightButtonPressed() {
-  if (!MouseEvent) return false;
-  MouseEvent = false;
-  int count = 0, x = 0, y = 0;
-  const bool down = MousePressInfo(kRightButton, count, x, y);
-  return count > 0 || down;
+  const MousePress p = TakeMousePress({.left = false, .right = MousePressRule::Right::PressOrHeld});
+  return p.Pressed == MousePress::Button::Right;
 }
 
 // Cuts the segment (x1, y1)-(x2, y2) to the rows top..bottom; false when
@@ -139,75 +138,54 @@ bool ClipToRows(double& x1, double& y1, double& x2, double& y2, double top, doub
   return true;
 }
 
-int Row(double top, double bottom, double x, double a, double b) {
-  return static_cast<int>(std::round(top + Evaluate(a * x + b) * (bottom - top)));
-}
-
 }  // namespace
 
-void Interpolate(LineChartState& state) {
-  InterpolationNetRecord& net = InterpolationNet;
-  const int n = ScaleState.PointCount;
-  const int step = ChartStep();
-  // Four groups of n div 8 prices from the newest on; a list shorter than
-  // its count leaves a group empty, which is as good as too few points.
+bool GroupNetPoints(const PriceNode* newest, int n, double xStart, int step, NetGroupPoints& points) {
+  // A list shorter than its count leaves a group empty, which is as good
+  // as too few points.
   const int g = n / 8;
-  std::array<double, 4> x{}, t{};
-  double highest = 0;
-  bool enough = n > 10;
-  const PriceNode* node = ScaleState.CurrentList;
-  for (int k = 0; k < 4 && enough; ++k) {
+  points = NetGroupPoints{};
+  if (n <= 10) return false;
+  const PriceNode* node = newest;
+  for (int k = 0; k < 4; ++k) {
     double sum = 0;
     int have = 0;
     for (; have < g && node; ++have, node = node->Next) {
       const double price = node->Kurs.ToDouble();
       sum += price;
-      if (price > highest) highest = price;
+      if (price > points.Highest) points.Highest = price;
     }
-    if (have < g || g == 0) enough = false;
-    else {
-      t[k] = sum / g;
-      x[k] = state.XStart - step * (k * g + g / 2);
-    }
+    if (have < g || g == 0) return false;
+    points.Mean[k] = sum / g;
+    points.X[k] = xStart - step * (k * g + g / 2);
   }
-  if (!enough) {
-    ShowChartMessage("Nicht genügend Punkte für"_cp, "sinnvolle Interpolation !"_cp, true);
-    return;
-  }
-  for (double& target : t) target = DM2Pixel(target);
+  return true;
+}
 
-  {
-    PointerVisibility pointer;
-    SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
-    SetTextStyle(kDefaultFont, kHorizDir, 1);
-    SetTextJustify(kCenterText, kCenterText);
-    for (int k = 0; k < 4; ++k) OutTextXY(static_cast<int>(x[k]), static_cast<int>(t[k]), "o");
-    SetTextJustify(kLeftText, kBottomText);
-  }
-
-  const double a = 0.8 / (x[0] - x[3]);
-  const double b = 0.1 - a * x[3];
-  const double top = DM2Pixel(highest) - 30;
-  const double bottom = MaxY;
+NetScaling SetNetPatterns(const std::array<double, 4>& x, const std::array<double, 4>& rows, double highestRow,
+                          double bottom) {
+  InterpolationNetRecord& net = InterpolationNet;
+  NetScaling s;
+  s.A = 0.8 / (x[0] - x[3]);
+  s.B = 0.1 - s.A * x[3];
+  s.Top = highestRow - 30;
+  s.Bottom = bottom;
   for (int k = 0; k < 4; ++k) {
-    net.X[k] = a * x[k] + b;
-    net.T[k] = (t[k] - top) / (bottom - top);
+    net.X[k] = s.A * x[k] + s.B;
+    net.T[k] = (rows[k] - s.Top) / (s.Bottom - s.Top);
   }
+  return s;
+}
 
-  const MouseShape oldShape = CurrentMouseShape;
-  if (MousePresent) SetChartPointerShape(kHourglassShape);
-  ShowChartMessage("Interpolation, ESC=Lernen abbrechen", "", false);
-
-  SeedNetRandom();
+double TrainNetUntil(double limit, const std::function<bool(std::int32_t, double)>& progress) {
+  InterpolationNetRecord& net = InterpolationNet;
   InitNet();
   double error = 9.0;
-  DiscardTypeAhead();
   int restarts = 0;
   double rate = kStartRate;
   double reference = 0;
-  int lastKey = 0;
-  const double limit = ChartSettings.NetErrorLimit.ToDouble();
-  while (error > limit && lastKey != key::kEsc) {
+  bool stop = false;
+  while (error > limit && !stop) {
     error = Train(10);
     if (net.Trials % 100 != 0) continue;
     if (net.Trials == kNetReferenceTrial) reference = error;
@@ -222,14 +200,75 @@ void Interpolate(LineChartState& state) {
         reference = error;
       }
     }
+    stop = progress(net.Trials, error);
+  }
+  return error;
+}
+
+int NetCurveRow(const NetScaling& s, double x) {
+  return static_cast<int>(std::round(s.Top + Evaluate(s.A * x + s.B) * (s.Bottom - s.Top)));
+}
+
+std::vector<CurveSegment> NetCurve(const NetScaling& scaling, double xStart, int step, int n, int plotTop,
+                                   int plotBottom, bool& outside) {
+  std::vector<CurveSegment> segments;
+  outside = false;
+  double xa = xStart - step;
+  int row = NetCurveRow(scaling, xa);
+  for (int i = n - 1; i > n / 2; --i) {
+    const double xb = xa - step;
+    const int row2 = NetCurveRow(scaling, xb);
+    double x1 = xa, y1 = row, x2 = xb, y2 = row2;
+    if (ClipToRows(x1, y1, x2, y2, plotTop, plotBottom))
+      segments.push_back({static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
+                          static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2))});
+    // A curve that only grazes an edge is no failure to learn.
+    const auto out = [&](int r) { return r < plotTop || r > plotBottom; };
+    if (out(row) && out(row2)) outside = true;
+    xa = xb;
+    row = row2;
+  }
+  return segments;
+}
+
+void Interpolate(LineChartState& state) {
+  const int n = ScaleState.PointCount;
+  const int step = ChartStep();
+  NetGroupPoints points;
+  if (!GroupNetPoints(ScaleState.CurrentList, n, state.XStart, step, points)) {
+    ShowChartMessage("Nicht genügend Punkte für"_cp, "sinnvolle Interpolation !"_cp, true);
+    return;
+  }
+  std::array<double, 4> rows{};
+  for (int k = 0; k < 4; ++k) rows[k] = DM2Pixel(points.Mean[k]);
+
+  {
+    PointerVisibility pointer;
+    SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+    SetTextStyle(kDefaultFont, kHorizDir, 1);
+    SetTextJustify(kCenterText, kCenterText);
+    for (int k = 0; k < 4; ++k) OutTextXY(static_cast<int>(points.X[k]), static_cast<int>(rows[k]), "o");
+    SetTextJustify(kLeftText, kBottomText);
+  }
+
+  const NetScaling scaling = SetNetPatterns(points.X, rows, DM2Pixel(points.Highest), MaxY);
+
+  const MouseShape oldShape = CurrentMouseShape;
+  if (MousePresent) SetChartPointerShape(kHourglassShape);
+  ShowChartMessage("Interpolation, ESC=Lernen abbrechen", "", false);
+
+  SeedNetRandom();
+  DiscardTypeAhead();
+  const double error = TrainNetUntil(ChartSettings.NetErrorLimit.ToDouble(), [](std::int32_t trials, double err) {
     RemoveChartMessage();
     ShowChartMessage(MousePresent ? "ESC/rechte Maustaste=Lernen abbrechen" : "ESC = Lernen abbrechen",
-                     Cat("Trial: ", FormatInt(net.Trials, 5), " Error: ", FormatReal(error, 1, 4)), false);
+                     Cat("Trial: ", FormatInt(trials, 5), " Error: ", FormatReal(err, 1, 4)), false);
     // Looking at the keyboard waits for the screen and for input on a
     // terminal, so it is done with each progress line only.
-    if (KeyPressed()) lastKey = ReadKeyCode();
-    if (RightButtonPressed()) lastKey = key::kEsc;
-  }
+    bool stop = KeyPressed() && ReadKeyCode() == key::kEsc;
+    if (RightButtonPressed()) stop = true;
+    return stop;
+  });
   (state.Series1Active ? state.NetError1 : state.NetError2) = FormatReal(error, 1, 4);
 
   if (MousePresent) SetChartPointerShape(oldShape);
@@ -241,27 +280,15 @@ void Interpolate(LineChartState& state) {
   // not end the curve. When a whole segment lay outside, the user is told
   // once the rest is on the screen.
   bool outside = false;
+  const std::vector<CurveSegment> curve =
+      NetCurve(scaling, state.XStart, step, n, PlotArea.PlotTop, PlotArea.PlotBottom, outside);
   {
     PointerVisibility pointer;
     const SeriesStyleEntry style = SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots];
-    const PlotAreaRecord& area = PlotArea;
-    double xa = state.XStart - step;
-    int row = Row(top, bottom, xa, a, b);
-    for (int i = n - 1; i > n / 2; --i) {
-      const double xb = xa - step;
-      const int row2 = Row(top, bottom, xb, a, b);
-      double x1 = xa, y1 = row, x2 = xb, y2 = row2;
-      if (ClipToRows(x1, y1, x2, y2, area.PlotTop, area.PlotBottom)) {
-        SetColor(style.Colour);
-        SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
-        Line(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
-             static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)));
-      }
-      // A curve that only grazes an edge is no failure to learn.
-      const auto out = [&](int r) { return r < area.PlotTop || r > area.PlotBottom; };
-      if (out(row) && out(row2)) outside = true;
-      xa = xb;
-      row = row2;
+    for (const CurveSegment& seg : curve) {
+      SetColor(style.Colour);
+      SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
+      Line(seg.X1, seg.Y1, seg.X2, seg.Y2);
     }
   }
   if (outside) ShowChartMessage("Netz konnte Punkte nicht lernen", "evtl. noch mal versuchen !", true);

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace zov {
 
 struct LineChartState;
+struct PriceNode;
 
 struct InterpolationNetRecord {
   double Input = 0;                     // u
@@ -35,9 +38,6 @@ double NetSigmoid(double z);
 // (hundredths of a second since midnight), or with a given seed.
 void SeedNetRandom();
 void SeedNetRandom(std::uint32_t seed);
-// Test hook: a seed >= 0 replaces the system time in SeedNetRandom();
-// a negative one (the default) gives the time back.
-void FixNetSeed(std::int64_t seed);
 // New random weights and biases in -1 .. 0.9998, changes cleared, trial
 // counter 0, learning rate 3.3. Draws the next numbers of the generator.
 void InitNet();
@@ -56,6 +56,50 @@ double Evaluate(double u);
 inline constexpr std::int32_t kNetReferenceTrial = 200;
 inline constexpr std::int32_t kNetRestartTrial = 2000;
 bool NetNeedsRestart(double reference, double error);
+
+// ---- The curve, computed apart from the drawing -------------------------
+
+// The four points the net learns: group k (0 the newest) holds n div 8
+// prices from the newest on; X[k] is the pixel column of its middle price,
+// Mean[k] its mean price. Highest: the highest price of the four groups.
+struct NetGroupPoints {
+  std::array<double, 4> X{}, Mean{};
+  double Highest = 0;
+};
+// False when the chart has too few points for a sensible curve (n <= 10,
+// or a list shorter than n leaves a group short).
+bool GroupNetPoints(const PriceNode* newest, int n, double xStart, int step, NetGroupPoints& points);
+
+// How the net sees the chart: input u = A * x + B (0.9 at the newest
+// group, 0.1 at the oldest), output (row - Top) / (Bottom - Top).
+struct NetScaling {
+  double A = 0, B = 0, Top = 0, Bottom = 0;
+};
+// The scaling for the groups' columns, their rows (targets) and the row of
+// the highest price (Top lies 30 rows above it); stores the four patterns
+// in InterpolationNet.
+NetScaling SetNetPatterns(const std::array<double, 4>& x, const std::array<double, 4>& rows, double highestRow,
+                          double bottom);
+
+// Trains InterpolationNet from new weights (InitNet) until its error is at
+// most `limit`, starting again per NetNeedsRestart (the learning rate of a
+// new start falls by 0.3 from the fourth restart on, not below 0.3). After
+// every 100 trials (and after a restart) progress(trials, error) is asked
+// whether to stop. Result: the last error (9 when no training was needed).
+double TrainNetUntil(double limit, const std::function<bool(std::int32_t trials, double error)>& progress);
+
+// The row of the learned curve at column x.
+int NetCurveRow(const NetScaling& scaling, double x);
+
+struct CurveSegment {
+  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+// The learned curve over the recent half of n points: segments from column
+// xStart - step leftwards, step apart, each cut to the rows
+// plotTop..plotBottom (a segment wholly above or below is left out and sets
+// `outside`; one that only touches an edge does not).
+std::vector<CurveSegment> NetCurve(const NetScaling& scaling, double xStart, int step, int n, int plotTop,
+                                   int plotBottom, bool& outside);
 
 // The F4 handler: trains the net on the active series while the user
 // watches (Esc or the right button stops it) and draws its curve in the

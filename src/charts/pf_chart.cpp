@@ -12,6 +12,7 @@
 #include "charts/chart_engine.h"
 #include "charts/chart_hardcopy.h"
 #include "charts/chart_parameters.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
@@ -341,7 +342,7 @@ bool DrawPnfChart(PnfState& st) {
 
   PriceFile file;
   std::int32_t count = 0;
-  if (OpenPriceFile(Trim(st.Title->DosName.View()), file) != 0) {
+  if (OpenPriceFile(Trim(st.Title->DosName.View()), file, FileOpenMode::ReadOnly) != 0) {
     WaitMessage("Kursdatei leer oder ", "nicht vorhanden");
   } else if (PriceRecordCount(file, count) != 0) {
     count = 0;
@@ -519,7 +520,7 @@ void RunEventLoop(PnfState& st) {
 
 }  // namespace
 
-void FailNextPnfGridAllocation() { g_failNextGrid = true; }
+void FailNextPnfGridAllocation(bool fail) { g_failNextGrid = fail; }
 
 bool DrawPointFigureChart(TitleNode& title, double box) {
   PnfState st;

@@ -89,9 +89,6 @@ struct PnfLinePixels {
 // edge when it stays inside the plot area).
 PnfLinePixels PnfLineToPixels(const PnfTrendLine& line, int columns, int firstColumn);
 
-// Test hook: the next grid allocation fails.
-void FailNextPnfGridAllocation();
-
 // The dialog of menu command 202.
 void RunPointFigure();
 // The chart of RunPointFigure for `title` on the graphics screen already

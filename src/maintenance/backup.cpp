@@ -7,6 +7,7 @@
 
 #include "base/number_format.h"
 #include "base/strings.h"
+#include "maintenance/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"

@@ -2,7 +2,6 @@
 // copied to and from the backup drive through one verified file copy.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 namespace zov {
@@ -24,13 +23,5 @@ void ReportCopy(std::string_view name, int result);
 
 void BackupFiles();   // 401 "Sichern Dateien"
 void RestoreFiles();  // 402 "Einlagern Dateien"
-
-// ---- test hooks ----
-enum class CopyFault { None, ShortWrite, ReadBackDiffers };
-// The next copy whose target name ends with `targetName` (any case) fails
-// the given way; one copy only.
-void SetCopyFaultForTests(CopyFault fault, std::string_view targetName = {});
-// Replaces the free-space query of drive letters (null: the real one).
-void SetDriveFreeBytesForTests(std::function<long long(char)> query);
 
 }  // namespace zov

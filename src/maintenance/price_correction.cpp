@@ -23,7 +23,8 @@ namespace {
 constexpr std::string_view kPriceTemplate = "9999999.99";
 constexpr int kKeyReturn = key::kEnter, kKeyEsc = key::kEsc, kKeyUp = scan::kUp, kKeyDown = scan::kDown;
 constexpr int kNotOpen = 6;
-constexpr std::int32_t kTailBlock = 512;  // records per block read
+constexpr std::int32_t kTailBlock = 512;       // records per block read
+constexpr std::int32_t kLargestBlock = 16384;  // the most read backwards at once
 constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;
 
 void TableWindow() {
@@ -33,7 +34,8 @@ void TableWindow() {
 }
 
 // Rewrites the average record of `kind` at pos from the daily records
-// between the previous record of that kind and pos.
+// between the previous record of that kind and pos (read in blocks: the
+// previous record may lie far back, or be missing in a long file).
 int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_view datum) {
   std::int32_t from = pos - 1;
   PriceRecord found;
@@ -42,14 +44,20 @@ int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_vie
   else if (rc != 0) return rc;
   double sum = 0.0;
   int count = 0;
-  for (std::int32_t p = from + 1; p < pos; ++p) {
-    PriceRecord r;
-    rc = ReadPrice(file, p, r);
+  std::vector<PriceRecord> block(static_cast<std::size_t>(std::clamp(pos - from - 1, 1, kLargestBlock)));
+  for (std::int32_t p = from + 1; p < pos;) {
+    std::int32_t want = std::min(kLargestBlock, pos - p);
+    std::int32_t got = 0;
+    rc = ReadPriceBlock(file, p, want, block.data(), got);
     if (rc != 0) return rc;
-    if (r.Kurstyp == 'T') {
-      sum = Float48Add(sum, r.Kurs.ToDouble());
-      ++count;
+    if (got < want) return kNoSuchRecord;
+    for (std::int32_t i = 0; i < got; ++i) {
+      if (block[static_cast<std::size_t>(i)].Kurstyp == 'T') {
+        sum = Float48Add(sum, block[static_cast<std::size_t>(i)].Kurs.ToDouble());
+        ++count;
+      }
     }
+    p += got;
   }
   if (count == 0) return 0;
   Float48 avg;
@@ -58,20 +66,33 @@ int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_vie
   return WritePriceAt(file, pos, MakePriceRecord(datum, avg, kind));
 }
 
-// Copies every whole record of `from` to the empty file `to`.
+bool AllZero(const PriceRecord* recs, std::int32_t count) {
+  const auto* p = reinterpret_cast<const unsigned char*>(recs);
+  const std::size_t n = static_cast<std::size_t>(count) * kPriceRecordSize;
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// Copies every whole record of `from` to the empty file `to`. Blocks of
+// nothing but zero bytes (a file with holes) are not written but left as
+// holes of the copy, which reads the same.
 int CopyRecords(const PriceFile& from, PriceFile& to) {
   std::int32_t n = 0;
   int rc = PriceRecordCount(from, n);
-  std::vector<PriceRecord> block(kTailBlock);
+  std::vector<PriceRecord> block(static_cast<std::size_t>(std::clamp(n, 1, kLargestBlock)));
+  bool holeAtEnd = false;
   for (std::int32_t p = 0; rc == 0 && p < n;) {
     std::int32_t got = 0;
-    rc = ReadPriceBlock(from, p, std::min(kTailBlock, n - p), block.data(), got);
+    rc = ReadPriceBlock(from, p, std::min(kLargestBlock, n - p), block.data(), got);
     if (rc == 0 && got == 0) rc = 100;
-    if (rc == 0)
+    holeAtEnd = rc == 0 && AllZero(block.data(), got);
+    if (rc == 0 && !holeAtEnd)
       rc = WriteAt(to.Fd, block.data(), static_cast<std::size_t>(got) * kPriceRecordSize,
                    static_cast<std::int64_t>(p) * static_cast<std::int64_t>(kPriceRecordSize));
     p += got;
   }
+  if (rc == 0 && holeAtEnd) rc = TruncatePriceFile(to, n);
   return rc;
 }
 
@@ -146,11 +167,14 @@ int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
   int rc = PriceRecordCount(file, n);
   if (rc != 0) return rc;
   int row = 1;
-  // The tail is read backwards in blocks: a file of many records that are
-  // not daily prices costs few reads.
-  std::vector<PriceRecord> block(kTailBlock);
-  for (std::int32_t end = n; row <= kCorrectionRows && end > 0;) {
-    std::int32_t first = std::max<std::int32_t>(0, end - kTailBlock);
+  // The tail is read backwards in growing blocks, as the series loader
+  // reads it: the usual file costs one read, a file of many records that
+  // are not daily prices few.
+  std::vector<PriceRecord> block;
+  std::int32_t size = kTailBlock;
+  for (std::int32_t end = n; row <= kCorrectionRows && end > 0; size = std::min(size * 2, kLargestBlock)) {
+    std::int32_t first = std::max<std::int32_t>(0, end - size);
+    block.resize(static_cast<std::size_t>(end - first));
     std::int32_t got = 0;
     if (ReadPriceBlock(file, first, end - first, block.data(), got) != 0 || got == 0) {
       // An unreadable block is passed over as unreadable records are.
@@ -253,8 +277,17 @@ void CorrectPrices() {
       TextBackground(ScreenPalette.DeskBack);
       WriteAt(18, 6, title->Aktienname.View());
       PriceFile file;
+      std::string path;
+      const bool there = PriceFilePath(title->DosName.View(), path) == 0 && FileExists(path);
       if (OpenPriceFile(title->DosName.View(), file) != 0) {
-        ShowMessageLines("", "        Kursdatei ist nicht vorhanden ! ", "          Korrektur nicht möglich..."_cp);
+        // A file that is there but cannot be written in place (a link to a
+        // file elsewhere, no right to write) is named as such.
+        if (there)
+          ShowMessageLines("", "Kursdatei nicht zu öffnen oder zu lesen:"_cp,
+                           "             " + title->DosName.Str() + std::string(kPriceFileExtension),
+                           "          Korrektur nicht möglich..."_cp);
+        else
+          ShowMessageLines("", "        Kursdatei ist nicht vorhanden ! ", "          Korrektur nicht möglich..."_cp);
       } else {
         CorrectTitle(*title, file);
         ClosePriceFile(file);

@@ -137,13 +137,16 @@ void RunSingleEntry(EntrySlots& slots) {
   slot.New = EmptyRecord();
   // Creating never truncates: a file that exists but would not open keeps
   // its records.
-  OpenPriceFile(title->DosName.View(), slot.File, FileOpenMode::OpenOrCreate);
+  int rc = OpenPriceFile(title->DosName.View(), slot.File, FileOpenMode::OpenOrCreate);
   PriceRecord last;
-  int rc = ReadLastRecord(slot.File, last);
+  if (rc == 0) rc = ReadLastRecord(slot.File, last);
   if (rc == kEmptyPriceFile) {
     slot.Previous = MakePriceRecord("        ", Float48{}, 'T');
   } else if (rc != 0) {
+    // A file that cannot be opened (or not be written: a link, a name that
+    // is no file name of the folder) or read takes no price.
     ClosePriceFile(slot.File);
+    ShowMessageLines("", "Kursdatei nicht zu öffnen oder zu lesen:"_cp, FileLabel(*title));
     CurrentTitle.Set(title);
     return;
   } else {

@@ -683,42 +683,13 @@ void DeleteImportedPrices(ImportRun& run) {
         stopped = true;
         continue;
       }
-      std::int32_t n = 0;
-      int rc = PriceRecordCount(prices, n);
-      std::int32_t found = -1;
-      PriceRecord buf[kSearchBlock];
-      for (std::int32_t top = n; rc == 0 && found < 0 && top > floor->second;) {
-        std::int32_t first = std::max(floor->second, top - kSearchBlock);
-        std::int32_t got = 0;
-        rc = ReadPriceBlock(prices, first, top - first, buf, got);
-        if (rc == 0 && got != top - first) rc = 100;
-        for (std::int32_t i = got - 1; rc == 0 && i >= 0; --i) {
-          if (buf[i].Datum.View() == key && buf[i].Kurs == price) {
-            found = first + i;
-            break;
-          }
-        }
-        top = first;
-      }
-      if (rc != 0) {
+      bool removed = false;
+      if (CutAppendedPrice(prices, floor->second, key, price, removed) != 0) {
         host.Message(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp, Trim(title->DosName.View()),
                      "               Bitte prüfen ! "_cp);
-      } else if (found >= 0) {
-        std::int32_t cutAt = found;
-        PriceRecord before;
-        for (int back = 0; back < 2 && cutAt - 1 >= floor->second; ++back) {
-          if (ReadPrice(prices, cutAt - 1, before) != 0) break;
-          if (before.Kurstyp != 'W' && before.Kurstyp != 'M') break;
-          --cutAt;
-        }
-        rc = TruncatePriceFile(prices, cutAt);
-        if (rc == 0) {
-          if (std::find(cutTitles.begin(), cutTitles.end(), title) == cutTitles.end()) cutTitles.push_back(title);
-          host.PriceDeleted(run, wpk, *title, cut.PriceText);
-        } else {
-          host.Message(kDiskError, "", "     Fehler beim Löschen der Kurse in"_cp, Trim(title->DosName.View()),
-                       "               Bitte prüfen ! "_cp);
-        }
+      } else if (removed) {
+        if (std::find(cutTitles.begin(), cutTitles.end(), title) == cutTitles.end()) cutTitles.push_back(title);
+        host.PriceDeleted(run, wpk, *title, cut.PriceText);
       }
       ClosePriceFile(prices);
     }

@@ -332,6 +332,11 @@ int ListFolder(const std::string& osPath, std::vector<FolderEntry>& entries) {
   return 0;
 }
 
+bool IsLinkPath(const std::string& osPath) {
+  struct stat st;
+  return !osPath.empty() && lstat(osPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool IsFolderPath(const std::string& osPath) {
   struct stat st;
   return !osPath.empty() && stat(osPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -80,6 +80,8 @@ struct FolderEntry {
 };
 // The entries of a folder without "." and "..", in the folder's order.
 [[nodiscard]] int ListFolder(const std::string& osPath, std::vector<FolderEntry>& entries);
+// True when osPath itself is a symbolic link (to whatever, or dangling).
+bool IsLinkPath(const std::string& osPath);
 // True when osPath names a folder (a link to one too).
 bool IsFolderPath(const std::string& osPath);
 // True when both paths name one file (the same device and inode).

@@ -18,6 +18,7 @@
 
 #include "platform/escp_pdf.h"
 #include "platform/settings.h"
+#include "platform/test_hooks.h"
 
 namespace zov {
 namespace {

@@ -98,8 +98,4 @@ bool PrinterJobOpen();
 // (OS path), "" when it was not written.
 const std::string& LastPdfPrintout();
 
-// Test hook: after `bytes` more bytes every write fails with errno `err`
-// (negative bytes: never).
-void SetPrinterWriteFailureForTests(long bytes, int err);
-
 }  // namespace zov

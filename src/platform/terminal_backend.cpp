@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -31,6 +32,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/settings.h"
 #include "platform/terminal_image.h"
+#include "platform/terminal_keys.h"
 
 namespace zov {
 namespace {
@@ -172,13 +174,15 @@ class TerminalBackend final : public Backend {
 
   void PollInput(int waitMs) override {
     wtimeout(stdscr, waitMs);
-    wint_t ch;
-    int rc = wget_wch(stdscr, &ch);
-    int guard = 0;
-    while (rc != ERR && guard++ < 64) {
-      Handle(rc, ch);
+    TerminalRead reads[2];
+    for (int guard = 0; guard < 64 && Read(reads[0]); ++guard) {
       wtimeout(stdscr, 0);
-      rc = wget_wch(stdscr, &ch);
+      std::size_t count = 1;
+      // Esc takes the character that follows it at once.
+      if (TerminalReadIsEsc(reads[0]) && !TooSmall() && Read(reads[1])) count = 2;
+      events_.clear();
+      DecodeTerminalKey(std::span<const TerminalRead>(reads, count), TooSmall(), events_);
+      for (const TerminalKeyEvent& e : events_) Apply(e);
     }
   }
 
@@ -336,92 +340,36 @@ class TerminalBackend final : public Backend {
   // screen.
   static bool TooSmall() { return !GraphActive() && (LINES < kScreenRows || COLS < kScreenCols); }
 
-  void Handle(int rc, wint_t ch) {
-    if (rc == KEY_CODE_YES) {
-      if (TooSmall() && static_cast<int>(ch) == KEY_MOUSE) {
+  static bool Read(TerminalRead& read) {
+    wint_t ch;
+    const int rc = wget_wch(stdscr, &ch);
+    if (rc == ERR) return false;
+    read.keyCode = rc == KEY_CODE_YES;
+    read.value = static_cast<std::uint32_t>(ch);
+    read.name = read.keyCode ? keyname(static_cast<int>(ch)) : nullptr;
+    return true;
+  }
+
+  void Apply(const TerminalKeyEvent& e) {
+    using Kind = TerminalKeyEvent::Kind;
+    switch (e.kind) {
+      case Kind::Byte: PushKeyByte(e.value); return;
+      case Kind::Extended: PushExtendedKey(e.value); return;
+      case Kind::Break: SignalBreak(); return;
+      case Kind::Mouse: HandleMouse(); return;
+      case Kind::DropMouse: {
         MEVENT ev;
         while (getmouse(&ev) == OK) {
         }
         return;
       }
-      if (TooSmall() && static_cast<int>(ch) != KEY_RESIZE) return;
-      HandleKeyCode(static_cast<int>(ch));
-      return;
-    }
-    if (TooSmall()) return;
-    if (ch == key::kEsc) {
-      // Esc followed at once by a character is Alt with that key.
-      wtimeout(stdscr, 0);
-      wint_t next;
-      int rc2 = wget_wch(stdscr, &next);
-      if (rc2 == OK) {
-        std::uint8_t s = 0;
-        if (next >= '1' && next <= '9') s = static_cast<std::uint8_t>(scan::kAlt1 + (next - '1'));
-        else if (next == '0') s = static_cast<std::uint8_t>(scan::kAlt1 + 9);
-        else if (next < 128) s = scan::AltLetter(static_cast<char>(next));
-        if (s) PushExtendedKey(s);
-        else if (next == key::kEsc) PushKeyByte(key::kEsc);
+      case Kind::Resize:
+        shown_.fill(0xFFFF);
+        tooSmallShown_ = false;
+        clearok(stdscr, TRUE);
+        RequestRedraw();
         return;
-      }
-      if (rc2 == KEY_CODE_YES) {
-        HandleKeyCode(static_cast<int>(next));
-        return;
-      }
-      PushKeyByte(key::kEsc);
-      return;
     }
-    if (ch == key::kCtrlC) {
-      SignalBreak();
-      return;
-    }
-    if (ch == '\n' || ch == '\r') { PushKeyByte(key::kEnter); return; }
-    if (ch == key::kRubout || ch == key::kBackspace) { PushKeyByte(key::kBackspace); return; }
-    if (ch < 128) { PushKeyByte(static_cast<std::uint8_t>(ch)); return; }
-    int c = UnicodeToCp437(static_cast<char32_t>(ch));
-    if (c > 0) PushKeyByte(static_cast<std::uint8_t>(c));
-  }
-
-  void HandleKeyCode(int k) {
-    if (k == KEY_MOUSE) {
-      HandleMouse();
-      return;
-    }
-    if (k == KEY_RESIZE) {
-      shown_.fill(0xFFFF);
-      tooSmallShown_ = false;
-      clearok(stdscr, TRUE);
-      RequestRedraw();
-      return;
-    }
-    if (k >= KEY_F(1) && k <= KEY_F(10)) { PushExtendedKey(static_cast<std::uint8_t>(scan::kF1 + (k - KEY_F(1)))); return; }
-    if (k >= KEY_F(13) && k <= KEY_F(22)) { PushExtendedKey(static_cast<std::uint8_t>(84 + (k - KEY_F(13)))); return; }
-    if (k >= KEY_F(25) && k <= KEY_F(34)) { PushExtendedKey(static_cast<std::uint8_t>(94 + (k - KEY_F(25)))); return; }
-    if (k >= KEY_F(49) && k <= KEY_F(58)) { PushExtendedKey(static_cast<std::uint8_t>(scan::kAltF1 + (k - KEY_F(49)))); return; }
-    switch (k) {
-      case KEY_UP: PushExtendedKey(scan::kUp); return;
-      case KEY_DOWN: PushExtendedKey(scan::kDown); return;
-      case KEY_LEFT: PushExtendedKey(scan::kLeft); return;
-      case KEY_RIGHT: PushExtendedKey(scan::kRight); return;
-      case KEY_HOME: PushExtendedKey(scan::kHome); return;
-      case KEY_END: PushExtendedKey(scan::kEnd); return;
-      case KEY_PPAGE: PushExtendedKey(scan::kPgUp); return;
-      case KEY_NPAGE: PushExtendedKey(scan::kPgDn); return;
-      case KEY_IC: PushExtendedKey(scan::kIns); return;
-      case KEY_DC: PushExtendedKey(scan::kDel); return;
-      case KEY_BTAB: PushExtendedKey(scan::kShiftTab); return;
-      case KEY_BACKSPACE: PushKeyByte(key::kBackspace); return;
-      case KEY_ENTER: PushKeyByte(key::kEnter); return;
-      default: break;
-    }
-    // Ctrl with the cursor keys, as xterm names them.
-    const char* name = keyname(k);
-    if (!name) return;
-    static const struct { const char* name; std::uint8_t scan; } kCtrl[] = {
-        {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118}, {"kHOM5", 119}, {"kPRV5", 132},
-        {"kUP5", 141},  {"kDN5", 145},
-    };
-    for (const auto& e : kCtrl)
-      if (std::strcmp(name, e.name) == 0) { PushExtendedKey(e.scan); return; }
   }
 
   void HandleMouse() {
@@ -446,6 +394,7 @@ class TerminalBackend final : public Backend {
   int cursor_ = -1;
   int cursorX_ = -1, cursorY_ = -1;
   int buttons_ = 0;
+  std::vector<TerminalKeyEvent> events_;
   std::array<std::uint16_t, kScreenCols * kScreenRows> shown_{};
   // Graphics view geometry in the terminal (cells per graphics pixel).
   int gfxCols_ = 0, gfxRows_ = 0;

@@ -341,7 +341,7 @@ int RunExport(const std::string& titleName, const std::string& kind, const std::
   }
   const char k = kind.empty() ? 'T' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
   PriceFile file;
-  if (int rc = OpenPriceFile(t->DosName.View(), file); rc != 0) {
+  if (int rc = OpenPriceFile(t->DosName.View(), file, FileOpenMode::ReadOnly); rc != 0) {
     err << "zov export: Kursdatei von " << titleName << " nicht lesbar (Fehler " << rc << ")\n";
     return kExitError;
   }

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "shell/commands.h"
+#include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -186,11 +187,11 @@ void HandleKey() {
 bool ReadEvent() {
   auto& s = MenuState;
   if (MouseEvent) {
-    int count, x, y;
-    MousePressInfo(kLeftButton, count, x, y);
+    const MousePress press = TakeMousePress({});
+    const int x = press.X, y = press.Y;
     s.LastKey = 0;
     s.KeyCode = 0;
-    if (count > 0) {
+    if (press.Pressed == MousePress::Button::Left) {
       if (y < 9) {
         s.LastKey = 1;  // not a letter
         s.KeyCode = x <= 160 ? kAltD : x <= 320 ? kAltG : x <= 480 ? kAltA : kAltO;
@@ -204,7 +205,6 @@ bool ReadEvent() {
         }
       }
     }
-    MouseEvent = false;
     return s.KeyCode != 0;
   }
   if (KeyPressed()) {
@@ -333,6 +333,10 @@ int StartUp(const std::string& adapterArg) {
     g_startUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
                         std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
                         std::string("   Kurse sind nicht verfügbar."_cp)};
+  else if (TitleFileReadOnly() && IsLinkPath(TitleFileOsPath()))
+    g_startUpProblem = {"Titeldatei nur lesbar", "   TITEL.DAT ist ein Verweis auf eine Datei",
+                        std::string("   anderswo: die Titel werden nur gelesen."_cp),
+                        std::string("   Zum Ändern die Datei in den Ordner legen."_cp)};
   else if (!writable || TitleFileReadOnly())
     g_startUpProblem = {std::string("Datenordner schreibgeschützt"_cp),
                         "   Der Datenordner kann nur gelesen werden.",

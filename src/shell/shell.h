@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,6 @@ struct MenuStateRecord {
   int Left = 0, Right = 0, Top = 0, Bottom = 0;
 };
 extern MenuStateRecord MenuState;
-
-// Tests replace the dialogs behind the commands (true: a dialog ran).
-extern std::function<bool(int)> CommandOverride;
 
 // Start-up options of this system.
 struct ProgramOptions {

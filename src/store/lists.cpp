@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "platform/files.h"
 #include "store/config.h"
+#include "store/test_hooks.h"
 
 namespace zov {
 

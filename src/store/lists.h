@@ -105,10 +105,6 @@ struct CurrentTitleRef {
 extern TitleList Titles;
 extern CurrentTitleRef CurrentTitle;
 
-// Test hook: after `n` more successful node allocations every further one
-// fails; a negative n (the default) never fails.
-void SetNodeAllocationLimit(long n);
-
 // ---- title list ----
 
 // Frees `list`, (re)opens TITEL.DAT (OpenTitleFile) and builds a node of

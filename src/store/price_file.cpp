@@ -13,7 +13,8 @@ namespace zov {
 namespace {
 
 constexpr int kNotOpen = 6;
-constexpr std::int32_t kFindBlock = 256;  // records per backward read
+constexpr std::int32_t kFindBlock = 256;          // records of the first backward read
+constexpr std::int32_t kLargestFindBlock = 16384;  // the most read backwards at once
 
 int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
   return WriteRecordAt(fd, &rec, sizeof rec, static_cast<std::int64_t>(pos) * kPriceRecordSize);
@@ -218,10 +219,18 @@ int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRec
   int rc = PriceRecordCount(file, n);
   if (rc != 0) return rc;
   if (pos >= n) pos = n - 1;
-  PriceRecord buf[kFindBlock];
-  while (pos >= 0) {
-    std::int32_t first = std::max<std::int32_t>(0, pos - kFindBlock + 1);
+  // The blocks grow as the search goes back: the usual search ends in the
+  // first, a long way back (or a file without such a record) costs few reads.
+  PriceRecord near[kFindBlock];
+  std::vector<PriceRecord> far;
+  for (std::int32_t size = kFindBlock; pos >= 0; size = std::min(size * 2, kLargestFindBlock)) {
+    std::int32_t first = std::max<std::int32_t>(0, pos - size + 1);
     std::int32_t want = pos - first + 1;
+    PriceRecord* buf = near;
+    if (want > kFindBlock) {
+      far.resize(static_cast<std::size_t>(want));
+      buf = far.data();
+    }
     std::int32_t got = 0;
     rc = ReadPriceBlock(file, first, want, buf, got);
     if (rc != 0) return rc;
@@ -235,6 +244,39 @@ int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRec
   }
   pos = -1;
   return kNoSuchRecord;
+}
+
+int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
+                     bool& cut) {
+  cut = false;
+  std::int32_t n = 0;
+  int rc = PriceRecordCount(file, n);
+  std::int32_t found = -1;
+  PriceRecord buf[kFindBlock];
+  for (std::int32_t top = n; rc == 0 && found < 0 && top > floor;) {
+    std::int32_t first = std::max(floor, top - kFindBlock);
+    std::int32_t got = 0;
+    rc = ReadPriceBlock(file, first, top - first, buf, got);
+    if (rc == 0 && got != top - first) rc = 100;
+    for (std::int32_t i = got - 1; rc == 0 && i >= 0; --i) {
+      if (buf[i].Datum.View() == dateKey && buf[i].Kurs == kurs) {
+        found = first + i;
+        break;
+      }
+    }
+    top = first;
+  }
+  if (rc != 0 || found < 0) return rc;
+  std::int32_t cutAt = found;
+  PriceRecord before;
+  for (int back = 0; back < 2 && cutAt - 1 >= floor; ++back) {
+    if (ReadPrice(file, cutAt - 1, before) != 0) break;
+    if (before.Kurstyp != 'W' && before.Kurstyp != 'M') break;
+    --cutAt;
+  }
+  rc = TruncatePriceFile(file, cutAt);
+  if (rc == 0) cut = true;
+  return rc;
 }
 
 int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,

@@ -90,6 +90,15 @@ int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRec
 int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,
                    PriceRecord* out, std::int32_t& got);
 
+// Takes a daily price that an append stored out of the file again: the
+// last record at or after position `floor` with date `dateKey` and price
+// `kurs` goes, with every record after it and the averages (at most two)
+// right before it, never a record before `floor`. cut tells whether such a
+// record was found and the file cut. 0 or an error number (100 when the
+// file shrank while it was searched); after an error the file is unchanged.
+[[nodiscard]] int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
+                                   bool& cut);
+
 enum class AppendVariant {
   Entry,   // a price of the last stored date replaces it
   Import,  // a price of the last stored date is skipped

@@ -42,9 +42,10 @@ int OpenTitleFile() {
   int fd = -1;
   bool readOnly = false;
   int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);
-  if (rc != 0 && FileMayOnlyBeRead(os)) {
+  if (rc != 0 && (FileMayOnlyBeRead(os) || IsLinkPath(os))) {
     // A title file that may only be read is read; writes to it then fail
-    // and are reported like any other write error.
+    // and are reported like any other write error. So is a link to a file
+    // elsewhere: it is read through, never written through.
     rc = OpenFileForReading(os, fd);
     readOnly = rc == 0;
   }

@@ -193,15 +193,54 @@ void MouseSetShape(const MouseShape& shape) {
 
 void MouseSetHandler(int mask, MouseEventRoutine routine) { MouseDrvSetHandler(mask, std::move(routine)); }
 
+MousePress TakeMousePress(const MousePressRule& rule) {
+  MousePress p;
+  if (!MouseEvent) return p;
+  MouseEvent = false;
+  int count = 0;
+  if (rule.left) {
+    const bool down = MousePressInfo(kLeftButton, count, p.X, p.Y);
+    if (count > 0 || (down && rule.heldLeft != MousePressRule::Held::No)) {
+      if (count == 0 && rule.heldLeft == MousePressRule::Held::AtPointer) MousePosition(p.X, p.Y);
+      p.Pressed = MousePress::Button::Left;
+      return p;
+    }
+  }
+  if (rule.right != MousePressRule::Right::No) {
+    const bool down = MousePressInfo(kRightButton, count, p.X, p.Y);
+    if (count > 0 || (down && rule.right == MousePressRule::Right::PressOrHeld))
+      p.Pressed = MousePress::Button::Right;
+  }
+  return p;
+}
+
+KeyOrMouse PollKeyOrMouse(InputOrder order, const MousePressRule& rule,
+                          const std::function<int(const MousePress&)>& mouseKey) {
+  KeyOrMouse in;
+  auto fromMouse = [&] {
+    if (!MouseEvent) return false;
+    in.Code = mouseKey(TakeMousePress(rule));
+    in.FromMouse = in.Code != 0;
+    return in.FromMouse;
+  };
+  if (order == InputOrder::MouseFirst && fromMouse()) return in;
+  if (KeyPressed()) {
+    in.Code = ReadKeyCode();
+    return in;
+  }
+  if (order == InputOrder::KeyFirst) fromMouse();
+  return in;
+}
+
 KeyOrClick PollKeyOrLeftClick() {
   KeyOrClick in;
   if (KeyPressed()) {
     in.Key = ReadKeyCode();
-  } else if (MouseEvent) {
-    MouseEvent = false;
-    int count = 0;
-    const bool down = MousePressInfo(kLeftButton, count, in.X, in.Y);
-    in.Click = count > 0 || down;
+  } else {
+    const MousePress p = TakeMousePress({.left = true, .heldLeft = MousePressRule::Held::AtPress});
+    in.Click = p.Pressed == MousePress::Button::Left;
+    in.X = p.X;
+    in.Y = p.Y;
   }
   return in;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/mouse_driver.h"
@@ -72,6 +73,35 @@ void MouseYRange(int minY, int maxY);
 void MouseSetShape(const MouseShape& shape);
 void MouseSetHandler(int mask, MouseEventRoutine routine);
 bool MouseInRect(int x1, int y1, int x2, int y2);
+// The pending mouse event (MouseEvent, which is cleared) as a button press.
+// A left press counts when `left`; the left button still held counts too by
+// heldLeft (at the press position or at the pointer now); the right button
+// by `right` (a press, or a press or the button held). Left comes first.
+struct MousePressRule {
+  enum class Held { No, AtPress, AtPointer };
+  enum class Right { No, Press, PressOrHeld };
+  bool left = true;
+  Held heldLeft = Held::No;
+  Right right = Right::No;
+};
+struct MousePress {
+  enum class Button { None, Left, Right };
+  Button Pressed = Button::None;
+  int X = 0, Y = 0;
+};
+MousePress TakeMousePress(const MousePressRule& rule);
+// One pass of a wait loop that takes a key or the mouse as a key: the
+// waiting key (KeyCode) or, after a mouse event, mouseKey of its press (0
+// for no key). Which is looked at first is the dialog's choice; with the
+// mouse first, a mouse event that gives no key leaves the pass to a key.
+// Code 0: neither.
+enum class InputOrder { KeyFirst, MouseFirst };
+struct KeyOrMouse {
+  int Code = 0;
+  bool FromMouse = false;
+};
+KeyOrMouse PollKeyOrMouse(InputOrder order, const MousePressRule& rule,
+                          const std::function<int(const MousePress&)>& mouseKey);
 // One pass of a wait loop that takes a key or a left click: a waiting key
 // (as its KeyCode, platform/keys.h) comes first; else, after a mouse event,
 // a left button press, or the left button still being down, is a click at

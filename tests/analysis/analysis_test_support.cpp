@@ -10,6 +10,7 @@
 #include "store/dates.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
 
 namespace zov::testing_support {
 
@@ -47,28 +48,17 @@ std::vector<std::string> Utf8Lines(const TextList& list) {
   return out;
 }
 
-TempDataDir::TempDataDir() {
-  old_ = std::filesystem::current_path();
-  std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "zov_analysis_XXXXXX").string();
-  char* made = mkdtemp(tmpl.data());
-  EXPECT_NE(made, nullptr);
-  dir_ = tmpl;
-  std::filesystem::current_path(dir_);
-  SetConfigDefaults(Config);
-  Config.TitlePath.Set("");
-  Config.PricePath.Set("");
+AnalysisDataDir::AnalysisDataDir() {
+  testing_support::UseDataPaths("", "");
   FreeTitleList(Titles);
   CurrentTitle.Clear();
   EXPECT_EQ(OpenTitleFile(), 0);
 }
 
-TempDataDir::~TempDataDir() {
+AnalysisDataDir::~AnalysisDataDir() {
   CloseTitleFile();
   FreeTitleList(Titles);
   CurrentTitle.Clear();
-  std::filesystem::current_path(old_);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 void AddTitleWithPrices(const std::string& name, const std::string& dosName,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/lists.h"
+#include "support/data_dir.h"
 
 namespace zov::testing_support {
 
@@ -25,16 +26,16 @@ std::vector<double> Values(const PriceSeries& s);
 std::vector<std::string> Utf8Lines(const TextList& list);
 
 // A fresh temporary directory that becomes the current directory and the
-// title and price path; the old directory comes back at destruction.
-class TempDataDir {
+// title and price path, with an empty title file open; the old directory
+// comes back at destruction.
+class AnalysisDataDir {
  public:
-  TempDataDir();
-  ~TempDataDir();
-  const std::filesystem::path& Path() const { return dir_; }
+  AnalysisDataDir();
+  ~AnalysisDataDir();
+  std::filesystem::path Path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
+  TempDataDir folder_{"zov_analysis"};
 };
 
 // Writes a price file <dosName>.KRS of daily records (newest first in

@@ -11,6 +11,8 @@
 #include "platform/headless.h"
 #include "platform/printer_port.h"
 #include "store/config.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 #include "ui/edit_field.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -35,21 +37,9 @@ class AnalysisDialogTest : public ::testing::Test {
     SetPrinterTarget("");
     headless::Stop();
   }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // The dialog up to the point where it waits beyond the script; the
   // screen it shows then.
-  static std::string ScreenWhenWaiting() {
-    try {
-      TechnicalAnalysis();
-    } catch (const headless::ScriptExhausted& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "the dialog ended";
-    return {};
-  }
+  static std::string ScreenWhenWaiting() { return testing_support::ScreenWhereItWaits(TechnicalAnalysis); }
   static void Leave() {
     headless::Esc();
     headless::Keys("j");
@@ -66,7 +56,7 @@ class AnalysisDialogTest : public ::testing::Test {
     AddTitleWithPrices("Steigend AG", "STEIGEND", "Frankfurt", 'N', {1});
     WriteFixturePriceFile("rising.txt", "STEIGEND");
   }
-  TempDataDir dir_;
+  AnalysisDataDir dir_;
 };
 
 TEST_F(AnalysisDialogTest, OkShowsTheReportOfTheSelectedTitle) {
@@ -115,7 +105,7 @@ TEST_F(AnalysisDialogTest, MessagesInsteadOfAReport) {
       {-1, "    Die Kurs-Datei des gewählten Aktientitels"},
   };
   for (const Case& c : cases) {
-    TempDataDir dir;
+    AnalysisDataDir dir;
     AddTitleWithPrices("Muster", "MUSTER", "Frankfurt", 'N', std::vector<double>(47, 10.0));
     if (c.prices < 0) std::remove("MUSTER.KRS");
     Config.AnalysisDays.Set(50);

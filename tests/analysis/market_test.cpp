@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "store/config.h"
 #include "store/dates.h"
+#include "store/test_hooks.h"
 
 namespace zov {
 namespace {
@@ -38,7 +39,7 @@ class MarketTest : public ::testing::Test {
  protected:
   void SetUp() override { headless::Start(); }
   void TearDown() override { headless::Stop(); }
-  TempDataDir dir_;
+  AnalysisDataDir dir_;
 };
 
 TEST_F(MarketTest, AllRoseOnTheNewestDayAndFellTheDayBefore) {

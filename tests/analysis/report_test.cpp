@@ -8,6 +8,7 @@
 #include "analysis_test_support.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/test_hooks.h"
 
 namespace zov {
 namespace {
@@ -35,7 +36,7 @@ int LoadAndReport(const std::string& dosName, const AnalysisSettings& s, Analysi
 }
 
 TEST(Report, WholeReportOfTheFixture) {
-  TempDataDir dir;
+  AnalysisDataDir dir;
   WriteFixturePriceFile("rising.txt", "RISING");
   AnalysisSettings s = UseSettings(50, 20, 14, 10, 5, 2.5);
   AnalysisLines lines;
@@ -48,7 +49,7 @@ TEST(Report, WholeReportOfTheFixture) {
 
 TEST(Report, NeedsFortyEightDailyPrices) {
   for (int count : {47, 48}) {
-    TempDataDir dir;
+    AnalysisDataDir dir;
     std::vector<double> prices;
     for (int i = 0; i < count; ++i) prices.push_back(100 + (i % 5));
     AddTitleWithPrices("Muster", "MUSTER", "Frankfurt", 'N', prices);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace zov {
 namespace {
 
@@ -22,8 +24,7 @@ namespace fs = std::filesystem;
 // Text literals holding a byte outside ASCII whose run of adjacent
 // literals has no _cp suffix, as "file:line: literal".
 std::vector<std::string> UnconvertedLiterals(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string src = testing_support::ReadAll(file);
   std::vector<std::string> found;
   int line = 1;
   std::size_t i = 0;

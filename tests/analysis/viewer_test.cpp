@@ -11,7 +11,10 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
+#include "platform/test_hooks.h"
 #include "store/config.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 #include "support/pdf_tools.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -42,14 +45,10 @@ class ViewerTest : public ::testing::Test {
   void MakeReport(int lines) {
     for (int i = 1; i <= lines; ++i) AddTextLine("Zeile " + std::to_string(100 + i).substr(1), report_);
   }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // Column of a status-line key (0-based cell column as the mouse counts).
   static void ClickStatus(int cellColumn) { headless::ClickCell(cellColumn + 1, 25); }
 
-  TempDataDir dir_;
+  AnalysisDataDir dir_;
   TitleNode title_;
   PriceSeries prices_;
   TextList report_;
@@ -116,12 +115,7 @@ const std::string kClosing = "\r\n\r\n\x1B@";
 TEST_F(ViewerTest, PrintoutOfThreeLinesSendsTheStatedBytes) {
   MakeReport(3);
   ASSERT_TRUE(SetPrinterTarget("file:bericht.prn"));
-  std::string screen;
-  try {
-    PrintReport("Titelzeile", report_);
-  } catch (const headless::ScriptExhausted& e) {
-    screen = e.what();
-  }
+  std::string screen = ScreenWhenWaiting([&] { PrintReport("Titelzeile", report_); });
   // The end of the printout is told until it is confirmed.
   EXPECT_NE(screen.find("Die Analyse wurde gedruckt."), std::string::npos) << screen;
   EXPECT_EQ(ReadAll("bericht.prn"), kSetUp + kHeadingStart + "Titelzeile\r\n\r\n" + kHeadingEnd +
@@ -174,23 +168,14 @@ TEST_F(ViewerTest, FailingPrinterAsksAndNeinEndsWithoutTheReset) {
   // The printer stops taking bytes within the second report line.
   std::size_t upToLine2 = kSetUp.size() + kHeadingStart.size() + 14 + kHeadingEnd.size() + 15 + 8;
   SetPrinterWriteFailureForTests(static_cast<long>(upToLine2), EIO);
-  try {
-    PrintReport("Titelzeile", report_);
-    ADD_FAILURE() << "no question asked";
-  } catch (const headless::ScriptExhausted& e) {
-    EXPECT_NE(std::string(e.what()).find("DRUCKER nicht bereit!!  Wiederholen?"), std::string::npos);
-  }
+  const std::string question = ScreenWhereItWaits([&] { PrintReport("Titelzeile", report_); });
+  EXPECT_NE(question.find("DRUCKER nicht bereit!!  Wiederholen?"), std::string::npos);
   PrinterPortFinish(0);
   std::remove("bericht.prn");
 
   SetPrinterWriteFailureForTests(static_cast<long>(upToLine2), EIO);
   headless::Keys("n");
-  std::string screen;
-  try {
-    PrintReport("Titelzeile", report_);
-  } catch (const headless::ScriptExhausted& e) {
-    screen = e.what();
-  }
+  std::string screen = ScreenWhenWaiting([&] { PrintReport("Titelzeile", report_); });
   EXPECT_NE(screen.find("Die Analyse wurde nicht gedruckt."), std::string::npos) << screen;
   EXPECT_TRUE(headless::ScriptEmpty());
   std::string sent = ReadAll("bericht.prn");

@@ -10,6 +10,7 @@
 
 #include "base/strings.h"
 #include "chart_fixture.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/mouse_driver.h"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "charts/chart_engine.h"
+#include "charts/line_chart.h"
+#include "charts/test_hooks.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "store/config.h"
@@ -80,6 +82,17 @@ inline void BuildDays(PriceSeries& s, int n, double (*price)(int day)) {
     points.push_back({date, price(d)});
   }
   BuildSeries(s, points);
+}
+
+// The first series as the line chart has drawn it: n prices of BuildDays,
+// the newest at x `newestX`, drawn in colour slot `slot`.
+inline void UseDrawnSeries(LineChartState& state, int n, double (*price)(int day), int newestX, int slot) {
+  BuildDays(state.Series1, n, price);
+  state.Count1 = n;
+  ScaleState.PointCount = static_cast<std::uint16_t>(n);
+  ScaleState.CurrentList = state.Series1.Head;
+  state.XStart = state.NewestX1 = newestX;
+  ScaleState.CurrentSlot = static_cast<std::uint8_t>(slot);
 }
 
 }  // namespace zov::chart_test

@@ -10,19 +10,17 @@
 #include "chart_fixture.h"
 #include "platform/png_writer.h"
 #include "platform/printer_port.h"
-#include "ui/printer.h"
 #include "support/data_dir.h"
+#include "support/files.h"
+#include "ui/printer.h"
 
 namespace zov {
 namespace {
 
+using testing_support::ReadAll;
+
 using chart_test::BuildDays;
 using chart_test::ChartScreenTest;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 int Occurrences(const std::string& hay, const std::string& needle) {
   int n = 0;

@@ -9,13 +9,17 @@
 #include <string>
 
 #include "chart_fixture.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
 #include "support/data_dir.h"
+#include "support/files.h"
 
 namespace zov {
 namespace {
+
+using testing_support::ReadAll;
 
 using chart_test::ChartScreenTest;
 
@@ -24,11 +28,6 @@ enum : std::uint8_t {
   kAltK = 37, kAltS = 31, kAltZ = 44, kAltV = 47, kAltL = 38, kAltT = 20, kAltN = 49,
   kAlt3 = 122, kAltW = 17, kAltM = 50, kAltU = 22, kAltO = 24, kAltA = 30, kAltP = 25,
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ChartParametersTest : public ChartScreenTest {
  protected:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart_fixture.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/mouse_driver.h"

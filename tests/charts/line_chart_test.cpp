@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "charts/chart_engine.h"
 #include "charts/neural_net.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
@@ -22,8 +23,11 @@
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/price_file.h"
+#include "store/test_hooks.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
 
@@ -50,9 +54,7 @@ class LineChartDialogTest : public ::testing::Test {
     InsertMode = false;
     Window(1, 1, 80, 25);
     dir_ = std::make_unique<testing_support::TempDataDir>();
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set("");
-    Config.PricePath.Set("");
+    testing_support::UseDataPaths("", "");
     Config.OverlayTitle.Set("Beta");
     FreeTitleList(Titles);
     CurrentTitle.Clear();
@@ -135,15 +137,7 @@ class LineChartDialogTest : public ::testing::Test {
   }
   static std::string Message1() { return Cp437ToUtf8(LastChartMessage().Line1); }
   // The dialog up to where it waits beyond the script: the text screen.
-  static std::string ScreenWhenWaiting() {
-    try {
-      RunLineChart();
-    } catch (const headless::ScriptExhausted& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "the dialog ended";
-    return {};
-  }
+  static std::string ScreenWhenWaiting() { return testing_support::ScreenWhereItWaits(RunLineChart); }
 
   std::unique_ptr<testing_support::TempDataDir> dir_;
   std::unique_ptr<LineChartState> state_;

@@ -2,21 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "chart_fixture.h"
 #include "charts/line_chart.h"
+#include "charts/test_hooks.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "store/float48.h"
+#include "store/lists.h"
 
 namespace zov {
 namespace {
 
 using chart_test::BuildDays;
 using chart_test::ChartScreenTest;
+using chart_test::UseDrawnSeries;
 
 bool NetFinite() {
   const InterpolationNetRecord& n = InterpolationNet;
@@ -122,14 +127,7 @@ TEST(NeuralNetTest, RestartWhenTheErrorDidNotFall) {
 
 class InterpolateTest : public ChartScreenTest {
  protected:
-  void UseSeries(int n, double (*price)(int)) {
-    BuildDays(state_.Series1, n, price);
-    state_.Count1 = n;
-    ScaleState.PointCount = static_cast<std::uint16_t>(n);
-    ScaleState.CurrentList = state_.Series1.Head;
-    state_.XStart = state_.NewestX1 = PlotArea.PlotLeft + 5 * (n - 1);
-    ScaleState.CurrentSlot = 8;
-  }
+  void UseSeries(int n, double (*price)(int)) { UseDrawnSeries(state_, n, price, PlotArea.PlotLeft + 5 * (n - 1), 8); }
   static int InPlotArea(int colour) { return CountColour(colour, 66, 71, 568, 443); }
   static void SetLimit(double limit) { EncodeFloat48(limit, ChartSettings.NetErrorLimit); }
   void TearDown() override {
@@ -261,6 +259,204 @@ TEST_F(InterpolateTest, CurveLeavingThePlotAreaIsDrawnWhereItIsInside) {
   EXPECT_EQ(CountColour(colour, 0, 445, MaxX, MaxY), 0);  // nothing below the plot
   EXPECT_EQ(CountColour(colour, 0, 0, MaxX, 69), 0);
   EXPECT_EQ(state_.DrawnInterpolation, 1);
+}
+
+
+// ---- The curve's computation ------------------------------------------------
+
+// A price list, newest first, of the given prices.
+struct PriceChain {
+  explicit PriceChain(std::vector<double> prices) : nodes(prices.size()) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      EncodeFloat48(prices[i], nodes[i].Kurs);
+      if (i + 1 < nodes.size()) nodes[i].Next = &nodes[i + 1];
+    }
+  }
+  const PriceNode* Newest() const { return nodes.empty() ? nullptr : &nodes[0]; }
+  std::vector<PriceNode> nodes;
+};
+
+std::vector<double> Rising(int count) {  // 1, 2, 3, ... from the newest on
+  std::vector<double> v;
+  for (int i = 1; i <= count; ++i) v.push_back(i);
+  return v;
+}
+
+TEST(NetGroupsTest, FourGroupsOfAnEighthFromTheNewestPrice) {
+  struct Case {
+    int n, listed;
+    bool ok;
+    std::array<double, 4> x, mean;
+    double highest;
+  } cases[] = {
+      // Groups of 5: the prices 1-5, 6-10, 11-15, 16-20; the older half
+      // plays no part (the highest is 20, not 40).
+      {40, 40, true, {490, 465, 440, 415}, {3, 8, 13, 18}, 20},
+      {11, 11, true, {500, 495, 490, 485}, {1, 2, 3, 4}, 4},  // groups of one
+      {10, 10, false, {}, {}, 0},                             // too few points
+      {24, 12, true, {495, 480, 465, 450}, {2, 5, 8, 11}, 12},  // the groups fit in the list
+      {80, 35, false, {}, {}, 0},                                // a list shorter than the groups
+  };
+  for (const Case& c : cases) {
+    PriceChain chain(Rising(c.listed));
+    NetGroupPoints p;
+    ASSERT_EQ(GroupNetPoints(chain.Newest(), c.n, 500, 5, p), c.ok) << c.n;
+    if (!c.ok) continue;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(p.X[k], c.x[k]) << c.n << " group " << k;
+      EXPECT_DOUBLE_EQ(p.Mean[k], c.mean[k]) << c.n << " group " << k;
+    }
+    EXPECT_EQ(p.Highest, c.highest) << c.n;
+  }
+}
+
+TEST(NetTrainingTest, LimitAndStopRequestEndTheTraining) {
+  SetPatterns({0, 0, 0, 0}, {0, 0, 0, 0});
+  SetNetPatterns({500, 450, 400, 350}, {200, 190, 210, 230}, 150, 479);
+  // The newest group is input 0.9, the oldest 0.1; rows map to 0..1 from
+  // 30 rows above the highest price to the bottom.
+  EXPECT_NEAR(InterpolationNet.X[0], 0.9, 1e-12);
+  EXPECT_NEAR(InterpolationNet.X[3], 0.1, 1e-12);
+  EXPECT_NEAR(InterpolationNet.T[0], (200.0 - 120) / (479 - 120), 1e-12);
+
+  std::vector<std::int32_t> asked;
+  SeedNetRandom(3);
+  // A limit the untrained net already meets: no training, no question.
+  EXPECT_EQ(TrainNetUntil(9.0, [&](std::int32_t t, double) { asked.push_back(t); return false; }), 9.0);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(InterpolationNet.Trials, 0);
+
+  // A stop at the first question: 200 trials (progress comes with every
+  // hundredth trial, and a training step is ten epochs of four patterns).
+  double shown = -1;
+  const double error = TrainNetUntil(0.0, [&](std::int32_t t, double e) {
+    asked.push_back(t);
+    shown = e;
+    return true;
+  });
+  EXPECT_EQ(asked, std::vector<std::int32_t>{200});
+  EXPECT_EQ(error, shown);
+  EXPECT_EQ(InterpolationNet.Trials, 200);
+}
+
+TEST(NetTrainingTest, LearnedCurvePassesThroughTheFourMarks) {
+  const std::array<double, 4> x = {555, 495, 435, 375}, rows = {260, 250, 270, 300};
+  const NetScaling scaling = SetNetPatterns(x, rows, 240, 479);
+  SeedNetRandom(12345);
+  std::int32_t lastTrials = 0;
+  int questions = 0;
+  const double error = TrainNetUntil(0.004, [&](std::int32_t t, double) {
+    ++questions;
+    lastTrials = t;
+    return false;
+  });
+  EXPECT_LE(error, 0.004);
+  EXPECT_GT(questions, 0);
+  EXPECT_EQ(lastTrials % 100, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(NetCurveRow(scaling, x[k]), rows[k], 2) << k;
+}
+
+TEST(NetTrainingTest, ANetThatDoesNotLearnStartsAgainAndSlowsDown) {
+  // Targets beyond the sigmoid's range: the error soon stops falling.
+  SetPatterns({0.9, 0.6333, 0.3667, 0.1}, {1.5, -0.5, 1.5, -0.5});
+  SeedNetRandom(7);
+  int restarts = 0;
+  std::int32_t before = 0;
+  std::vector<double> rates;
+  int questions = 0;
+  TrainNetUntil(0.0, [&](std::int32_t t, double) {
+    if (++questions > 1000) return true;  // no end in sight: the test fails below
+    if (t < before) {  // a new start counts its trials from 0
+      ++restarts;
+      rates.push_back(InterpolationNet.LearningRate);
+    }
+    before = t;
+    return restarts == 6;
+  });
+  ASSERT_EQ(restarts, 6);
+  EXPECT_EQ(InterpolationNet.Trials, 0);
+  // The first three new starts keep the rate, later ones lower it by 0.3.
+  const std::vector<double> expected = {3.3, 3.3, 3.3, 3.0, 2.7, 2.4};
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(rates[i], expected[i], 1e-9) << i;
+}
+
+// A net whose output is the same everywhere (0.5 for bias 0), or one
+// that rises with its input.
+void FlatNet(double bias) {
+  InterpolationNet = InterpolationNetRecord{};
+  InterpolationNet.B2 = bias;
+}
+void RisingNet() {
+  InterpolationNet = InterpolationNetRecord{};
+  InterpolationNet.W1[0] = 10;
+  InterpolationNet.B1[0] = -7;
+  InterpolationNet.W2[0] = 1;
+  InterpolationNet.B2 = -0.5;
+}
+
+TEST(NetCurveTest, CurveIsCutToThePlotArea) {
+  // Input 0.1 at column 100, 0.9 at column 500; rows 0..100.
+  NetScaling s;
+  s.A = 0.8 / 400;
+  s.B = 0.1 - s.A * 100;
+  s.Top = 0;
+  s.Bottom = 100;
+  struct Case {
+    const char* what;
+    void (*net)();
+    int plotTop, plotBottom;
+    std::size_t segments;
+    bool outside;
+  } cases[] = {
+      {"inside", [] { FlatNet(0); }, 40, 60, 39, false},
+      {"below the area", [] { FlatNet(0); }, 10, 49, 0, true},
+      {"on the top edge", [] { FlatNet(0); }, 50, 80, 39, false},
+      {"on the bottom edge", [] { FlatNet(0); }, 20, 50, 39, false},
+  };
+  for (const Case& c : cases) {
+    c.net();
+    bool outside = false;
+    // 80 points: the recent half is 39 segments from column 505 leftwards.
+    const std::vector<CurveSegment> curve = NetCurve(s, 510, 5, 80, c.plotTop, c.plotBottom, outside);
+    EXPECT_EQ(curve.size(), c.segments) << c.what;
+    EXPECT_EQ(outside, c.outside) << c.what;
+    if (curve.empty()) continue;
+    EXPECT_EQ(curve.front().X1, 505) << c.what;
+    EXPECT_EQ(curve.back().X2, 510 - 5 * 40) << c.what;
+    for (const CurveSegment& seg : curve) EXPECT_EQ(seg.Y1, 50) << c.what;
+  }
+
+  // A rising curve crosses the area: the part inside is drawn, every end
+  // within the rows, an end that was cut lies on the edge, and the parts
+  // that lay wholly outside are reported.
+  RisingNet();
+  const int first = NetCurveRow(s, 505), last = NetCurveRow(s, 310);
+  ASSERT_GT(first, 60);
+  ASSERT_LT(last, 40);
+  bool outside = false;
+  const std::vector<CurveSegment> curve = NetCurve(s, 510, 5, 80, 40, 60, outside);
+  EXPECT_TRUE(outside);
+  ASSERT_FALSE(curve.empty());
+  EXPECT_LT(curve.size(), 39u);
+  EXPECT_EQ(std::max(curve.front().Y1, curve.front().Y2), 60);
+  EXPECT_EQ(std::min(curve.back().Y1, curve.back().Y2), 40);
+  for (std::size_t i = 0; i < curve.size(); ++i) {
+    const CurveSegment& seg = curve[i];
+    EXPECT_GE(std::min(seg.Y1, seg.Y2), 40) << i;
+    EXPECT_LE(std::max(seg.Y1, seg.Y2), 60) << i;
+    EXPECT_LE(seg.X2, seg.X1) << i;
+    if (i > 0) {
+      EXPECT_EQ(seg.X1, curve[i - 1].X2) << i;  // one unbroken line inside
+    }
+  }
+  // Only the newest point lies below the area: its segment is cut, and a
+  // curve that merely leaves the area on one segment is no failure.
+  const std::vector<CurveSegment> most = NetCurve(s, 510, 5, 80, last, first - 1, outside);
+  EXPECT_FALSE(outside);
+  ASSERT_EQ(most.size(), 39u);
+  EXPECT_EQ(most.front().Y1, first - 1);
+  EXPECT_LT(most.front().X1, 505);
+  EXPECT_EQ(most.back().Y2, last);
 }
 
 }  // namespace

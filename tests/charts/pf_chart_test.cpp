@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "chart_fixture.h"
+#include "charts/test_hooks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/png_writer.h"
 #include "platform/printer_port.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
 #include "support/data_dir.h"
 
 namespace zov {
@@ -272,9 +274,7 @@ class PnfDialogTest : public ::testing::Test {
     headless::Start({.mouse = false});
     StartToolkit();
     dir_ = std::make_unique<testing_support::TempDataDir>();
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set("");
-    Config.PricePath.Set("");
+    testing_support::UseDataPaths("", "");
     Config.PnfReversal = 3;
     Config.PnfMinTrend = 3;
     Config.ChartPriceKind = 'T';

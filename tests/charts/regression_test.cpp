@@ -15,6 +15,7 @@ namespace {
 
 using chart_test::BuildDays;
 using chart_test::ChartScreenTest;
+using chart_test::UseDrawnSeries;
 
 TEST(FitLineTest, HandComputedSeries) {
   struct Case {
@@ -79,14 +80,7 @@ TEST(TrendLineTest, LimitsToThePlotAreaAndANarrowLineHasNoRise) {
 class RegressionLineTest : public ChartScreenTest {
  protected:
   // The series as the line chart has drawn it: n prices, newest at x 560.
-  void UseSeries(int n, double (*price)(int)) {
-    BuildDays(state_.Series1, n, price);
-    state_.Count1 = n;
-    ScaleState.PointCount = static_cast<std::uint16_t>(n);
-    ScaleState.CurrentList = state_.Series1.Head;
-    state_.XStart = state_.NewestX1 = 560;
-    ScaleState.CurrentSlot = 7;
-  }
+  void UseSeries(int n, double (*price)(int)) { UseDrawnSeries(state_, n, price, 560, 7); }
   LineChartState state_;
 };
 

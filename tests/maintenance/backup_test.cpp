@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/test_hooks.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/headless.h"
@@ -18,35 +19,19 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 
 namespace zov {
 namespace {
 
+using testing_support::ReadAll;
+using testing_support::ScreenWhenWaiting;
+using testing_support::WriteAll;
+
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string TitleFileBytes(const std::vector<TitleRecord>& recs) {
-  return std::string(reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(TitleRecord));
-}
-
-// Runs a dialog whose script ends while it waits; the screen it waited on.
-std::string ScreenWhenWaiting(const std::function<void()>& dialog) {
-  try {
-    dialog();
-  } catch (const headless::ScriptExhausted& e) {
-    return e.what();
-  }
-  return "";
-}
+std::string TitleFileBytes(const std::vector<TitleRecord>& recs) { return testing_support::BytesOf(recs); }
 
 // The text of a panel line (screen row y), from the panel's second column.
 std::string PanelLine(int y) {
@@ -95,10 +80,10 @@ class BackupTest : public ::testing::Test {
     TitleRecord b = MakeNewTitleRecord("Beta", "BETA0");
     TitleRecord g = MakeNewTitleRecord("Gamma", "GAMMA0");
     g.DeletionMark = '*';
-    WriteBytes(dir_.path() + "/TITEL.DAT", TitleFileBytes({b, a, g}));
-    WriteBytes(Kurse() + "/ALPHA0.KRS", std::string(5000, 'a') + "end");
-    WriteBytes(Kurse() + "/BETA0.KRS", std::string(32, 'b'));
-    WriteBytes(Kurse() + "/GAMMA0.KRS", "gamma");
+    WriteAll(dir_.path() + "/TITEL.DAT", TitleFileBytes({b, a, g}));
+    WriteAll(Kurse() + "/ALPHA0.KRS", std::string(5000, 'a') + "end");
+    WriteAll(Kurse() + "/BETA0.KRS", std::string(32, 'b'));
+    WriteAll(Kurse() + "/GAMMA0.KRS", "gamma");
     ASSERT_EQ(LoadTitleList(), 0);
   }
 
@@ -108,7 +93,7 @@ class BackupTest : public ::testing::Test {
 // ---- the verified copy ----
 
 TEST_F(BackupTest, CopyRefusesToCopyAFileOntoItself) {
-  WriteBytes(dir_.path() + "/x.dat", "original");
+  WriteAll(dir_.path() + "/x.dat", "original");
   MapDrive('D', dir_.path());
   const std::string src = dir_.path() + "/x.dat";
   for (std::string target : {src, dir_.path() + "/X.DAT", std::string("D:x.dat")}) {
@@ -121,8 +106,8 @@ TEST_F(BackupTest, CopyWritesAVerifiedCopyThroughTheDriveTable) {
   fs::create_directory(Backup());
   std::string data(5000, 'x');
   for (int i = 0; i < 5000; ++i) data[static_cast<std::size_t>(i)] = static_cast<char>(i * 7);
-  WriteBytes(dir_.path() + "/big.dat", data);
-  WriteBytes(Backup() + "/BIG.DAT", "older copy");
+  WriteAll(dir_.path() + "/big.dat", data);
+  WriteAll(Backup() + "/BIG.DAT", "older copy");
   EXPECT_EQ(CopyFile(dir_.path() + "/big.dat", "a:BIG.DAT"), 0);
   EXPECT_EQ(ReadAll(Backup() + "/BIG.DAT"), data);
   EXPECT_EQ(Names(Backup()), std::vector<std::string>{"BIG.DAT"});
@@ -130,7 +115,7 @@ TEST_F(BackupTest, CopyWritesAVerifiedCopyThroughTheDriveTable) {
 
 TEST_F(BackupTest, CopyFailuresLeaveTheOldTargetAndNoScratchFile) {
   fs::create_directory(Backup());
-  WriteBytes(dir_.path() + "/src.dat", std::string(3000, 's'));
+  WriteAll(dir_.path() + "/src.dat", std::string(3000, 's'));
   struct Case {
     const char* what;
     CopyFault fault;
@@ -143,7 +128,7 @@ TEST_F(BackupTest, CopyFailuresLeaveTheOldTargetAndNoScratchFile) {
       {"no medium", CopyFault::None, -1, kCopyNoMedium},
   };
   for (const Case& c : cases) {
-    WriteBytes(Backup() + "/SRC.DAT", "previous backup");
+    WriteAll(Backup() + "/SRC.DAT", "previous backup");
     SetCopyFaultForTests(c.fault, "SRC.DAT");
     if (c.freeBytes != -2) {
       long long v = c.freeBytes;
@@ -163,7 +148,7 @@ TEST_F(BackupTest, CopyFailuresLeaveTheOldTargetAndNoScratchFile) {
 TEST_F(BackupTest, CopyReportsAMissingSourceAndAnUnreadyDrive) {
   fs::create_directory(Backup());
   EXPECT_EQ(CopyFile(dir_.path() + "/none.dat", "A:NONE.DAT"), 2);
-  WriteBytes(dir_.path() + "/s.dat", "s");
+  WriteAll(dir_.path() + "/s.dat", "s");
   // A letter that names no directory has no medium; nothing lands in the
   // current directory under a name with a colon.
   EXPECT_EQ(CopyFile(dir_.path() + "/s.dat", "F:S.DAT"), kCopyNoMedium);
@@ -175,7 +160,7 @@ TEST_F(BackupTest, CopyReportsAMissingSourceAndAnUnreadyDrive) {
 TEST_F(BackupTest, ForALetterAfterGTheCurrentDriveDecides) {
   fs::create_directory(dir_.path() + "/h");
   MapDrive('H', dir_.path() + "/h");
-  WriteBytes(dir_.path() + "/s.dat", std::string(100, 's'));
+  WriteAll(dir_.path() + "/s.dat", std::string(100, 's'));
   const char current = CurrentDrive();
   SetDriveFreeBytesForTests([current](char l) { return l == current ? 50LL : 1000000LL; });
   EXPECT_EQ(CopyFile(dir_.path() + "/s.dat", "H:S.DAT"), kCopyDiskFull);
@@ -280,9 +265,9 @@ TEST_F(BackupTest, FromTheEleventhReportOnThePanelScrolls) {
   for (int i = 0; i < 12; ++i) {
     std::string n = "T" + std::string(1, static_cast<char>('A' + i));
     recs.push_back(MakeNewTitleRecord(n, n));
-    WriteBytes(Kurse() + "/" + n + ".KRS", n);
+    WriteAll(Kurse() + "/" + n + ".KRS", n);
   }
-  WriteBytes(dir_.path() + "/TITEL.DAT", TitleFileBytes(recs));
+  WriteAll(dir_.path() + "/TITEL.DAT", TitleFileBytes(recs));
   ASSERT_EQ(LoadTitleList(), 0);
   headless::Enter();
   // A key is read after each report; the last one ends the dialog.
@@ -305,10 +290,10 @@ class RestoreTest : public BackupTest {
   void MakeMedium(bool withTitleFile) {
     fs::create_directory(Backup());
     if (withTitleFile)
-      WriteBytes(Backup() + "/TITEL.DAT", TitleFileBytes({MakeNewTitleRecord("Omega", "OMEGA0")}));
-    WriteBytes(Backup() + "/OMEGA0.KRS", "omega prices");
-    WriteBytes(Backup() + "/beta0.krs", "beta from the backup");
-    WriteBytes(Backup() + "/notes.txt", "not a price file");
+      WriteAll(Backup() + "/TITEL.DAT", TitleFileBytes({MakeNewTitleRecord("Omega", "OMEGA0")}));
+    WriteAll(Backup() + "/OMEGA0.KRS", "omega prices");
+    WriteAll(Backup() + "/beta0.krs", "beta from the backup");
+    WriteAll(Backup() + "/notes.txt", "not a price file");
   }
   std::vector<std::string> ListNames() {
     std::vector<std::string> names;

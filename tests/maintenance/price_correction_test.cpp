@@ -16,11 +16,16 @@
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 #include "support/price_records.h"
 
 namespace zov {
 namespace {
+
+using testing_support::ScreenWhenWaiting;
 
 using testing_support::Describe;
 using testing_support::F;
@@ -33,9 +38,7 @@ class CorrectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start({.mouse = false});
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
-    Config.PricePath.Set(dir_.path() + "/");
+    testing_support::UseDataPaths(dir_.path() + "/", dir_.path() + "/");
     ASSERT_EQ(OpenTitleFile(), 0);
     ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")), 0);
     ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Beta", "BETA")), 0);
@@ -69,10 +72,7 @@ class CorrectionTest : public ::testing::Test {
     ASSERT_EQ(OpenPriceFile(dos, f, FileOpenMode::CreateEmpty), 0);
     for (const auto& r : recs) ASSERT_EQ(AppendPrice(f, r), 0);
   }
-  std::string Bytes(const std::string& name) const {
-    std::ifstream in(dir_.path() + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Bytes(const std::string& name) const { return testing_support::ReadAll(dir_.path() + "/" + name); }
   static std::size_t IndexOf(const std::vector<PriceRecord>& recs, std::string_view date, char kind) {
     for (std::size_t i = 0; i < recs.size(); ++i)
       if (recs[i].Datum.View() == date && recs[i].Kurstyp == kind) return i;
@@ -156,12 +156,7 @@ TEST_F(CorrectionTest, KeysTypedBeforeTheDialogOpensChooseTheTitle) {
   // field opens with another title preset.
   CurrentTitle.Set(FindTitleByName("Gamma"));
   for (char c : std::string("alpha\r")) PushKeyByte(static_cast<std::uint8_t>(c));
-  std::string screen;
-  try {
-    CorrectPrices();
-  } catch (const headless::ScriptExhausted& e) {
-    screen = e.what();
-  }
+  std::string screen = ScreenWhenWaiting(CorrectPrices);
   // Alpha's prices are up for correction, not Gamma's (which has none).
   EXPECT_NE(screen.find("01.07.1991"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Kursdatei ist nicht vorhanden"), std::string::npos) << screen;

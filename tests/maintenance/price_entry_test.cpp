@@ -17,11 +17,16 @@
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 #include "support/price_records.h"
 
 namespace zov {
 namespace {
+
+using testing_support::ScreenWhenWaiting;
 
 using testing_support::Describe;
 using testing_support::F;
@@ -39,9 +44,7 @@ class EntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start({.mouse = false});
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
-    Config.PricePath.Set(dir_.path() + "/");
+    testing_support::UseDataPaths(dir_.path() + "/", dir_.path() + "/");
     ASSERT_EQ(OpenTitleFile(), 0);
   }
   void TearDown() override {
@@ -80,8 +83,7 @@ class EntryTest : public ::testing::Test {
     return out;
   }
   std::string Bytes(std::string_view dos) const {
-    std::ifstream in(dir_.path() + "/" + std::string(dos) + ".KRS", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing_support::ReadAll(dir_.path() + "/" + std::string(dos) + ".KRS");
   }
   static void ExpectPrices(std::string_view dos, const std::vector<PriceRecord>& expected) {
     EXPECT_EQ(Describe(Prices(dos)), Describe(expected)) << dos;
@@ -474,12 +476,7 @@ TEST_F(TableEntryTest, OnlyPricesAboveZeroAreStored) {
     Enter();  // 28.06.1991
     Keys(c.typed);
     Enter();
-    std::string screen;
-    try {
-      EnterPrices();
-    } catch (const ScriptExhausted& e) {
-      screen = e.what();
-    }
+    std::string screen = ScreenWhenWaiting(EnterPrices);
     EXPECT_NE(screen.find("Ungültiger Kurswert eingegeben !"), std::string::npos) << c.typed << "\n" << screen;
 
     Enter();  // 28.06.1991

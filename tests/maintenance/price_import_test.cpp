@@ -11,6 +11,8 @@
 #include "platform/headless.h"
 #include "store/store_test_util.h"
 #include "store/title_file.h"
+#include "support/data_dir.h"
+#include "support/profiles.h"
 #include "ui/boxes.h"
 
 namespace zov {
@@ -25,18 +27,7 @@ std::string ImportFixture(const char* name) { return std::string(ZOV_TEST_DATA_D
 // Date, price and kind of one stored record.
 using Rec = std::tuple<std::string, double, char>;
 
-ImportProfile Profile(int dateColumn, std::string_view format, int wpkColumn, int priceFrom, int priceTo,
-                      int startLine) {
-  ImportProfile p = MakeNewProfile();
-  p.ProviderName.Set("Test                     ");
-  p.DateColumn = static_cast<std::uint8_t>(dateColumn);
-  p.DateFormat.Set(format);
-  p.WpkColumn = static_cast<std::uint8_t>(wpkColumn);
-  p.PriceFromColumn = static_cast<std::uint8_t>(priceFrom);
-  p.PriceToColumn = static_cast<std::uint8_t>(priceTo);
-  p.StartLine.Set(startLine);
-  return p;
-}
+using testing_support::MakeTestProfile;
 
 class ImportTest : public testing_store::TempDirTest {
  protected:
@@ -106,7 +97,7 @@ class ImportTest : public testing_store::TempDirTest {
   }
 };
 
-const ImportProfile kByDateAndWpk = Profile(1, "TT/MM/JJJJ", 12, 20, 29, 3);
+const ImportProfile kByDateAndWpk = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 3);
 
 TEST_F(ImportTest, ManyTitlesStoresEachLineInItsTitlesPriceFile) {
   SetPrices("ALLIANZ", {{"19910531", 100, 'T'}});
@@ -171,7 +162,7 @@ TEST_F(ImportTest, ParseLineDateCutsByTheTemplate) {
       {"TT/MM/JJJJ", 20, "short", 1991, "", 7},
   };
   for (const auto& c : cases) {
-    ImportProfile p = Profile(c.column, c.format, 0, 0, 0, 1);
+    ImportProfile p = MakeTestProfile(c.column, c.format, 0, 0, 0, 1);
     std::string text;
     EXPECT_EQ(ParseLineDate(p, c.line, c.year, text), c.weekday) << c.line;
     EXPECT_EQ(text, c.date) << c.line;
@@ -182,7 +173,7 @@ TEST_F(ImportTest, TwoDigitYearsTakeTheCenturyOfToday) {
   headless::SetTodayForTests(2003, 2, 1);
   Listing("03.02.03 840400 12.5\n");
   ImportRun run;
-  RunMany(run, Profile(1, "TT/MM/JJ", 10, 17, 20, 1));
+  RunMany(run, MakeTestProfile(1, "TT/MM/JJ", 10, 17, 20, 1));
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"20030203", 12.5, 'T'}}));
 }
 
@@ -190,7 +181,7 @@ TEST_F(ImportTest, WeekendDateIsTakenWithReturn) {
   Listing("08.06.1991 840400   123.45\n");
   headless::Enter();
   ImportRun run;
-  RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+  RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910608", 123.45, 'T'}}));
   EXPECT_EQ(Log(), "W");
   // The prompt rows are cleared again; the counts follow.
@@ -204,7 +195,7 @@ TEST_F(ImportTest, EmptiedWeekendDateIsPassedOverWithItsLineNumber) {
   headless::Enter();
   ImportRun run;
   try {
-    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 2));
+    RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 2));
     FAIL() << "the date message should wait for a key";
   } catch (const headless::ScriptExhausted& e) {
     std::string screen = e.what();
@@ -219,7 +210,7 @@ TEST_F(ImportTest, WrongDateIsAskedForAndReturnPassesOver) {
   headless::Enter();  // pass over line 1
   headless::Enter();  // the "Datumfehler" message
   ImportRun run;
-  RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+  RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 99, 'T'}}));
   EXPECT_EQ(Log(), "SW");
 }
@@ -239,7 +230,7 @@ TEST_F(ImportTest, BadPriceIsAskedForAndZeroPassesOver) {
     headless::Keys(c.typed);
     headless::Enter();
     ImportRun run;
-    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+    RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
     EXPECT_EQ(Prices("ALLIANZ"), c.stored) << c.typed;
     EXPECT_EQ(Log(), c.log) << c.typed;
     if (c.stored.empty()) {
@@ -269,7 +260,7 @@ TEST_F(ImportTest, AbortTakesOutExactlyThisRunsPrices) {
     headless::Keys(c.answers);  // after line 3: abort
     if (c.deleted) headless::Enter();  // the "Reorganisation" advice
     ImportRun run;
-    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+    RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
     EXPECT_TRUE(run.Stop);
     EXPECT_TRUE(headless::ScriptEmpty());
     if (c.deleted) {
@@ -308,7 +299,7 @@ TEST_F(ImportTest, OneTitleMergesWithTheOldPrices) {
       "01.07.1991  110.00\n");
   ImportRun run;
   BeginImportRun(run);
-  run.Profile = Profile(1, "TT/MM/JJJJ", 0, 11, 19, 2);
+  run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 2);
   run.Title = FindTitleByWPK("840400");
   run.WpkText = "840400";
   ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
@@ -336,7 +327,7 @@ TEST_F(ImportTest, OneTitleAbortedAndDeletedLeavesTheOldFile) {
   headless::Keys("JJJ");
   ImportRun run;
   BeginImportRun(run);
-  run.Profile = Profile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
+  run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
   run.Title = FindTitleByWPK("840400");
   run.WpkText = "840400";
   ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
@@ -357,7 +348,7 @@ TEST_F(ImportTest, OneTitleShowsTheFateOfEveryLineAndTheCounts) {
   headless::Enter();  // the "Datumfehler" message
   ImportRun run;
   BeginImportRun(run);
-  run.Profile = Profile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
+  run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
   run.Title = FindTitleByWPK("840400");
   run.WpkText = "840400";
   ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
@@ -392,7 +383,7 @@ TEST_F(ImportTest, DecimalCommaIsTakenWhenThePriceHasNoPoint) {
       headless::Enter();
     }
     ImportRun run;
-    RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 19, 26, 1));
+    RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 26, 1));
     EXPECT_TRUE(headless::ScriptEmpty()) << c.price;
     std::vector<Rec> expected;
     if (c.stored != 0) expected.emplace_back("19910603", c.stored, 'T');
@@ -406,9 +397,9 @@ TEST_F(ImportTest, DosAndUtf8ListingsAreReadByCharacters) {
     ImportProfile profile;
   } cases[] = {
       // A CR kept in the line would fall into the price columns.
-      {"crlf.txt", Profile(1, "TT/MM/JJJJ", 12, 18, 30, 3)},
+      {"crlf.txt", MakeTestProfile(1, "TT/MM/JJJJ", 12, 18, 30, 3)},
       // With the umlauts counted as bytes the price columns would shift.
-      {"utf8.txt", Profile(1, "TT/MM/JJJJ", 12, 21, 27, 2)},
+      {"utf8.txt", MakeTestProfile(1, "TT/MM/JJJJ", 12, 21, 27, 2)},
   };
   for (const auto& c : cases) {
     SetPrices("ALLIANZ", {});
@@ -434,16 +425,15 @@ TEST_F(ImportTest, BinaryFileIsPassedOverLineByLine) {
   }
   Listing(junk);
   ImportRun run;
-  RunMany(run, Profile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+  RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
   EXPECT_GT(run.LineNumber, 10);
   EXPECT_EQ(Log(), std::string(static_cast<std::size_t>(run.LineNumber), 'S'));
   EXPECT_TRUE(Prices("ALLIANZ").empty());
 }
 
 TEST(TextLines, LinesAsTheyCome) {
-  char tmpl[] = "/tmp/zov_lines_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string path = std::string(tmpl) + "/t.txt";
+  testing_support::TempFolder folder("zov_lines");
+  std::string path = folder.path() + "/t.txt";
   std::string longLine(300, 'a');
   longLine[254] = 'b';
   longLine[255] = 'c';
@@ -484,19 +474,12 @@ TEST(TextLines, LinesAsTheyCome) {
   std::string line;
   ASSERT_EQ(ReadTextLine(r, line), 0);
   EXPECT_EQ(line, std::string(255, '\x84'));
-  std::filesystem::remove_all(tmpl);
 }
 
 TEST_F(ImportTest, DialogImportsADelimitedListingOfManyTitles) {
-  ImportProfile p = Profile(1, "TT/MM/JJJJ", 2, 3, 3, 2);
+  ImportProfile p = MakeTestProfile(1, "TT/MM/JJJJ", 2, 3, 3, 2);
   p.ProviderName.Set("Bank                     ");
-  ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
-  ASSERT_EQ(OpenProfileFile(), 0);
-  ASSERT_EQ(AppendProfile(p), 0);
-  CloseProfileFile();
-  DelimitedSettings csv;
-  csv.ProviderName = p.ProviderName.View();
-  ASSERT_EQ(StoreDelimitedSettings("", &csv), 0);
+  ASSERT_NO_FATAL_FAILURE(testing_support::StoreDelimitedProfile(p));
   SetPrices("ALLIANZ", {{"19910531", 100, 'T'}});
   Listing(
       "Datum;WPK;Schluss\n"

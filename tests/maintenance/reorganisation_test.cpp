@@ -16,48 +16,32 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 #include "support/price_records.h"
 
 namespace zov {
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::ReadAll;
+using testing_support::ScreenWhenWaiting;
+using testing_support::WriteAll;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+namespace fs = std::filesystem;
 
 template <class Rec>
 std::string Bytes(const std::vector<Rec>& recs) {
-  return std::string(reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(Rec));
+  return testing_support::BytesOf(recs);
 }
 
 template <class Rec>
 std::vector<Rec> Records(const std::string& path) {
-  std::string bytes = ReadAll(path);
-  std::vector<Rec> out(bytes.size() / sizeof(Rec));
-  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(Rec));
-  return out;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  return testing_support::RecordsOf<Rec>(ReadAll(path));
 }
 
 using testing_support::F;
 
 PriceRecord P(const char* date, double v, char kind = 'T') { return MakePriceRecord(date, F(v), kind); }
-
-std::string ScreenWhenWaiting(const std::function<void()>& dialog) {
-  try {
-    dialog();
-  } catch (const headless::ScriptExhausted& e) {
-    return e.what();
-  }
-  return "";
-}
 
 class ReorganisationTest : public ::testing::Test {
  protected:
@@ -78,12 +62,12 @@ class ReorganisationTest : public ::testing::Test {
     alpha.KursMin = F(1);
     alpha.KursMax = F(100);
     alpha.WPK.Set("123456");
-    WriteBytes(dir_.path() + "/TITEL.DAT", Bytes<TitleRecord>({beta, gamma, alpha}));
+    WriteAll(dir_.path() + "/TITEL.DAT", Bytes<TitleRecord>({beta, gamma, alpha}));
     betaPrices_ = {P("19791231", 10), P("19800102", 12), P("19950505", 8), P("19950506", 9, 'W'),
                    P("19991231", 20), P("20000103", 30)};
-    WriteBytes(Kurse() + "/BETA0.KRS", Bytes(betaPrices_));
-    WriteBytes(Kurse() + "/ALPHA0.KRS", Bytes<PriceRecord>({P("19850101", 5), P("19850102", 6)}));
-    WriteBytes(Kurse() + "/GAMMA0.KRS", Bytes<PriceRecord>({P("19700101", 1)}));
+    WriteAll(Kurse() + "/BETA0.KRS", Bytes(betaPrices_));
+    WriteAll(Kurse() + "/ALPHA0.KRS", Bytes<PriceRecord>({P("19850101", 5), P("19850102", 6)}));
+    WriteAll(Kurse() + "/GAMMA0.KRS", Bytes<PriceRecord>({P("19700101", 1)}));
     ASSERT_EQ(LoadTitleList(), 0);
   }
   void TearDown() override {
@@ -108,7 +92,7 @@ class ReorganisationTest : public ::testing::Test {
 };
 
 TEST_F(ReorganisationTest, AllTitlesWithTheDefaultWindow) {
-  WriteBytes(dir_.path() + "/Titel.neu", "left from an earlier run");
+  WriteAll(dir_.path() + "/Titel.neu", "left from an earlier run");
   headless::SetTodayForTests(1999, 6, 30);
   headless::Keys("#");
   headless::Enter();
@@ -265,9 +249,9 @@ TEST_F(ReorganisationTest, ThePresetWindowKeepsEveryPriceAndChangesNoByte) {
   TitleRecord beta = MakeNewTitleRecord("Beta", "BETA0");
   beta.KursMin = F(30);
   beta.KursMax = F(30);
-  WriteBytes(dir_.path() + "/TITEL.DAT", Bytes<TitleRecord>({alpha, beta}));
-  WriteBytes(Kurse() + "/ALPHA0.KRS", Bytes<PriceRecord>({P("20000103", 5), P("20150102", 6), P("20261215", 7)}));
-  WriteBytes(Kurse() + "/BETA0.KRS", Bytes<PriceRecord>({P("20000103", 30)}));
+  WriteAll(dir_.path() + "/TITEL.DAT", Bytes<TitleRecord>({alpha, beta}));
+  WriteAll(Kurse() + "/ALPHA0.KRS", Bytes<PriceRecord>({P("20000103", 5), P("20150102", 6), P("20261215", 7)}));
+  WriteAll(Kurse() + "/BETA0.KRS", Bytes<PriceRecord>({P("20000103", 30)}));
   ASSERT_EQ(LoadTitleList(), 0);
   const std::string titles = ReadAll(dir_.path() + "/TITEL.DAT");
   const std::string alphaBytes = ReadAll(Kurse() + "/ALPHA0.KRS");

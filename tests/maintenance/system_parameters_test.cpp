@@ -12,30 +12,22 @@
 
 #include "platform/console.h"
 #include "platform/headless.h"
-#include "ui/screen.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
+#include "ui/screen.h"
 
 namespace zov {
 namespace {
 
+using testing_support::ReadAll;
+using testing_support::ScreenWhenWaiting;
+
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ScreenWhenWaiting(const std::function<void()>& dialog) {
-  try {
-    dialog();
-  } catch (const headless::ScriptExhausted& e) {
-    return e.what();
-  }
-  return "";
-}
 
 class SystemParametersTest : public ::testing::Test {
  protected:
@@ -46,9 +38,7 @@ class SystemParametersTest : public ::testing::Test {
       MouseReset();
       MouseSetHandler(10, MouseHandler);
     }
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
-    Config.PricePath.Set(dir_.path() + "/");
+    testing_support::UseDataPaths(dir_.path() + "/", dir_.path() + "/");
     ASSERT_EQ(LoadTitleList(), 0);
   }
   void TearDown() override {

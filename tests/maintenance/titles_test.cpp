@@ -16,35 +16,26 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
+#include "platform/test_hooks.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/price_file.h"
+#include "store/test_hooks.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
 #include "support/pdf_tools.h"
-#include "ui/printer.h"
 #include "support/price_records.h"
+#include "ui/printer.h"
 
 namespace zov {
 namespace {
 
+using testing_support::ReadAll;
+using testing_support::ScreenWhenWaiting;
+
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a dialog whose script ends while it waits; returns the screen it
-// waited on ("" when it did not wait).
-std::string ScreenWhenWaiting(const std::function<void()>& dialog) {
-  try {
-    dialog();
-  } catch (const headless::ScriptExhausted& e) {
-    return e.what();
-  }
-  return "";
-}
 
 using testing_support::F;
 
@@ -76,10 +67,7 @@ class TitlesTest : public ::testing::Test {
 
   // Records of TITEL.DAT as they are on disk.
   std::vector<TitleRecord> Records() {
-    std::string bytes = ReadAll(dir_.path() + "/TITEL.DAT");
-    std::vector<TitleRecord> out(bytes.size() / sizeof(TitleRecord));
-    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(TitleRecord));
-    return out;
+    return testing_support::RecordsOf<TitleRecord>(ReadAll(dir_.path() + "/TITEL.DAT"));
   }
 
   std::vector<std::string> ListNames() {

@@ -27,8 +27,8 @@
 #include "maintenance/recovery.h"
 #include "maintenance/reorganisation.h"
 #include "maintenance/titles.h"
-#include "platform/drives.h"
 #include "platform/console.h"
+#include "platform/drives.h"
 #include "platform/file_faults.h"
 #include "platform/headless.h"
 #include "platform/settings.h"
@@ -37,29 +37,29 @@
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
 #include "support/data_dir.h"
-#include "ui/boxes.h"
+#include "support/files.h"
 #include "support/price_records.h"
+#include "support/profiles.h"
+#include "ui/boxes.h"
 
 namespace zov {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::F;
+using testing_support::MakeTestProfile;
+using testing_support::ReadAll;
 using testing_support::Rec;
 
 // Every file below a folder (relative name -> bytes).
 using FolderImage = std::map<std::string, std::string>;
 
-std::string ReadFileBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 FolderImage TakeImage(const std::string& dir) {
   FolderImage image;
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) image[fs::relative(e.path(), dir).string()] = ReadFileBytes(e.path());
+    if (e.is_regular_file()) image[fs::relative(e.path(), dir).string()] = ReadAll(e.path());
   return image;
 }
 
@@ -111,9 +111,7 @@ class WriteStepsTest : public ::testing::Test {
     headless::SetTodayForTests(1991, 7, 8);
     ClearSettings();
     ResetDrives(dir_.path());
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
-    Config.PricePath.Set(dir_.path() + "/");
+    testing_support::UseDataPaths(dir_.path() + "/", dir_.path() + "/");
     ASSERT_EQ(SaveConfig(), 0);
     ASSERT_EQ(OpenTitleFile(), 0);
     AddTitle("Alpha", "ALPHA", "111111", 100);
@@ -141,7 +139,7 @@ class WriteStepsTest : public ::testing::Test {
     // An older backup on drive A: (the folder "backup"): one price less.
     fs::create_directories(dir_.path() + "/backup");
     for (const char* name : {"TITEL.DAT", "ALPHA.KRS", "BETA.KRS"}) {
-      std::string bytes = ReadFileBytes(dir_.path() + "/" + name);
+      std::string bytes = ReadAll(dir_.path() + "/" + name);
       if (std::string(name) == "BETA.KRS") bytes.resize(bytes.size() - kPriceRecordSize);
       std::ofstream(dir_.path() + "/backup/" + name, std::ios::binary) << bytes;
     }
@@ -415,7 +413,7 @@ class WriteStepsTest : public ::testing::Test {
          [] {
            ImportRun run;
            BeginImportRun(run);
-           run.Profile = ImportProfileFor(1, "TT/MM/JJJJ", 12, 20, 29);
+           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
            run.FileName = "kurse.txt";
            if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
          }},
@@ -426,7 +424,7 @@ class WriteStepsTest : public ::testing::Test {
            headless::Enter();      // the "Reorganisation" advice
            ImportRun run;
            BeginImportRun(run);
-           run.Profile = ImportProfileFor(1, "TT/MM/JJJJ", 12, 20, 29);
+           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
            run.FileName = "kurse.txt";
            if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
          }},
@@ -446,7 +444,7 @@ class WriteStepsTest : public ::testing::Test {
          [] {
            ImportRun run;
            BeginImportRun(run);
-           run.Profile = ImportProfileFor(1, "TT/MM/JJJJ", 0, 11, 19);
+           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
            run.Title = FindTitleByName("Alpha");
            run.WpkText = "111111";
            if (OpenTextLines("alpha.txt", run.Text) == 0 && !ImportOneTitle(run))
@@ -484,18 +482,6 @@ class WriteStepsTest : public ::testing::Test {
     };
   }
 
-  static ImportProfile ImportProfileFor(int dateColumn, const char* format, int wpkColumn, int from, int to) {
-    ImportProfile p = MakeNewProfile();
-    p.ProviderName.Set("Test                     ");
-    p.DateColumn = static_cast<std::uint8_t>(dateColumn);
-    p.DateFormat.Set(format);
-    p.WpkColumn = static_cast<std::uint8_t>(wpkColumn);
-    p.PriceFromColumn = static_cast<std::uint8_t>(from);
-    p.PriceToColumn = static_cast<std::uint8_t>(to);
-    p.StartLine.Set(1);
-    return p;
-  }
-
   testing_support::TempDataDir dir_;
   FolderImage pristine_;
 };
@@ -531,9 +517,8 @@ TEST_F(WriteStepsTest, ABrokenDiskAtAnyWriteStepIsReportedAndKeepsTheOldData) {
 // create a file) point outside the data folder: no operation writes
 // through them, and afterwards every data file is a file of its own.
 TEST_F(WriteStepsTest, LinksPlantedUnderScratchNamesAreNeverWrittenThrough) {
-  char tmpl[] = "/tmp/zov-outside-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string outside = tmpl;
+  testing_support::TempFolder outsideFolder("zov-outside");
+  const std::string outside = outsideFolder.path();
   const std::vector<std::string> scratchNames = {
       "TempZov.~~~",      "Titel.neu",          "ALPHA.Neu",          "BETA.Neu",
       "GAMMA.Neu",        "CONFIG.ZOV.tmp~",    "TITEL.DAT.tmp~",     "ALPHA.KRS.tmp~",
@@ -561,38 +546,37 @@ TEST_F(WriteStepsTest, LinksPlantedUnderScratchNamesAreNeverWrittenThrough) {
       EXPECT_FALSE(fs::is_symlink(p)) << name << " became a link";
     }
   }
-  fs::remove_all(outside);
 }
 
 // A record write that fails half-way (a full disk) leaves the record file
 // as it was, for each kind of record file.
 TEST_F(WriteStepsTest, AFailedRecordWriteIsCutBackToTheOldLength) {
   LoadDataSet();
-  const std::string before = ReadFileBytes("TITEL.DAT");
+  const std::string before = ReadAll("TITEL.DAT");
   SetFileFault(FileFault::DiskFull, 1);
   EXPECT_EQ(AppendTitle(MakeNewTitleRecord("Delta", "DELTA")), 101);
   ResetFileSteps();
-  EXPECT_EQ(ReadFileBytes("TITEL.DAT"), before);
+  EXPECT_EQ(ReadAll("TITEL.DAT"), before);
 
   PriceFile f;
   ASSERT_EQ(OpenPriceFile("ALPHA", f), 0);
-  const std::string prices = ReadFileBytes("ALPHA.KRS");
+  const std::string prices = ReadAll("ALPHA.KRS");
   SetFileFault(FileFault::DiskFull, 1);
   EXPECT_EQ(AppendPrice(f, Rec("19910708", 1)), 101);
   ResetFileSteps();
-  EXPECT_EQ(ReadFileBytes("ALPHA.KRS"), prices);
+  EXPECT_EQ(ReadAll("ALPHA.KRS"), prices);
   // The daily price with its averages: nothing of it stays.
   SetFileFault(FileFault::DiskFull, 2);
   EXPECT_EQ(AppendDailyPrice(f, *FindTitleByName("Alpha"), Rec("19910708", 1), AppendVariant::Entry), 101);
   ResetFileSteps();
-  EXPECT_EQ(ReadFileBytes("ALPHA.KRS").size(), prices.size() + kPriceRecordSize) << "the weekly average only";
+  EXPECT_EQ(ReadAll("ALPHA.KRS").size(), prices.size() + kPriceRecordSize) << "the weekly average only";
 
   ASSERT_EQ(OpenProfileFile(), 0);
-  const std::string profiles = ReadFileBytes("Config.BTX");
+  const std::string profiles = ReadAll("Config.BTX");
   SetFileFault(FileFault::DiskFull, 1);
   EXPECT_EQ(AppendProfile(MakeNewProfile()), 101);
   ResetFileSteps();
-  EXPECT_EQ(ReadFileBytes("Config.BTX"), profiles);
+  EXPECT_EQ(ReadAll("Config.BTX"), profiles);
   CloseProfileFile();
 }
 

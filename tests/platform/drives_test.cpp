@@ -8,10 +8,12 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "support/data_dir.h"
 
 namespace zov {
 namespace {
@@ -24,11 +26,8 @@ class DrivesTest : public ::testing::Test {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldCwd_ = cwd;
-    std::string tmpl = ::testing::TempDir() + "zov_drives_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl.c_str(), real), nullptr);
-    root_ = real;
+    folder_.emplace("zov_drives");
+    root_ = folder_->path();
     ASSERT_EQ(chdir(root_.c_str()), 0);
     ResetDrives(root_);
     ClearSettings();
@@ -37,7 +36,7 @@ class DrivesTest : public ::testing::Test {
     ClearSettings();
     ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
     ResetDrives(oldCwd_);
-    std::filesystem::remove_all(root_);
+    folder_.reset();
   }
   void MakeDir(const std::string& rel) { ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0); }
   void WriteText(const std::string& rel, const std::string& text) {
@@ -46,6 +45,7 @@ class DrivesTest : public ::testing::Test {
   void UnmapAll() {
     for (char l = 'A'; l <= 'Z'; ++l) MapDrive(l, "");
   }
+  std::optional<testing_support::TempFolder> folder_;
   std::string oldCwd_, root_;
 };
 

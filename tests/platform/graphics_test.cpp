@@ -12,6 +12,7 @@
 #include "platform/font8x16.h"
 #include "platform/png_writer.h"
 #include "support/data_dir.h"
+#include "support/graphics_screen.h"
 
 namespace zov {
 namespace {
@@ -39,19 +40,7 @@ Pixels NonZero(int x1 = 0, int y1 = 0, int x2 = -1, int y2 = -1) {
   return out;
 }
 
-class GraphicsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetOfferedGraph(kVga, kVgaHi);
-    int driver = kDetect, mode = 0;
-    InitGraph(driver, mode, "");
-    ASSERT_EQ(GraphResult(), grOk);
-  }
-  void TearDown() override {
-    CloseGraph();
-    SetOfferedGraph(kVga, kVgaHi);
-  }
-};
+class GraphicsTest : public testing_support::VgaScreenTest {};
 
 TEST(GraphicsInit, EachAdapterHasItsSizeColoursAndAspect) {
   struct Case {

@@ -13,16 +13,15 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "platform/test_hooks.h"
 #include "support/data_dir.h"
+#include "support/files.h"
 #include "support/pdf_tools.h"
 
 namespace zov {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadAll;
 
 bool Failed(std::uint8_t status) { return (status & kPrinterFailureBits) != 0; }
 

@@ -10,19 +10,13 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "support/graphics_screen.h"
 
 namespace zov {
 namespace {
 
-class ScreenTextTest : public ::testing::Test {
+class ScreenTextTest : public testing_support::VgaScreenTest {
  protected:
-  void SetUp() override {
-    SetOfferedGraph(kVga, kVgaHi);
-    int driver = kDetect, mode = 0;
-    InitGraph(driver, mode, "");
-    ASSERT_EQ(GraphResult(), grOk);
-  }
-  void TearDown() override { CloseGraph(); }
   // The visible characters as a string, in drawing order.
   static std::string Visible() {
     std::vector<const GraphTextChar*> chars;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/png_writer.h"
 #include "shell/shell.h"
+#include "support/data_dir.h"
 
 namespace zov {
 namespace {
@@ -284,13 +286,8 @@ class WindowUnderXvfb : public ::testing::Test {
 
   void SetUp() override {
     if (display_.empty()) GTEST_SKIP() << "Xvfb is not available";
-    char tmpl[] = "/tmp/zov-window-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-
-  void TearDown() override {
-    if (!dir_.empty() && !std::getenv("ZOV_KEEP")) std::system(("rm -rf '" + dir_ + "'").c_str());
+    folder_.emplace("zov-window");
+    dir_ = folder_->path();
   }
 
   // Runs the program (its own entry, as `zov --window --data DIR`) in a
@@ -321,6 +318,7 @@ class WindowUnderXvfb : public ::testing::Test {
 
   static inline std::string display_;
   static inline pid_t xvfbPid_ = 0;
+  std::optional<testing_support::TempFolder> folder_;
   std::string dir_;
 };
 
@@ -586,9 +584,8 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
     }
     GTEST_SKIP() << "Xvfb is not available";
   }
-  char tmpl[] = "/tmp/zov-lost-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  testing_support::TempFolder folder("zov-lost");
+  const std::string dir = folder.path();
   int ready[2], err[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(err), 0);
@@ -639,7 +636,6 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
   char buf[256];
   for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
   close(err[0]);
-  std::system(("rm -rf '" + dir + "'").c_str());
   ASSERT_TRUE(up) << "the program never waited for input";
   // Its own way out, not Xlib's exit() with its exit handlers.
   EXPECT_NE(said.find("Verbindung zum Bildschirm verloren"), std::string::npos) << said;

@@ -20,6 +20,7 @@
 #include "platform/png_writer.h"
 #include "shell/shell.h"
 #include "store/store_test_util.h"
+#include "support/profiles.h"
 #include "ui/screen.h"
 
 namespace zov {
@@ -130,15 +131,10 @@ TEST_F(CommandLineTest, ImportsByAStoredProfileAnIsoCommaFileWithHeaderAndQuotes
   p.DateFormat.Set("JJJJ/MM/TT");
   p.PriceFromColumn = p.PriceToColumn = 4;
   p.StartLine.Set(2);
-  ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
-  ASSERT_EQ(OpenProfileFile(), 0);
-  ASSERT_EQ(AppendProfile(p), 0);
-  CloseProfileFile();
   DelimitedSettings csv;
-  csv.ProviderName = p.ProviderName.View();
   csv.Separator = ',';
   csv.Decimal = '.';
-  ASSERT_EQ(StoreDelimitedSettings("", &csv), 0);
+  ASSERT_NO_FATAL_FAILURE(testing_support::StoreDelimitedProfile(p, csv));
   Text("hist.csv",
        "\"Name\",\"Date\",\"Open\",\"Close\"\n"
        "\"Allianz, Namensaktie\",\"2024-06-03\",\"1,060.00\",\"1,061.20\"\n"

@@ -15,11 +15,13 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/files.h"
 #include "support/price_records.h"
 #include "ui/screen.h"
 
@@ -377,10 +379,8 @@ class ReadOnlyDataFolder {
 
 std::map<std::string, std::string> FolderContents(const std::string& dir) {
   std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out[e.path().filename().string()] = testing_support::ReadAll(e.path());
   return out;
 }
 

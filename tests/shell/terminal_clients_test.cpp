@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "platform/png_writer.h"
+#include "support/commands.h"
+#include "support/data_dir.h"
 
 namespace zov {
 namespace {
@@ -29,41 +31,17 @@ bool HaveTool(const std::string& name) {
   return false;
 }
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string Run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using testing_support::CommandOutput;
+using testing_support::ShellQuoted;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // A data folder with the demo titles, removed afterwards.
-class DemoData {
+class DemoData : public testing_support::TempFolder {
  public:
-  DemoData() {
-    char tmpl[] = "/tmp/zov-term-XXXXXX";
-    if (mkdtemp(tmpl)) path_ = tmpl;
-    if (!path_.empty()) std::system((Quote(ZOV_MAKE_DEMO) + " " + Quote(path_) + " >/dev/null 2>&1").c_str());
+  DemoData() : TempFolder("zov-term") {
+    std::system((ShellQuoted(ZOV_MAKE_DEMO) + " " + ShellQuoted(path()) + " >/dev/null 2>&1").c_str());
   }
-  ~DemoData() {
-    std::error_code ec;
-    if (!path_.empty() && !std::getenv("ZOV_KEEP")) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // ---- tmux at 80 x 25: character art with the chart's texts ----------------
@@ -73,7 +51,7 @@ class TmuxSession {
   TmuxSession(int cols, int rows, const std::string& command) {
     socket_ = "zovtest" + std::to_string(getpid());
     std::system((Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
-                 std::to_string(rows) + " " + Quote(command))
+                 std::to_string(rows) + " " + ShellQuoted(command))
                     .c_str());
   }
   ~TmuxSession() { std::system((Tmux() + " kill-server 2>/dev/null").c_str()); }
@@ -81,7 +59,7 @@ class TmuxSession {
     std::system((Tmux() + " send-keys -t t " + keys).c_str());
     Pause(400);
   }
-  std::string Capture() { return Run(Tmux() + " capture-pane -p -t t"); }
+  std::string Capture() { return CommandOutput(Tmux() + " capture-pane -p -t t"); }
   // Waits until the screen shows text (at most about five seconds).
   std::string WaitFor(const std::string& text) {
     std::string screen;
@@ -255,7 +233,7 @@ class XtermUnderXvfb : public ::testing::Test {
     xterm_ = fork();
     if (xterm_ == 0) {
       setenv("DISPLAY", display_.c_str(), 1);
-      std::string command = std::string(ZOV_BINARY) + " --terminal --data " + Quote(dataDir);
+      std::string command = std::string(ZOV_BINARY) + " --terminal --data " + ShellQuoted(dataDir);
       execlp("xterm", "xterm", "-ti", "vt340", "-geometry", "120x45+0+0", "-xrm", "XTerm*metaSendsEscape: true",
              "-e", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -275,7 +253,7 @@ class XtermUnderXvfb : public ::testing::Test {
     Pause(500);
   }
   PngPicture Screenshot(const std::string& path) {
-    X("import -window root " + Quote(path));
+    X("import -window root " + ShellQuoted(path));
     PngPicture png;
     EXPECT_EQ(ReadPng(path, png), 0);
     return png;

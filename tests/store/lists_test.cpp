@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "store/dates.h"
+#include "store/test_hooks.h"
 #include "store_test_util.h"
 
 namespace zov {

@@ -101,6 +101,55 @@ TEST_F(PriceFileTest, FindLastOfKindSearchesBackwards) {
   }
 }
 
+TEST_F(PriceFileTest, CutAppendedPriceTakesOutOnlyTheAppendsOwnRecords) {
+  // Before the append: two days; the append wrote the averages of the
+  // week and month that ended, then its daily record, then another day.
+  const Lines whole = {"19910529 T 100.0000", "19910531 T 101.0000", "19910531 W 100.5000",
+                       "19910531 M 100.5000", "19910603 T 110.0000", "19910604 T 111.0000"};
+  struct Case {
+    const char* what;
+    std::int32_t floor;
+    const char* date;
+    double price;
+    bool cut;
+    std::size_t left;
+  } cases[] = {
+      {"with both averages before it", 2, "19910603", 110, true, 2},
+      {"not below the floor", 3, "19910603", 110, true, 3},
+      {"the last record alone", 2, "19910604", 111, true, 5},
+      {"same date, other price", 2, "19910603", 110.01, false, 6},
+      {"a record from before the append", 2, "19910531", 101, false, 6},
+      {"nothing above the floor", 6, "19910604", 111, false, 6},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(TruncatePriceFile(file_, 0), 0);
+    for (const std::string& line : whole) {
+      const char kind = line[9];
+      const double price = std::stod(line.substr(11));
+      ASSERT_EQ(AppendPrice(file_, MakePriceRecord(line.substr(0, 8), F(price), kind)), 0);
+    }
+    bool cut = !c.cut;
+    EXPECT_EQ(CutAppendedPrice(file_, c.floor, c.date, F(c.price), cut), 0) << c.what;
+    EXPECT_EQ(cut, c.cut) << c.what;
+    EXPECT_EQ(Dump(), Lines(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.left))) << c.what;
+  }
+}
+
+TEST_F(PriceFileTest, CutAppendedPriceSearchesPastOneReadBlockFromTheEnd) {
+  // 600 records of one date: the search reads backwards in blocks and
+  // finds the one of the price, also in the first block.
+  ASSERT_EQ(TruncatePriceFile(file_, 0), 0);
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(AppendPrice(file_, MakePriceRecord("19910603", F(i), 'T')), 0);
+  for (int target : {599, 344, 343, 10}) {
+    bool cut = false;
+    EXPECT_EQ(CutAppendedPrice(file_, 0, "19910603", F(target), cut), 0) << target;
+    EXPECT_TRUE(cut) << target;
+    std::int32_t n = 0;
+    ASSERT_EQ(PriceRecordCount(file_, n), 0);
+    EXPECT_EQ(n, target) << target;
+  }
+}
+
 TEST_F(PriceFileTest, FirstPriceSetsBothExtremes) {
   ASSERT_EQ(Add("19910610", 100), 0);
   EXPECT_EQ((Dump()), (Lines{"19910610 T 100.0000"}));

@@ -9,26 +9,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/price_file.h"
+#include "store/test_hooks.h"
 #include "store/title_file.h"
+#include "support/config_paths.h"
+#include "support/data_dir.h"
+#include "support/files.h"
 #include "support/price_records.h"
 
 namespace zov::testing_store {
 
-inline std::vector<unsigned char> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& path, const void* data, std::size_t n) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-}
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 inline std::string Fixture(const char* name) {
   return std::string(ZOV_TEST_DATA_DIR) + "/store/" + name;
@@ -39,14 +37,9 @@ using testing_support::F;
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zov_store_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_ + "/");
-    Config.PricePath.Set(dir_ + "/");
+    folder_.emplace("zov_store");
+    dir_ = folder_->path();
+    testing_support::UseDataPaths(dir_ + "/", dir_ + "/");
     SetNodeAllocationLimit(-1);
   }
   void TearDown() override {
@@ -54,12 +47,11 @@ class TempDirTest : public ::testing::Test {
     FreeTitleList(Titles);
     CurrentTitle.Clear();
     CloseTitleFile();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::optional<testing_support::TempDataDir> folder_;
   std::string dir_;
-  std::filesystem::path old_;
 };
 
 }  // namespace zov::testing_store

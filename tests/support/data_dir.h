@@ -1,34 +1,36 @@
-// A temporary data folder that a test works in; the working directory
-// is restored and the folder removed afterwards.
+// Temporary folders for tests: fresh, and removed with everything in them
+// at the end (kept when ZOV_KEEP is set in the environment, to look at
+// after a failing test).
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zov::testing_support {
 
-class TempDataDir {
+// A fresh folder under the system's temporary directory, by its real path
+// (links resolved).
+class TempFolder {
  public:
-  TempDataDir() {
-    char cwd[4096];
-    old_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zovtest-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-    if (chdir(path_.c_str()) != 0) std::abort();
-  }
-  ~TempDataDir() {
-    if (chdir(old_.c_str()) != 0) std::abort();
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  explicit TempFolder(std::string_view prefix = "zovtest");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
   const std::string& path() const { return path_; }
 
  private:
-  std::string old_;
   std::string path_;
+};
+
+// A temporary folder that is the working directory while it lives; the old
+// working directory comes back before the folder is removed.
+class TempDataDir : public TempFolder {
+ public:
+  explicit TempDataDir(std::string_view prefix = "zovtest");
+  ~TempDataDir();
+
+ private:
+  std::string old_;
 };
 
 }  // namespace zov::testing_support

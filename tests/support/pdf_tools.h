@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/commands.h"
+
 namespace zov::testing_support {
 
 inline bool HavePoppler() {
@@ -20,32 +22,17 @@ inline bool HavePoppler() {
                      "&& command -v pdftoppm >/dev/null 2>&1") == 0;
 }
 
-// Standard output of a command line (its paths are the tests' own
-// temporary files, quoted).
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
-inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
 // The text of a PDF (UTF-8), laid out as on the page; pages end with a
 // form feed. Text of a fixed pitch (points per character, 7.2 for 10 cpi)
 // keeps its columns exactly.
 inline std::string PdfText(const std::string& pdf, double fixedPitch = 0) {
   std::string layout = fixedPitch > 0 ? "-fixed " + std::to_string(fixedPitch) : "-layout";
-  return CommandOutput("pdftotext " + layout + " -enc UTF-8 " + Quoted(pdf) + " - 2>/dev/null");
+  return CommandOutput("pdftotext " + layout + " -enc UTF-8 " + ShellQuoted(pdf) + " - 2>/dev/null");
 }
 
 // The number of pages pdfinfo reports, -1 when it cannot read the file.
 inline int PdfPages(const std::string& pdf) {
-  std::string info = CommandOutput("pdfinfo " + Quoted(pdf) + " 2>/dev/null");
+  std::string info = CommandOutput("pdfinfo " + ShellQuoted(pdf) + " 2>/dev/null");
   std::size_t at = info.find("Pages:");
   if (at == std::string::npos) return -1;
   return std::atoi(info.c_str() + at + 6);
@@ -67,7 +54,7 @@ inline GreyPage RenderPdfPage(const std::string& pdf, int page, int dpi) {
   GreyPage out;
   std::string pgm = CommandOutput("pdftoppm -gray -r " + std::to_string(dpi) + " -f " +
                                   std::to_string(page) + " -l " + std::to_string(page) + " " +
-                                  Quoted(pdf) + " 2>/dev/null");
+                                  ShellQuoted(pdf) + " 2>/dev/null");
   // Binary PGM: "P5", width, height, maximum, one byte per pixel.
   std::size_t pos = 0;
   auto token = [&]() {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/escp_pdf.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
-#include "platform/escp_pdf.h"
+#include "platform/test_hooks.h"
 #include "support/data_dir.h"
+#include "support/files.h"
 #include "support/pdf_tools.h"
 
 namespace zov {
@@ -161,10 +163,7 @@ class ScreenHardCopyTest : public ::testing::Test {
     InitGraph(driver, mode, "");
     ASSERT_EQ(GraphResult(), grOk);
   }
-  std::string Printed() {
-    std::ifstream in("hardcopy.prn", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Printed() { return testing_support::ReadAll("hardcopy.prn"); }
   testing_support::TempDataDir dir_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "store/lists.h"
+#include "support/data_dir.h"
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
@@ -350,11 +352,8 @@ class PickFileTest : public PickerTest {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldCwd_ = cwd;
-    std::string tmpl = ::testing::TempDir() + "zov_pick_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl.c_str(), real), nullptr);
-    root_ = real;
+    folder_.emplace("zov_pick");
+    root_ = folder_->path();
     for (const char* d : {"c", "c/Daten", "c/archiv", "a", "b"}) MakeDir(d);
     for (const char* f : {"c/kurse.txt", "c/Alpha.TXT", "c/1999.txt", "c/zeta.dat", "c/.versteckt.txt",
                           "c/Daten/werte.txt", "a/sicher.txt"})
@@ -366,7 +365,7 @@ class PickFileTest : public PickerTest {
     EXPECT_EQ(Cwd(), cwdExpected_.empty() ? root_ + "/c" : cwdExpected_);  // left as found
     ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
     ResetDrives(oldCwd_);
-    std::filesystem::remove_all(root_);
+    folder_.reset();
     PickerTest::TearDown();
   }
   void MakeDir(const std::string& rel) { ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0); }
@@ -390,6 +389,7 @@ class PickFileTest : public PickerTest {
       if (ListPage[static_cast<std::size_t>(i)] != " ") out.push_back(PageLine(i));
     return out;
   }
+  std::optional<testing_support::TempFolder> folder_;
   std::string oldCwd_, root_, cwdExpected_;
   std::string fileName_;
   int key_ = 0;

@@ -10,10 +10,14 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
+#include "platform/test_hooks.h"
 #include "support/data_dir.h"
+#include "support/files.h"
 
 namespace zov {
 namespace {
+
+using testing_support::ReadAll;
 
 class PrinterTest : public ::testing::Test {
  protected:
@@ -26,10 +30,6 @@ class PrinterTest : public ::testing::Test {
     PrinterPortFinish(0);
     SetPrinterTarget("");
     headless::Stop();
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   testing_support::TempDataDir dir_;
 };

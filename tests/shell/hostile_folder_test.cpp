@@ -1,0 +1,216 @@
+// Data folders prepared to do harm, seen by the whole program: price files
+// of absurd values, dates out of order and a cut-off last record, and
+// parameters out of every range, through the charts, the analysis, the
+// correction and the commands for scripts; a title file that is a link.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/technical_analysis.h"
+#include "charts/chart_engine.h"
+#include "charts/line_chart.h"
+#include "charts/pf_chart.h"
+#include "maintenance/price_correction.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "shell/command_line.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+#include "store/config.h"
+#include "store/dates.h"
+#include "store/lists.h"
+#include "store/price_file.h"
+#include "store/title_file.h"
+#include "support/data_dir.h"
+#include "support/dialogs.h"
+#include "support/files.h"
+#include "support/hostile_data.h"
+#include "support/price_records.h"
+
+namespace zov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HostileParameters;
+using testing_support::HostilePriceFiles;
+using testing_support::Raw;
+using testing_support::ReadAll;
+using testing_support::Rec;
+using testing_support::ScreenWhenWaiting;
+using testing_support::TempDataDir;
+
+class HostilePricesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start({.mouse = false});
+    SetConfigDefaults(Config);
+    Config.TitlePath.Set(dir_.path() + "/");
+    Config.PricePath.Set(dir_.path() + "/");
+    ASSERT_EQ(SaveConfig(), 0);
+    ASSERT_EQ(OpenTitleFile(), 0);
+    for (const auto& [dos, bytes] : HostilePriceFiles()) {
+      TitleRecord r = MakeNewTitleRecord(dos, dos);
+      // The extremes as the file gives them (the charts scale by them).
+      for (std::size_t i = 0; i + sizeof(PriceRecord) <= bytes.size(); i += sizeof(PriceRecord)) {
+        PriceRecord rec;
+        std::memcpy(&rec, bytes.data() + i, sizeof rec);
+        if (rec.Kurstyp != 'T') continue;
+        if (rec.Kurs.ToDouble() < r.KursMin.ToDouble()) r.KursMin = rec.Kurs;
+        if (rec.Kurs.ToDouble() > r.KursMax.ToDouble()) r.KursMax = rec.Kurs;
+      }
+      r.IndexKz.Set(dos == "GUT" ? "J" : "N");
+      r.Boersenplatz.Set("Frankfurt");
+      ASSERT_EQ(AppendTitle(r), 0);
+      std::ofstream(dir_.path() + "/" + dos + ".KRS", std::ios::binary) << bytes;
+    }
+    // The index of the market analysis is one of them.
+    Config.IndexTitle.Set("GUT");
+    Config.MarketExchange.Set("Frankfurt");
+    ASSERT_EQ(SaveConfig(), 0);
+    defaults_ = Config;
+    CloseTitleFile();
+  }
+  void TearDown() override {
+    FreeTitleList();
+    CurrentTitle.Clear();
+    CloseTitleFile();
+    headless::Stop();
+  }
+
+  // Runs one command for scripts in the process; its exit status.
+  int Command(std::vector<std::string> args) {
+    args.push_back("--data");
+    args.push_back(dir_.path());
+    std::ostringstream out, err;
+    int rc = RunCommandLine(args, out, err);
+    EXPECT_TRUE(rc == kExitDone || rc == kExitPassedOver || rc == kExitError) << args[0] << " " << args[1];
+    return rc;
+  }
+
+  TempDataDir dir_;
+  ConfigRecord defaults_;
+};
+
+// Every hostile price file through the commands for scripts (report with
+// the market analysis, both charts, export) under every hostile parameter
+// record: no crash, no endless loop, an exit status of its own.
+TEST_F(HostilePricesTest, CommandsForScriptsTakeAbsurdPricesAndParameters) {
+  bool first = true;
+  for (const auto& [what, change] : HostileParameters()) {
+    SCOPED_TRACE(what);
+    Config = defaults_;
+    change(Config);
+    ASSERT_EQ(SaveConfig(), 0);
+    for (const auto& [dos, bytes] : HostilePriceFiles()) {
+      SCOPED_TRACE(dos);
+      Command({"report", dos, "--market"});
+      Command({"chart", dos, "--png", dir_.path() + "/c.png", "--average", "38,200,N", "--regression",
+               "--overlay", "GUT"});
+      if (first) Command({"chart", dos, "--png", dir_.path() + "/c.png", "--log", "--kind", "W"});
+      Command({"pnf", dos, "--png", dir_.path() + "/p.png"});
+      Command({"export", dos});
+      if (HasFatalFailure()) return;
+    }
+    first = false;
+  }
+}
+
+// The dialogs on the same files: the line chart with every key of its bar,
+// the Point & Figure chart, the analysis and the correction, under the
+// default parameters and under those out of range.
+TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
+  auto run = [](const std::function<void()>& dialog) {
+    try {
+      dialog();
+    } catch (const headless::ScriptExhausted&) {
+    }
+    if (GraphActive()) EndChartGraphics();
+    headless::Start({.mouse = false});
+  };
+  const auto parameters = HostileParameters();
+  for (std::size_t p : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{6}, std::size_t{7}}) {
+    SCOPED_TRACE(parameters[p].first);
+    Config = defaults_;
+    parameters[p].second(Config);
+    for (const auto& [dos, bytes] : HostilePriceFiles()) {
+      SCOPED_TRACE(dos);
+      FreeTitleList();
+      ASSERT_EQ(LoadTitleList(), 0);
+      CurrentTitle.Clear();
+      headless::Keys(dos);
+      headless::Enter();
+      for (std::uint8_t k : {scan::kF5, scan::kF6, scan::kF7, scan::kF8, scan::kF9, scan::kF5, scan::kLeft,
+                             scan::kRight, scan::kHome, scan::kEnd})
+        headless::Extended(k);
+      headless::Keys("\t+-");
+      headless::Esc();
+      run(RunLineChart);
+      CurrentTitle.Clear();
+      headless::Keys(dos);
+      headless::Enter();
+      headless::Extended(scan::kF5);
+      headless::Extended(scan::kF6);
+      headless::Esc();
+      run(RunPointFigure);
+      CurrentTitle.Clear();
+      headless::Keys(dos);
+      headless::Enter();
+      headless::Extended(scan::kPgDn);
+      headless::Enter();
+      run(TechnicalAnalysis);
+      CurrentTitle.Clear();
+      headless::Keys(dos);
+      headless::Enter();
+      for (int i = 0; i < 12; ++i) headless::Enter();
+      run(CorrectPrices);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// TITEL.DAT a link to a file elsewhere: the program starts, shows the
+// titles read through the link and says why nothing can be stored; the
+// file the link points to is left as it was.
+TEST(HostileStartTest, ALinkedTitleFileIsNamedAtStartUp) {
+  TempDataDir dir;
+  const fs::path elsewhere = fs::path(dir.path()) / "anderswo";
+  fs::create_directories(elsewhere);
+  fs::create_directories(fs::path(dir.path()) / "daten");
+  ASSERT_EQ(chdir("daten"), 0);
+  {
+    SetConfigDefaults(Config);
+    ASSERT_EQ(SaveConfig(), 0);
+    ASSERT_EQ(OpenTitleFile(), 0);
+    ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")), 0);
+    CloseTitleFile();
+  }
+  fs::rename("TITEL.DAT", elsewhere / "TITEL.DAT");
+  fs::create_symlink(elsewhere / "TITEL.DAT", "TITEL.DAT");
+  const std::string before = ReadAll(elsewhere / "TITEL.DAT");
+  headless::Start({.mouse = false});
+  ASSERT_EQ(StartUp(""), 0);
+  DrawDesktop();
+  std::string screen = ScreenWhenWaiting(MenuLoop);
+  EXPECT_NE(screen.find("Titeldatei nur lesbar"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("TITEL.DAT ist ein Verweis"), std::string::npos) << screen;
+  ASSERT_NE(FindTitleByName("Alpha"), nullptr);
+  EXPECT_TRUE(fs::is_symlink("TITEL.DAT"));
+  EXPECT_EQ(ReadAll(elsewhere / "TITEL.DAT"), before);
+  FreeTitleList();
+  CloseTitleFile();
+  headless::Stop();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+}
+
+}  // namespace
+}  // namespace zov

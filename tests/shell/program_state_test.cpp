@@ -1,0 +1,70 @@
+// The reset between tests: what a test leaves in the program-wide objects
+// is gone before the next test starts.
+#include "support/program_state.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/drives.h"
+#include "platform/file_faults.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/settings.h"
+#include "shell/shell.h"
+#include "shell/test_hooks.h"
+#include "store/config.h"
+#include "support/data_dir.h"
+#include "ui/screen.h"
+
+namespace zov {
+namespace {
+
+std::string Cwd() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
+TEST(ProgramState, TheResetPutsBackWhatATestLeftBehind) {
+  const std::string cwd = Cwd();
+  const std::string driveA = DriveDirectory('A');
+  const int adapter = AdapterKind;
+  const int rsiDays = Config.RsiDays.Get();
+  const int largestY = LargestY;
+  const int menuKey = MenuState.KeyCode;
+  {
+    testing_support::TempFolder folder("zov_state");
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    MapDrive('A', folder.path());
+    AdapterKind = kHercMono;
+    Config.RsiDays.Set(static_cast<std::int16_t>(rsiDays + 7));
+    LargestY = largestY + 1;
+    MenuState.KeyCode = menuKey + 1;
+    CommandOverride = [](int) { return true; };
+    SetSetting("LPT1", "file:drucker.prn");
+    SetTodayOverride(1991, 6, 14);
+    SetFileFault(FileFault::IoError, 5);
+    headless::Start();
+    int driver = kVga, mode = kVgaHi;
+    InitGraph(driver, mode, "");
+    ASSERT_TRUE(GraphActive());
+    testing_support::ResetProgramState();
+  }
+  EXPECT_EQ(Cwd(), cwd);
+  EXPECT_EQ(DriveDirectory('A'), driveA);
+  EXPECT_EQ(AdapterKind, adapter);
+  EXPECT_EQ(Config.RsiDays.Get(), rsiDays);
+  EXPECT_EQ(LargestY, largestY);
+  EXPECT_EQ(MenuState.KeyCode, menuKey);
+  EXPECT_FALSE(CommandOverride);
+  EXPECT_EQ(SettingValue("LPT1"), "");
+  EXPECT_NE(GetSystemDate().year, 1991);
+  EXPECT_FALSE(GraphActive());
+  EXPECT_EQ(FileStepCount(), 0);
+}
+
+}  // namespace
+}  // namespace zov

@@ -1,0 +1,31 @@
+#include "support/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/headless.h"
+
+namespace zov::testing_support {
+namespace {
+
+std::optional<std::string> WaitingScreen(const std::function<void()>& dialog) {
+  try {
+    dialog();
+  } catch (const headless::ScriptExhausted& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string ScreenWhenWaiting(const std::function<void()>& dialog) { return WaitingScreen(dialog).value_or(""); }
+
+std::string ScreenWhereItWaits(const std::function<void()>& dialog) {
+  std::optional<std::string> screen = WaitingScreen(dialog);
+  if (!screen) ADD_FAILURE() << "the dialog ended";
+  return screen.value_or("");
+}
+
+}  // namespace zov::testing_support

@@ -1,0 +1,186 @@
+#include "support/program_state.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "charts/chart_engine.h"
+#include "charts/neural_net.h"
+#include "charts/test_hooks.h"
+#include "maintenance/import_profiles.h"
+#include "maintenance/test_hooks.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/file_faults.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/mouse_driver.h"
+#include "platform/printer_port.h"
+#include "platform/settings.h"
+#include "platform/test_hooks.h"
+#include "shell/shell.h"
+#include "shell/test_hooks.h"
+#include "store/config.h"
+#include "store/lists.h"
+#include "store/test_hooks.h"
+#include "store/title_file.h"
+#include "ui/boxes.h"
+#include "ui/edit_field.h"
+#include "ui/pickers.h"
+#include "ui/printer.h"
+#include "ui/screen.h"
+#ifdef ZOV_HAVE_SDL2
+#include "platform/window_backend.h"
+#endif
+
+namespace zov::testing_support {
+namespace {
+
+// The program-wide objects that are plain values, as they were at start.
+struct Snapshot {
+  std::string workingDirectory;
+  std::array<std::string, 26> drives;
+  // platform
+  int adapterKind;
+  // store
+  ConfigRecord config;
+  // ui
+  ScreenPaletteRecord screenPalette;
+  MouseShape currentMouseShape;
+  bool mousePresent;
+  bool mouseEvent;
+  bool breakFlag;
+  bool mouseModeChanged;
+  int largestX, largestY;
+  bool herculesFlag;
+  std::array<std::string, 5> messageLines;
+  bool insertMode;
+  std::array<std::string, 16> listPage;
+  std::string listPageTitle;
+  // charts
+  ChartPaletteRecord chartPalette;
+  SeriesStyleTable seriesStyle;
+  int maxX, maxY;
+  PlotAreaRecord plotArea;
+  ChartSettingsRecord chartSettings;
+  ScaleStateRecord scaleState;
+  InterpolationNetRecord interpolationNet;
+  // shell
+  std::array<Menu, 5> menuTable;
+  MenuStateRecord menuState;
+};
+
+std::optional<Snapshot>& Saved() {
+  static std::optional<Snapshot> saved;
+  return saved;
+}
+
+std::string WorkingDirectory() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : "/";
+}
+
+}  // namespace
+
+void RememberProgramState() {
+  Snapshot s{};
+  s.workingDirectory = WorkingDirectory();
+  for (int i = 0; i < 26; ++i) s.drives[static_cast<std::size_t>(i)] = DriveDirectory(static_cast<char>('A' + i));
+  s.adapterKind = AdapterKind;
+  s.config = Config;
+  s.screenPalette = ScreenPalette;
+  s.currentMouseShape = CurrentMouseShape;
+  s.mousePresent = MousePresent;
+  s.mouseEvent = MouseEvent;
+  s.breakFlag = BreakFlag;
+  s.mouseModeChanged = MouseModeChanged;
+  s.largestX = LargestX;
+  s.largestY = LargestY;
+  s.herculesFlag = HerculesFlag;
+  s.messageLines = MessageLines;
+  s.insertMode = InsertMode;
+  s.listPage = ListPage;
+  s.listPageTitle = ListPageTitle;
+  s.chartPalette = ChartPalette;
+  s.seriesStyle = SeriesStyle;
+  s.maxX = MaxX;
+  s.maxY = MaxY;
+  s.plotArea = PlotArea;
+  s.chartSettings = ChartSettings;
+  s.scaleState = ScaleState;
+  s.interpolationNet = InterpolationNet;
+  s.menuTable = MenuTable;
+  s.menuState = MenuState;
+  Saved() = std::move(s);
+}
+
+void ResetProgramState() {
+  // What a test may have left open or running.
+  if (GraphActive()) CloseGraph();
+  SetOfferedGraph(kVga, kVgaHi);
+  PrinterPortFinish(0);
+  SetPrinterTarget("");
+  SetLastPrinterStatus(0);
+  CloseProfileFile();
+  FreeTitleList(Titles);
+  CurrentTitle.Clear();
+  CloseTitleFile();
+  headless::Stop();
+  ResetTextScreen();
+  MouseDrvInstall(false);
+  ClearTodayOverride();
+  ClearSettings();
+#ifdef ZOV_HAVE_SDL2
+  SetWindowIdleRoutine(nullptr);
+#endif
+
+  // The test hooks.
+  ResetFileSteps();
+  SetPrinterWriteFailureForTests(-1, EIO);
+  SetNodeAllocationLimit(-1);
+  SetChartImageAllocationLimit(-1);
+  FailNextPnfGridAllocation(false);
+  FixNetSeed(-1);
+  SetCopyFaultForTests(CopyFault::None);
+  SetDriveFreeBytesForTests(nullptr);
+  CommandOverride = nullptr;
+
+  if (!Saved()) return;
+  const Snapshot& s = *Saved();
+  if (WorkingDirectory() != s.workingDirectory && chdir(s.workingDirectory.c_str()) != 0)
+    std::perror(("working directory " + s.workingDirectory).c_str());
+  for (int i = 0; i < 26; ++i) MapDrive(static_cast<char>('A' + i), s.drives[static_cast<std::size_t>(i)]);
+  AdapterKind = s.adapterKind;
+  Config = s.config;
+  ScreenPalette = s.screenPalette;
+  CurrentMouseShape = s.currentMouseShape;
+  MousePresent = s.mousePresent;
+  MouseEvent = s.mouseEvent;
+  BreakFlag = s.breakFlag;
+  MouseModeChanged = s.mouseModeChanged;
+  LargestX = s.largestX;
+  LargestY = s.largestY;
+  HerculesFlag = s.herculesFlag;
+  MessageLines = s.messageLines;
+  InsertMode = s.insertMode;
+  ListPage = s.listPage;
+  ListPageTitle = s.listPageTitle;
+  ChartPalette = s.chartPalette;
+  SeriesStyle = s.seriesStyle;
+  MaxX = s.maxX;
+  MaxY = s.maxY;
+  PlotArea = s.plotArea;
+  ChartSettings = s.chartSettings;
+  ScaleState = s.scaleState;
+  InterpolationNet = s.interpolationNet;
+  MenuTable = s.menuTable;
+  MenuState = s.menuState;
+}
+
+}  // namespace zov::testing_support
