@@ -170,6 +170,7 @@ std::size_t QueueScript(const std::uint8_t* data, std::size_t size, std::size_t 
       scan::kF9,   scan::kF10,  scan::kUp,   scan::kDown,  scan::kLeft, scan::kRight, scan::kPgUp, scan::kPgDn,
       scan::kHome, scan::kEnd,  scan::kIns,  scan::kDel};
   std::size_t i = 0;
+  std::uint64_t pausedMs = 0;
   for (std::size_t events = 0; i < size && events < maxEvents; ++events) {
     const std::uint8_t b = data[i++];
     auto next = [&] { return i < size ? data[i++] : std::uint8_t{0}; };
@@ -194,7 +195,14 @@ std::size_t QueueScript(const std::uint8_t* data, std::size_t size, std::size_t 
     } else if (b < 0xFC) {
       headless::MouseButtons(b & 3);
     } else {
-      headless::Pause(static_cast<std::uint64_t>(next()) * 10);
+      // Virtual time passes only as the program polls: a program that
+      // computes between polls (the learning net) needs many polls, and
+      // real time, for a long pause. The pauses of a script stay short.
+      const std::uint64_t ms = static_cast<std::uint64_t>(next() % 32) * 10;
+      if (pausedMs + ms <= 1000) {
+        pausedMs += ms;
+        headless::Pause(ms);
+      }
     }
   }
   return i;

@@ -38,7 +38,7 @@ void StartScriptedScreen(bool mouse);
 //   E0-EF cc rr click (left, right on odd codes) on a text cell
 //   F0-F7 xx yy mouse moved to a pixel
 //   F8-FB       mouse buttons held (low two bits)
-//   FC-FF tt    pause of tt * 10 ms
+//   FC-FF tt    pause of (tt % 32) * 10 ms (1 s in all at most)
 // Returns the bytes used.
 std::size_t QueueScript(const std::uint8_t* data, std::size_t size, std::size_t maxEvents = 400);
 // Runs body with the script queued. The script running out (the headless

@@ -21,6 +21,12 @@ void Check(bool ok, int line) {
 }
 #define CHECK(x) Check((x), __LINE__)
 
+std::string BetaAsSharpS(std::string_view utf8) {
+  std::string out(utf8);
+  for (std::size_t at = 0; (at = out.find("\xCE\xB2", at)) != std::string::npos; at += 2) out.replace(at, 2, "\xC3\x9F");
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CHECK(zov::Utf8ToCp437(utf8) == text);
       bool lossy = false;
       std::string back = zov::Utf8ToCp437(text, '?', &lossy);
-      if (zov::IsValidUtf8(text) && !lossy) CHECK(zov::Cp437ToUtf8(back) == text);
+      // Greek beta shares the byte of the sharp s: it comes back as "ß".
+      if (zov::IsValidUtf8(text) && !lossy) CHECK(zov::Cp437ToUtf8(back) == BetaAsSharpS(text));
       break;
     }
   }
