@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -367,6 +368,12 @@ long long FreeBytesAt(const std::string& osPath) {
   struct statvfs st;
   if (statvfs(osPath.c_str(), &st) != 0) return -1;
   return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+}
+
+std::size_t OpenFileLimit() {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<std::size_t>(rl.rlim_cur);
 }
 
 std::string CanonicalPath(const std::string& osPath) {

@@ -91,6 +91,8 @@ bool SameFile(const std::string& aOsPath, const std::string& bOsPath);
 void ForgetCachedData(int fd);
 // Free bytes on the file system holding osPath; -1 when it is not there.
 long long FreeBytesAt(const std::string& osPath);
+// How many files the process may hold open at once (0: no limit known).
+std::size_t OpenFileLimit();
 // The working directory ("" when it cannot be had).
 std::string CurrentFolder();
 [[nodiscard]] int ChangeCurrentFolder(const std::string& osPath);

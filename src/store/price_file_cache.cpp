@@ -1,7 +1,5 @@
 #include "store/price_file_cache.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 
 #include "platform/files.h"
@@ -16,10 +14,10 @@ namespace {
 constexpr std::int32_t kTailBlock = 256;  // records read when a file opens
 
 std::size_t FileLimit(std::size_t wanted) {
-  rlimit rl{};
-  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return wanted;
+  std::size_t limit = OpenFileLimit();
+  if (limit == 0) return wanted;
   // Leave most descriptors to the rest of the program.
-  std::size_t allowed = static_cast<std::size_t>(rl.rlim_cur / 4);
+  std::size_t allowed = limit / 4;
   return std::max<std::size_t>(1, std::min(wanted, allowed));
 }
 
