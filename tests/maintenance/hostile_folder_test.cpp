@@ -38,6 +38,7 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
 #include "support/files.h"
 #include "support/hostile_data.h"
 #include "support/price_records.h"
@@ -153,16 +154,7 @@ class HostileFolderTest : public ::testing::Test {
   // Runs a dialog over its scripted keys; every screen it showed (at each
   // key it read, and where the script ran out).
   static std::string Run(const std::function<void()>& dialog) {
-    headless::KeepScreensAtKeys(true);
-    std::string screens;
-    try {
-      dialog();
-      screens = headless::ScreenUtf8();
-    } catch (const headless::ScriptExhausted& e) {
-      screens = e.what();
-    }
-    for (const std::string& s : headless::ScreensAtKeys()) screens = s + "\n" + screens;
-    headless::KeepScreensAtKeys(false);
+    std::string screens = testing_support::ScreensOfRun(dialog);
     // Keys the dialog did not take do not reach the next one.
     headless::Start({.mouse = false});
     headless::SetTodayForTests(1991, 7, 8);

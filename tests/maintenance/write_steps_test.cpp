@@ -39,6 +39,7 @@
 #include "store/title_file.h"
 #include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "support/dialogs.h"
 #include "support/files.h"
 #include "support/price_records.h"
 #include "support/profiles.h"
@@ -194,18 +195,13 @@ class WriteStepsTest : public ::testing::Test {
       headless::SetTodayForTests(1991, 7, 8);
       LoadDataSet();
       SetFileFault(fault, step);
-      headless::KeepScreensAtKeys(true);
+      // What the run showed on its way, a closed message included.
       std::string screen;
       try {
-        op();
-        screen = headless::ScreenUtf8();
-      } catch (const headless::ScriptExhausted& e) {
-        screen = e.what();
+        screen = testing_support::ScreensOfRun(op);
       } catch (...) {
         _exit(3);
       }
-      // What the run showed on its way, a closed message included.
-      for (const std::string& s : headless::ScreensAtKeys()) screen = s + "\n" + screen;
       long steps = FileStepCount();
       ResetFileSteps();
       if (write(fds[1], &steps, sizeof steps) != sizeof steps) _exit(4);

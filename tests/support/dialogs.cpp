@@ -28,4 +28,18 @@ std::string ScreenWhereItWaits(const std::function<void()>& dialog) {
   return screen.value_or("");
 }
 
+std::string ScreensOfRun(const std::function<void()>& dialog) {
+  headless::KeepScreensAtKeys(true);
+  std::string screens;
+  try {
+    dialog();
+    screens = headless::ScreenUtf8();
+  } catch (const headless::ScriptExhausted& e) {
+    screens = e.what();
+  }
+  for (const std::string& s : headless::ScreensAtKeys()) screens = s + "\n" + screens;
+  headless::KeepScreensAtKeys(false);
+  return screens;
+}
+
 }  // namespace zov::testing_support

@@ -12,5 +12,8 @@ namespace zov::testing_support {
 std::string ScreenWhenWaiting(const std::function<void()>& dialog);
 // The same for a dialog that must wait: a test failure when it ended.
 std::string ScreenWhereItWaits(const std::function<void()>& dialog);
+// Every screen a dialog showed on its way (at each key it took, closed
+// messages included), oldest last, then the screen it ended or waited on.
+std::string ScreensOfRun(const std::function<void()>& dialog);
 
 }  // namespace zov::testing_support
