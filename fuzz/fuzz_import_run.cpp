@@ -33,17 +33,7 @@
 namespace {
 
 using zov::fuzz::Fault;
-
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-  std::vector<std::uint8_t> out;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::uint8_t buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return out;
-}
+using zov::fuzz::FileBytes;
 
 void CheckPriceFile(const char* dos) {
   const std::string path = zov::fuzz::ScratchDir() + dos + ".KRS";

@@ -64,9 +64,7 @@ void ClearScratchDir() {
     std::filesystem::remove_all(e.path(), ec);
 }
 
-namespace {
-
-std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
   std::vector<std::uint8_t> out;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     std::uint8_t buf[4096];
@@ -76,6 +74,8 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
   }
   return out;
 }
+
+namespace {
 
 // The prices of a title: `days` working days from 2 January 1991 on,
 // stored the way the program stores them (averages included).
@@ -140,7 +140,7 @@ void MakeDataFolder() {
     FreeTitleList(Titles);
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(ScratchDir(), ec))
-      files[e.path().filename().string()] = ReadWhole(e.path().string());
+      files[e.path().filename().string()] = FileBytes(e.path().string());
   } else {
     for (const auto& [name, bytes] : files) WriteScratchFile(name.c_str(), bytes.data(), bytes.size());
   }

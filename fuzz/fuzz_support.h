@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zov::fuzz {
 
@@ -16,6 +17,8 @@ const std::string& ScratchDir();
 void WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size);
 // Removes everything in the scratch folder (folders too).
 void ClearScratchDir();
+// The whole content of a file (empty when it cannot be read).
+std::vector<std::uint8_t> FileBytes(const std::string& path);
 
 // A small data folder in the scratch folder: CONFIG defaults with the
 // scratch folder as title and price path, TITEL.DAT with four titles
