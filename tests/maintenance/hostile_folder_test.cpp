@@ -42,6 +42,7 @@
 #include "support/files.h"
 #include "support/hostile_data.h"
 #include "support/price_records.h"
+#include "support/profiles.h"
 
 namespace zov {
 namespace {
@@ -52,6 +53,7 @@ using testing_support::Rec;
 
 using FolderImage = std::map<std::string, std::string>;
 
+using testing_support::MakeTestProfile;
 using testing_support::ReadAll;
 using testing_support::RecordBytes;
 using testing_support::WriteAll;
@@ -250,12 +252,7 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
     // The one-title import.
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeNewProfile();
-    run.Profile.DateColumn = 1;
-    run.Profile.DateFormat.Set("TT/MM/JJJJ");
-    run.Profile.PriceFromColumn = 11;
-    run.Profile.PriceToColumn = 19;
-    run.Profile.StartLine.Set(1);
+    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
     run.Title = FindTitleByName(title);
     run.WpkText = h.Wpk;
     bool imported = true;
@@ -272,13 +269,7 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeNewProfile();
-    run.Profile.DateColumn = 1;
-    run.Profile.DateFormat.Set("TT/MM/JJJJ");
-    run.Profile.WpkColumn = 12;
-    run.Profile.PriceFromColumn = 20;
-    run.Profile.PriceToColumn = 29;
-    run.Profile.StartLine.Set(1);
+    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
     run.FileName = "kurse.txt";
     for (int i = 0; i < 20; ++i) headless::Enter();
     std::string shown = Run([&] {
@@ -379,13 +370,7 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeNewProfile();
-    run.Profile.DateColumn = 1;
-    run.Profile.DateFormat.Set("TT/MM/JJJJ");
-    run.Profile.WpkColumn = 12;
-    run.Profile.PriceFromColumn = 20;
-    run.Profile.PriceToColumn = 29;
-    run.Profile.StartLine.Set(1);
+    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
     run.FileName = "kurse.txt";
     for (int i = 0; i < 5; ++i) headless::Enter();
     shown = Run([&] {
@@ -397,12 +382,7 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeNewProfile();
-    run.Profile.DateColumn = 1;
-    run.Profile.DateFormat.Set("TT/MM/JJJJ");
-    run.Profile.PriceFromColumn = 11;
-    run.Profile.PriceToColumn = 19;
-    run.Profile.StartLine.Set(1);
+    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
     run.Title = FindTitleByName("Alpha");
     run.WpkText = "111111";
     for (int i = 0; i < 5; ++i) headless::Enter();
@@ -499,12 +479,7 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
     Run(EnterPrices);
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeNewProfile();
-    run.Profile.DateColumn = 1;
-    run.Profile.DateFormat.Set("TT/MM/JJJJ");
-    run.Profile.PriceFromColumn = 11;
-    run.Profile.PriceToColumn = 19;
-    run.Profile.StartLine.Set(1);
+    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
     run.Title = FindTitleByName(dos);
     run.WpkText = "0";
     for (int i = 0; i < 6; ++i) headless::Enter();
@@ -522,13 +497,7 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeNewProfile();
-    run.Profile.DateColumn = 1;
-    run.Profile.DateFormat.Set("TT/MM/JJJJ");
-    run.Profile.WpkColumn = 12;
-    run.Profile.PriceFromColumn = 20;
-    run.Profile.PriceToColumn = 29;
-    run.Profile.StartLine.Set(1);
+    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
     run.FileName = "kurse.txt";
     for (int i = 0; i < 40; ++i) headless::Enter();
     Run([&] {
