@@ -30,6 +30,18 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string Cp437ToTerminalUtf8(std::string_view cp437, bool keepLineEnds) {
+  std::string out;
+  out.reserve(cp437.size() * 2);
+  for (char ch : cp437) {
+    auto b = static_cast<unsigned char>(ch);
+    bool control = b < 0x20 || b == 0x7F;
+    if (keepLineEnds && b == '\n') control = false;
+    AppendUtf8(out, (b < 0x80 && !control) ? static_cast<char32_t>(b) : kCp437ToUnicode[b]);
+  }
+  return out;
+}
+
 std::string Utf8ToCp437(std::string_view utf8, char replacement, bool* lossy) {
   std::string out;
   out.reserve(utf8.size());

@@ -105,6 +105,11 @@ constexpr std::string_view operator""_cp() {
 
 // Runtime conversions.
 std::string Cp437ToUtf8(std::string_view cp437);
+// Like Cp437ToUtf8, but for text from data files on its way to a terminal or
+// a message: control bytes (0x00-0x1F, 0x7F) come out as the PC's glyphs for
+// them (ESC as an arrow), so a file can never send an escape sequence. Line
+// ends stay line ends when `keepLineEnds` is set.
+std::string Cp437ToTerminalUtf8(std::string_view cp437, bool keepLineEnds = false);
 void AppendUtf8(std::string& out, char32_t cp);
 // Converts UTF-8 to CP437; a character without a CP437 form becomes
 // `replacement` and sets *lossy when given.

@@ -22,6 +22,18 @@ TEST(Cp437, RoundTripsEveryByteThroughUnicode) {
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "╔═╗");
 }
 
+TEST(Cp437, TextForTheTerminalCarriesNoControlBytes) {
+  // A title named with an OSC and a colour sequence reaches the terminal as glyphs.
+  std::string text = Cp437ToTerminalUtf8("A\x1B]0;x\x07\x1B[31mB\x7F\n\tC");
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    EXPECT_FALSE(b < 0x20 || b == 0x7F) << "byte " << int(b);
+  }
+  EXPECT_EQ(text, "A←]0;x•←[31mB⌂◙○C");
+  EXPECT_EQ(Cp437ToTerminalUtf8("a\nb\x1B", true), "a\nb←");
+  EXPECT_EQ(Cp437ToTerminalUtf8("\x84"), "ä");
+}
+
 TEST(Cp437, CharactersWithoutCp437FormAreReplaced) {
   bool lossy = false;
   EXPECT_EQ(Utf8ToCp437("a€b", '_', &lossy), "a_b");
