@@ -32,22 +32,9 @@ namespace zov {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FolderImage;
 using testing_support::ReadAll;
 using testing_support::WriteAll;
-
-// Every entry below a folder (relative name -> bytes, links by their
-// target, FIFOs and folders by their kind): any change shows.
-std::map<std::string, std::string> Image(const fs::path& dir) {
-  std::map<std::string, std::string> image;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-    std::string name = fs::relative(it->path(), dir).string();
-    if (it->is_symlink()) image[name] = "-> " + fs::read_symlink(it->path()).string();
-    else if (it->is_regular_file()) image[name] = ReadAll(it->path());
-    else if (it->is_fifo()) image[name] = "<fifo>";
-    else image[name] = "<folder>";
-  }
-  return image;
-}
 
 constexpr const char* kSecret = "geheim: nur fuer diesen Ordner";
 
@@ -98,7 +85,7 @@ class HostileBackupTest : public ::testing::Test {
 
   // Nothing of the secret came into the data folder.
   void ExpectNoSecretInData() {
-    for (const auto& [name, bytes] : Image(data_))
+    for (const auto& [name, bytes] : FolderImage(data_))
       EXPECT_EQ(bytes.find(kSecret), std::string::npos) << name;
   }
 
@@ -120,7 +107,7 @@ TEST_F(HostileBackupTest, RestoreTakesOnlyRegularFilesAndNamesTheOthers) {
   fs::create_symlink(elsewhere_ / "pipe", Backup() / "TOPIPE.KRS");
   WriteAll(Backup() / "OMEGA.KRS", "omega from the backup");
   const std::string titles = ReadAll(data_ / "TITEL.DAT");
-  const auto outside = Image(elsewhere_);
+  const auto outside = FolderImage(elsewhere_);
 
   headless::Enter();      // the diskette message
   headless::Keys("j");    // overwrite the price files
@@ -136,7 +123,7 @@ TEST_F(HostileBackupTest, RestoreTakesOnlyRegularFilesAndNamesTheOthers) {
         << name << "\n" << screens;
   EXPECT_NE(screens.find("Kursdateien überschreiben ?"), std::string::npos) << screens;
   EXPECT_NE(screens.find("1 Datei eingelagert"), std::string::npos) << screens;
-  EXPECT_EQ(Image(elsewhere_), outside);
+  EXPECT_EQ(FolderImage(elsewhere_), outside);
   ExpectNoSecretInData();
 }
 
@@ -160,7 +147,7 @@ TEST_F(HostileBackupTest, BackupCopiesNoLinkedOrSpecialPriceFile) {
     fs::remove_all(Backup());
     fs::remove(data_ / "ALPHA.KRS");
     c.make(data_ / "ALPHA.KRS");
-    const auto outside = Image(elsewhere_);
+    const auto outside = FolderImage(elsewhere_);
     headless::Start({.mouse = false});
     headless::Enter();   // the diskette message
     headless::Key(' ');  // read after the title file's report
@@ -172,7 +159,7 @@ TEST_F(HostileBackupTest, BackupCopiesNoLinkedOrSpecialPriceFile) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(Backup() / "ALPHA.KRS")));
     EXPECT_FALSE(fs::exists(Backup() / "ALPHA.KRS.tmp~"));
     EXPECT_EQ(ReadAll(Backup() / "TITEL.DAT"), ReadAll(data_ / "TITEL.DAT"));
-    EXPECT_EQ(Image(elsewhere_), outside);
+    EXPECT_EQ(FolderImage(elsewhere_), outside);
   }
 }
 
@@ -185,8 +172,8 @@ TEST_F(HostileBackupTest, ALinkedDefaultBackupFolderIsNeverUsed) {
   WriteAll(other / "ALPHA.KRS", "someone else's prices");
   WriteAll(other / "OMEGA.KRS", "prices from elsewhere");
   fs::create_directory_symlink(other, Backup());
-  const auto before = Image(other);
-  const auto data = Image(data_);
+  const auto before = FolderImage(other);
+  const auto data = FolderImage(data_);
   for (void (*dialog)() : {BackupFiles, RestoreFiles}) {
     headless::Start({.mouse = false});
     headless::Enter();  // the diskette message
@@ -195,8 +182,8 @@ TEST_F(HostileBackupTest, ALinkedDefaultBackupFolderIsNeverUsed) {
     std::string screens = Run(dialog);
     EXPECT_NE(screens.find("Sicherungsordner unzulässig"), std::string::npos) << screens;
     EXPECT_NE(screens.find("Verweis oder kein Ordner"), std::string::npos) << screens;
-    EXPECT_EQ(Image(other), before);
-    EXPECT_EQ(Image(data_), data);
+    EXPECT_EQ(FolderImage(other), before);
+    EXPECT_EQ(FolderImage(data_), data);
   }
 }
 
@@ -225,7 +212,7 @@ TEST_F(HostileBackupTest, ANameWithADriveLetterIsNeverRestored) {
                                         std::string("A\x1b[2J.KRS")};
   for (const std::string& name : bad) WriteAll(Backup() / name, "evil");
   WriteAll(Backup() / "OMEGA.KRS", "omega from the backup");
-  const auto outside = Image(elsewhere_);
+  const auto outside = FolderImage(elsewhere_);
   const bool rootHadOne = fs::exists("/zzevil.KRS");
 
   headless::Enter();
@@ -234,7 +221,7 @@ TEST_F(HostileBackupTest, ANameWithADriveLetterIsNeverRestored) {
   std::string screens = Run(RestoreFiles);
 
   EXPECT_EQ(ReadAll(data_ / "OMEGA.KRS"), "omega from the backup");
-  EXPECT_EQ(Image(elsewhere_), outside);
+  EXPECT_EQ(FolderImage(elsewhere_), outside);
   if (!rootHadOne) {
     EXPECT_FALSE(fs::exists("/zzevil.KRS"));
   }
@@ -254,7 +241,7 @@ TEST_F(HostileBackupTest, SparseFilesAreCheckedTogetherBeforeTheFirstCopy) {
     fs::resize_file(Backup() / name, 6 << 20);
   }
   SetDriveFreeBytesForTests([](char) { return 10LL << 20; });
-  const auto data = Image(data_);
+  const auto data = FolderImage(data_);
   headless::Enter();  // the diskette message
   headless::Enter();  // the message
   headless::Key(' ');
@@ -263,7 +250,7 @@ TEST_F(HostileBackupTest, SparseFilesAreCheckedTogetherBeforeTheFirstCopy) {
   EXPECT_NE(screens.find("Es wird nichts kopiert."), std::string::npos) << screens;
   EXPECT_NE(screens.find("0 Dateien eingelagert"), std::string::npos) << screens;
   EXPECT_EQ(screens.find("überschreiben ?"), std::string::npos) << screens;
-  auto now = Image(data_);
+  auto now = FolderImage(data_);
   now.erase("backup/OMEGA.KRS");
   now.erase("backup/PSI.KRS");
   auto was = data;
