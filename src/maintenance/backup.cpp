@@ -23,6 +23,8 @@ namespace zov {
 namespace {
 
 constexpr std::size_t kBlock = 2048;
+// A copy looks for Esc after this many bytes.
+constexpr std::int64_t kKeyPollBytes = 512 * 1024;
 constexpr char kKeyEsc = static_cast<char>(key::kEsc);
 constexpr int kPanelRows = 11;
 
@@ -71,27 +73,45 @@ long ReadBlock(int fd, char* buf, std::size_t size, std::int64_t off) {
   return rc != 0 ? -static_cast<long>(rc) : static_cast<long>(got);
 }
 
-// Compares the finished copy with its source once more, as the medium holds
-// it (the page cache of the copy is dropped first). 0, -2 or an error number.
-int CompareFiles(int src, int dst) {
+// True when Esc waits among the keys typed during a copy; other keys are
+// dropped (the copy has no use for them).
+bool EscDuringCopy(std::int64_t done) {
+  if (done == 0 || done % kKeyPollBytes != 0) return false;
+  while (KeyPressed())
+    if (ReadKeyCode() == key::kEsc) return true;
+  return false;
+}
+
+// Compares the finished copy with the first `size` bytes of its source
+// once more, as the medium holds it (the page cache of the copy is dropped
+// first). 0, -2, -3 or an error number.
+int CompareFiles(int src, int dst, std::int64_t size) {
   ForgetCachedData(dst);
   char a[kBlock], b[kBlock];
-  for (std::int64_t off = 0;; off += static_cast<std::int64_t>(kBlock)) {
-    long na = ReadBlock(src, a, kBlock, off);
-    long nb = ReadBlock(dst, b, kBlock, off);
+  for (std::int64_t off = 0; off < size; off += static_cast<std::int64_t>(kBlock)) {
+    if (EscDuringCopy(off)) return kCopyStopped;
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - off, kBlock));
+    long na = ReadBlock(src, a, want, off);
+    long nb = ReadBlock(dst, b, want, off);
     if (na < 0) return static_cast<int>(-na);
     if (nb < 0) return static_cast<int>(-nb);
     if (na != nb || std::memcmp(a, b, static_cast<std::size_t>(na)) != 0) return kCopySameOrBad;
-    if (na < static_cast<long>(kBlock)) return 0;
+    if (na < static_cast<long>(want)) return 0;
   }
+  // Nothing may follow in the copy.
+  long tail = ReadBlock(dst, b, 1, size);
+  if (tail < 0) return static_cast<int>(-tail);
+  return tail == 0 ? 0 : kCopySameOrBad;
 }
 
-// The block copy into the open scratch file: write, read back, compare.
-int CopyBlocks(int src, int dst, CopyFault fault) {
+// The block copy of the first `size` bytes into the open scratch file:
+// write, read back, compare.
+int CopyBlocks(int src, int dst, std::int64_t size, CopyFault fault) {
   char block[kBlock], back[kBlock];
-  int result = 0;
-  for (std::int64_t p = 0; result == 0; p += static_cast<std::int64_t>(kBlock)) {
-    long got = ReadBlock(src, block, kBlock, p);
+  for (std::int64_t p = 0; p < size; p += static_cast<std::int64_t>(kBlock)) {
+    if (EscDuringCopy(p)) return kCopyStopped;
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - p, kBlock));
+    long got = ReadBlock(src, block, want, p);
     if (got < 0) return static_cast<int>(-got);
     if (fault == CopyFault::ShortWrite && got > 0) return kCopyDiskFull;
     if (got > 0) {
@@ -102,10 +122,11 @@ int CopyBlocks(int src, int dst, CopyFault fault) {
     long reread = ReadBlock(dst, back, static_cast<std::size_t>(got), p);
     if (reread < 0) return static_cast<int>(-reread);
     if (fault == CopyFault::ReadBackDiffers && reread > 0) back[0] = static_cast<char>(back[0] ^ 0x55);
-    if (reread != got || std::memcmp(block, back, static_cast<std::size_t>(got)) != 0) result = kCopySameOrBad;
-    if (got < static_cast<long>(kBlock)) break;
+    if (reread != got || std::memcmp(block, back, static_cast<std::size_t>(got)) != 0) return kCopySameOrBad;
+    // A file that shrank while it was copied ends here.
+    if (got < static_cast<long>(want)) break;
   }
-  return result;
+  return 0;
 }
 
 void PanelColours() {
@@ -158,6 +179,81 @@ char BackupLetter() {
   return d.empty() ? ' ' : UpCaseChar(d[0]);
 }
 
+// The program's own backup folder (a letter the user did not map) must be
+// a real folder inside the data folder: a link planted under its name
+// would carry the copies to wherever it points.
+bool BackupFolderIsSound(char letter) {
+  if (!DriveIsDefault(letter)) return true;
+  std::string os = Cp437ToUtf8(DriveDirectory(letter));
+  while (os.size() > 1 && os.back() == '/') os.pop_back();
+  if (IsLinkPath(os)) return false;
+  return ResolveExistingPath(DriveDirectory(letter)).empty() || IsFolderPath(os);
+}
+
+void ReportUnsoundBackupFolder() {
+  ShowMessageLines("Sicherungsordner unzulässig"_cp, "   Der Ordner backup im Datenordner ist ein",
+                   std::string("   Verweis oder kein Ordner. Bitte durch einen"),
+                   std::string("   echten Ordner ersetzen; nichts wird kopiert."_cp));
+}
+
+// The diskette message, with the folder the drive stands for as the file
+// system names it (links resolved), before anything is copied.
+void ShowDisketteMessage(std::string_view text, const std::string& drive) {
+  const char letter = BackupLetter();
+  std::string where = DriveOsDirectory(letter);
+  where = where.empty() ? std::string(DriveDirectory(letter)) : Utf8ToCp437(where, '?');
+  constexpr std::size_t kRoom = 40;
+  if (where.size() > kRoom) where = "..." + where.substr(where.size() - (kRoom - 3));
+  MessageLines = {"", std::string(text) + drive, "einlegen.", where.empty() ? "" : "(" + where + ")", ""};
+  ShowMessage();
+}
+
+// The size a copy of a file would take (0 when it cannot be opened: the
+// copy itself then reports why).
+std::int64_t CopySize(std::string_view cp437Path) {
+  const std::string os = ResolveExistingPath(cp437Path);
+  int fd = -1;
+  if (os.empty() || OpenFileForReading(os, fd, ReadOpen::NoLink) != 0) return 0;
+  std::int64_t size = 0;
+  if (FileSize(fd, size) != 0) size = 0;
+  (void)CloseFile(fd);  // only read
+  return size;
+}
+
+struct PlannedCopy {
+  std::string Source, Target;
+};
+
+// True when all copies fit on the target's medium one after another: each
+// copy is made beside the file it replaces, which is freed only once the
+// copy is complete. Checked once, before the first copy.
+bool CopiesFit(const std::vector<PlannedCopy>& copies) {
+  if (copies.empty()) return true;
+  const long long room = TargetFreeSpace(copies.front().Target, OsPath(copies.front().Target));
+  if (room < 0) return true;  // no medium: the first copy reports it
+  long long need = 0, peak = 0;
+  for (const PlannedCopy& c : copies) {
+    need += CopySize(c.Source);
+    peak = std::max(peak, need);
+    need -= CopySize(c.Target);
+  }
+  if (peak < room) return true;
+  ShowMessageLines("Zu wenig Platz", "   Die Dateien brauchen " + std::to_string(peak) + " Bytes,",
+                   "   frei sind " + std::to_string(room) + " Bytes.", "   Es wird nichts kopiert.");
+  return false;
+}
+
+// A name in the shape the screen can show: control bytes as '?', long
+// names cut short.
+std::string ShownName(std::string_view name) {
+  std::string out;
+  for (char c : name.substr(0, 40)) {
+    auto b = static_cast<unsigned char>(c);
+    out += b < 32 || b == 127 ? '?' : c;
+  }
+  return out;
+}
+
 // The end of a backup or restore: how many files went over, on the panel
 // below the last report, kept on the screen until a key is pressed.
 void ShowCount(int row, bool lastLineUsed, int files, std::string_view done) {
@@ -198,7 +294,7 @@ int CopyFile(std::string_view source, std::string_view target) {
   if (SameFile(srcOs, dstOs)) return kCopySameOrBad;
 
   int src = -1;
-  if (int rc = OpenFileForReading(srcOs, src); rc != 0) return rc;
+  if (int rc = OpenFileForReading(srcOs, src, ReadOpen::NoLink); rc != 0) return rc;
   std::int64_t size = 0;
   if (int rc = FileSize(src, size); rc != 0) {
     (void)CloseFile(src);  // only read
@@ -225,9 +321,9 @@ int CopyFile(std::string_view source, std::string_view target) {
     (void)CloseFile(src);  // only read
     return rc == kDiskFull ? kCopyDiskFull : rc;
   }
-  int result = CopyBlocks(src, dst, TakeFault(dstOs));
+  int result = CopyBlocks(src, dst, size, TakeFault(dstOs));
   if (result == 0) result = SyncFile(dst);
-  if (result == 0) result = CompareFiles(src, dst);
+  if (result == 0) result = CompareFiles(src, dst, size);
   (void)CloseFile(src);  // only read
   if (int closed = CloseFile(dst); closed != 0 && result == 0) result = closed;
   if (result == 0) result = RenameFile(scratch, dstOs);
@@ -253,6 +349,10 @@ void ReportCopy(std::string_view name, int result) {
     case kCopySameOrBad:
       ShowMessageLines("", "      Quell-und Zieldatei sind identisch !", "          Kopiervorgang wird beendet.");
       return;
+    case kCopyStopped:
+      Write("Datei " + std::string(name) + " nicht kopiert ! Abbruch mit <ESC>");
+      ClrEol();
+      return;
     case kCopyDiskFull:
       ShowMessageLines("Diskette/Platte voll ", "        Kein weiteres beschreiben möglich !"_cp,
                        "    Zum Fortfahren bitte leere und formatierte",
@@ -273,10 +373,28 @@ void BackupFiles() {
   char lastKey = ' ';
   int row = 1;
   const std::string drive(Config.BackupDrive.View());
-  MessageLines = {"", "Bitte leere formatierte Diskette in Laufwerk " + drive, "einlegen.", "", ""};
-  ShowMessage();
+  ShowDisketteMessage("Bitte leere formatierte Diskette in Laufwerk ", drive);
+  if (!BackupFolderIsSound(BackupLetter())) {
+    ReportUnsoundBackupFolder();
+    return;
+  }
   PrepareBackupFolder(BackupLetter());
   StatusLine("         Abbruch der Datensicherung mit ", "                                        <ESC>");
+
+  std::vector<PlannedCopy> plan;
+  if (Titles.Head) {
+    const std::string title(kTitleFileName);
+    plan.push_back({Trim(DirectoryPrefix(Config.TitlePath.View())) + title, drive + title});
+  }
+  for (TitleNode* t = Titles.Head; t; t = t->Next) {
+    if (!DosNameSafe(t->DosName.View())) continue;
+    const std::string name = t->DosName.Str() + std::string(kPriceFileExtension);
+    plan.push_back({Trim(DirectoryPrefix(Config.PricePath.View())) + name, drive + name});
+  }
+  if (!CopiesFit(plan)) {
+    ShowCount(row, false, 0, "gesichert");
+    return;
+  }
 
   bool stop = false;
   int copied = 0;
@@ -292,6 +410,10 @@ void BackupFiles() {
       ReportCopy(name, result);
       lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
       if (result == 0) ++copied;
+      if (result == kCopyStopped) {
+        stop = true;
+        return;
+      }
       PollKey(lastKey);
       if (result != 0 || lastKey == kKeyEsc) {
         AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
@@ -327,10 +449,13 @@ void RestoreFiles() {
   ScreenHeader("Datenwiedereinlagern");
   OpenPanel();
   const std::string drive(Config.BackupDrive.View());
-  MessageLines = {"", "Bitte die Datensicherungsdiskette in Laufwerk " + drive, "einlegen.", "", ""};
-  ShowMessage();
+  ShowDisketteMessage("Bitte die Datensicherungsdiskette in Laufwerk ", drive);
   StatusLine("         Abbruch der Datenwiedereinlagerung mit ",
              "                                                <ESC>");
+  if (!BackupFolderIsSound(BackupLetter())) {
+    ReportUnsoundBackupFolder();
+    return;
+  }
 
   // A drive without its folder is a drive without a diskette.
   const std::string driveDir = HasDriveLetter(drive) ? DriveOsDirectory(BackupLetter()) : std::string();
@@ -339,33 +464,59 @@ void RestoreFiles() {
     return;
   }
 
-  const std::string titleName(kTitleFileName);
-  const bool withTitleFile = !ResolveExistingPath(drive + titleName).empty();
-  // The price files of the medium, in name order.
-  std::vector<std::string> names;
-  std::vector<FolderEntry> entries;
-  if (ListFolder(driveDir, entries) == 0) {
-    for (const FolderEntry& e : entries) {
-      bool lossy = false;
-      std::string cp = Utf8ToCp437(e.Name, '?', &lossy);
-      std::string up = UpCaseStr(cp);
-      if (lossy || up.size() <= 4 || up.compare(up.size() - 4, 4, ".KRS") != 0) continue;
-      if (!e.IsFile || e.IsLink) continue;
-      names.push_back(cp);
-    }
-  }
-  std::sort(names.begin(), names.end());
-
-  // The files of the medium take the place of the data set's own: only
-  // after the user agreed.
+  // The title file and the price files of the medium, in name order: only
+  // regular files whose names stay inside the folder they are copied to;
+  // the others are passed over, and the user is told which.
   char lastKey = ' ';
   int row = 1;
   int copied = 0;
   bool lineUsed = false;
+  const std::string titleName(kTitleFileName);
+  bool withTitleFile = false;
+  std::vector<std::string> names;
+  std::vector<FolderEntry> entries;
+  if (ListFolder(driveDir, entries) == 0) {
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.Name < b.Name; });
+    for (const FolderEntry& e : entries) {
+      bool lossy = false;
+      std::string cp = Utf8ToCp437(e.Name, '?', &lossy);
+      std::string up = UpCaseStr(cp);
+      const bool isTitleFile = up == UpCaseStr(titleName);
+      const bool isPriceFile = up.size() > 4 && up.compare(up.size() - 4, 4, ".KRS") == 0;
+      if (!isTitleFile && !isPriceFile) continue;
+      // The check of the titles' price file names, on the whole name.
+      const bool nameSound = !lossy && DosNameSafe(cp) && (isTitleFile || cp.size() > 4);
+      if (nameSound && e.IsFile && !e.IsLink) {
+        if (isTitleFile) withTitleFile = true;
+        else names.push_back(cp);
+        continue;
+      }
+      Window(3, 10, 77, 20);
+      PanelColours();
+      GotoXY(2, row);
+      Write("Datei " + ShownName(cp) + std::string(" übergangen: "_cp) +
+            std::string(nameSound ? "keine gewöhnliche Datei"_cp : "Name unzulässig"_cp));
+      ClrEol();
+      AdvanceRow(row);
+    }
+  }
+  std::sort(names.begin(), names.end());
+
+  std::vector<PlannedCopy> plan;
+  if (withTitleFile) plan.push_back({drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName});
+  for (const std::string& name : names) plan.push_back({drive + name, DirectoryPrefix(Config.PricePath.View()) + name});
   if (!withTitleFile && names.empty()) {
     ShowCount(row, lineUsed, copied, "eingelagert");
     return;
   }
+  if (!CopiesFit(plan)) {
+    ShowCount(row, lineUsed, copied, "eingelagert");
+    return;
+  }
+
+  // The files of the medium take the place of the data set's own: only
+  // after the user agreed.
   if (!AskJaNein(withTitleFile ? "Titeldatei und Kursdateien überschreiben ?"_cp : "Kursdateien überschreiben ?"_cp,
                  false)) {
     ShowCount(row, lineUsed, copied, "eingelagert");
@@ -373,18 +524,18 @@ void RestoreFiles() {
   }
 
   if (withTitleFile) {
-    int result = CopyFile(drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName);
+    int result = CopyFile(plan.front().Source, plan.front().Target);
     Window(3, 10, 77, 20);
     PanelColours();
     GotoXY(2, row);
     ReportCopy(titleName, result);
     // Without the title file the price files would not fit the titles.
     if (result != 0) {
-      ShowCount(row, result > 0 && result != kCopyDiskFull, copied, "eingelagert");
+      ShowCount(row, (result > 0 && result != kCopyDiskFull) || result == kCopyStopped, copied, "eingelagert");
       return;
     }
     ++copied;
-    row = 2;
+    AdvanceRow(row);
   }
 
   bool stop = false;
@@ -396,6 +547,7 @@ void RestoreFiles() {
     ReportCopy(name, result);
     lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
     if (result == 0) ++copied;
+    if (result == kCopyStopped) break;
     PollKey(lastKey);
     if (result != 0 || lastKey == kKeyEsc) {
       AskYesNo("Datenwiedereinlagerung abbrechen ?", "   Ja", "  Nein", stop);

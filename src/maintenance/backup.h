@@ -12,9 +12,12 @@ namespace zov {
 inline constexpr int kCopyNoMedium = -1;   // target drive gives no free space
 inline constexpr int kCopySameOrBad = -2;  // same file, or the copy reads back differently
 inline constexpr int kCopyDiskFull = kDiskFull;  // not enough room, or a short write
+inline constexpr int kCopyStopped = -3;    // Esc during the copy: the old target stays
 
 // Copies source to target (CP437 program paths, "X:" drive letters
-// allowed) and verifies the copy byte for byte. The copy is written beside
+// allowed) and verifies the copy byte for byte. The source must be a
+// regular file, not a link (error 5 otherwise); no more than the size it
+// had when it was opened is copied. Esc during a long copy stops it. The copy is written beside
 // the target, synced and only then renamed over it, so a failed copy leaves
 // an existing target as it was. A file is never copied onto itself.
 int CopyFile(std::string_view source, std::string_view target);

@@ -46,26 +46,37 @@ std::string FolderOs(std::string_view cp437Dir) {
 
 }  // namespace
 
-std::vector<std::string> RemoveDeadRunScratch() {
+std::vector<std::string> RemoveDeadRunScratch(std::vector<std::string>& reported) {
   std::set<std::string> neuNames;
   for (TitleNode* t = Titles.Head; t; t = t->Next)
     if (DosNameSafe(t->DosName.View())) neuNames.insert(UpCaseStr(t->DosName.Str() + ".Neu"));
+  const std::string data = CanonicalPath(".");
   std::vector<std::string> folders = {".", FolderOs(Config.TitlePath.View()), FolderOs(Config.PricePath.View())};
   std::vector<std::string> removed;
   std::set<std::string> seen;
   for (const std::string& folder : folders) {
     std::string canonical = CanonicalPath(folder);
     if (canonical.empty() || !seen.insert(canonical).second) continue;
+    const std::string prefix = data == "/" ? data : data + "/";
+    const bool inside = !data.empty() && (canonical == data || canonical.compare(0, prefix.size(), prefix) == 0);
+    if (!inside) continue;
     std::vector<FolderEntry> entries;
     if (ListFolder(folder, entries) != 0) continue;
     for (const FolderEntry& e : entries) {
       if (e.IsFolder && !e.IsLink) continue;
       if (!IsScratchName(UpCaseStr(Utf8ToCp437(e.Name, '?')), neuNames)) continue;
       std::string os = folder + "/" + e.Name;
-      if (RemoveFile(os) == 0) removed.push_back(os);
+      if (RemoveFile(os) != 0) continue;
+      removed.push_back(os);
+      if (e.IsLink || !e.IsFile) reported.push_back(os);
     }
   }
   return removed;
+}
+
+std::vector<std::string> RemoveDeadRunScratch() {
+  std::vector<std::string> reported;
+  return RemoveDeadRunScratch(reported);
 }
 
 int CheckTitleExtremes() {

@@ -13,7 +13,12 @@ namespace zov {
 // "*.tmp~" copies made before a data file is replaced (CONFIG.ZOV,
 // TITEL.DAT, Config.BTX, Config.CSV, price files) and unfinished chart pictures
 // ("ZOV0001.PNG.~~~"). A link under such a name is removed, never its
-// target. Returns the OS paths removed.
+// target. The title and price folders are cleared only when they lie
+// inside the data folder (the current directory); what lies elsewhere is
+// not the program's to remove. Returns the OS paths removed; `reported`
+// gets those the user must hear of: anything removed that was not a
+// regular file of the program's own (a link, a FIFO).
+std::vector<std::string> RemoveDeadRunScratch(std::vector<std::string>& reported);
 std::vector<std::string> RemoveDeadRunScratch();
 
 // A kill between a price's append and the title record's update can leave

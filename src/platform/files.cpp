@@ -159,15 +159,35 @@ long FileStepCount() { return g_steps; }
 
 // ---- Opening and closing
 
-int OpenFileForReading(const std::string& osPath, int& fd) {
-  fd = -1;
-  int f = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f < 0) return DosErrorFromErrno(errno);
+namespace {
+
+// Opens without waiting (a FIFO without a writer, a device), keeps only a
+// regular file and then lets it block again like any file: the descriptor
+// or -1 with errno set.
+int OpenRegular(const std::string& osPath, int flags, mode_t mode = 0) {
+  int f = open(osPath.c_str(), flags | O_NONBLOCK | O_NOCTTY, mode);
+  if (f < 0) return -1;
   struct stat st;
-  if (fstat(f, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(f);
-    return kAccessDenied;
+    errno = EACCES;
+    return -1;
   }
+  int fl = fcntl(f, F_GETFL);
+  if (fl == -1 || fcntl(f, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+    close(f);
+    errno = EIO;
+    return -1;
+  }
+  return f;
+}
+
+}  // namespace
+
+int OpenFileForReading(const std::string& osPath, int& fd, ReadOpen how) {
+  fd = -1;
+  int f = OpenRegular(osPath, O_RDONLY | O_CLOEXEC | (how == ReadOpen::NoLink ? O_NOFOLLOW : 0));
+  if (f < 0) return errno == ELOOP ? kAccessDenied : DosErrorFromErrno(errno);
   fd = f;
   return 0;
 }
@@ -197,12 +217,8 @@ int OpenFileForWriting(const std::string& osPath, WriteOpen how, int& fd) {
   }
   if (creates)
     if (int err = Step(); err != 0) return DosErrorFromErrno(err);
-  int f = open(osPath.c_str(), flags, 0644);
+  int f = OpenRegular(osPath, flags, 0644);
   if (f < 0) return errno == ELOOP ? kAccessDenied : DosErrorFromErrno(errno);
-  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(f);
-    return kAccessDenied;
-  }
   if (creates) SyncDirectoryOf(osPath);
   fd = f;
   return 0;
@@ -354,7 +370,7 @@ bool FileMayOnlyBeRead(const std::string& osPath) {
   struct stat st;
   if (lstat(osPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // Tried with the effective rights (access() would ask with the real ones).
-  int fd = open(osPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open(osPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd >= 0) {
     close(fd);
     return false;
@@ -422,7 +438,7 @@ int WriteFileAtomic(const std::string& osPath, const void* data, std::size_t siz
 }
 
 int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath) {
-  int fd = open(fromOsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = open(fromOsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno);
   int rc = SyncFile(fd);
   close(fd);

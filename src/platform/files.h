@@ -30,8 +30,14 @@ bool FileExists(const std::string& name);
 // program's write steps; the tests can stop the process at any one of them
 // or make them fail (platform/file_faults.h).
 
-// Opens an existing file for reading (a link is followed).
-[[nodiscard]] int OpenFileForReading(const std::string& osPath, int& fd);
+enum class ReadOpen {
+  FollowLink,  // a link is followed to the file it names
+  NoLink,      // a link is refused (error 5): files from others' folders
+};
+// Opens an existing regular file for reading. A FIFO, a device or a folder
+// is refused (error 5) without waiting for it: the open does not block,
+// and a FIFO with no writer or a device cannot stall the program.
+[[nodiscard]] int OpenFileForReading(const std::string& osPath, int& fd, ReadOpen how = ReadOpen::FollowLink);
 
 enum class WriteOpen {
   Existing,      // an existing regular file, read and write

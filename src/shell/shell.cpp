@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/strings.h"
 #include "maintenance/import_profiles.h"
@@ -347,7 +349,18 @@ int StartUp(const std::string& adapterArg) {
                         std::string("   Eingaben können nicht gespeichert werden."_cp)};
   // A run that was killed is set right before anything else happens.
   if (writable && !TitleFileReadOnly()) {
-    RemoveDeadRunScratch();
+    std::vector<std::string> reported;
+    RemoveDeadRunScratch(reported);
+    if (!reported.empty() && g_startUpProblem[0].empty()) {
+      std::string shown = Utf8ToCp437(reported.front(), '?');
+      if (shown.rfind("./", 0) == 0) shown.erase(0, 2);
+      for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+      if (shown.size() > 38) shown = "..." + shown.substr(shown.size() - 35);
+      g_startUpProblem = {"Reste entfernt", std::string("   Beim Start wurde entfernt, was keine Datei"),
+                          std::string("   dieses Programms war (Verweis o. ä.):"_cp),
+                          "   " + shown + (reported.size() > 1 ? " (+" + std::to_string(reported.size() - 1) + ")" : "")};
+    }
     CheckTitleExtremes();
   }
   CurrentTitle.Clear();

@@ -247,18 +247,21 @@ TEST_F(BackupTest, AMissingPriceFileIsReportedAndJaStopsTheBackup) {
   EXPECT_EQ(Names(Backup()), std::vector<std::string>{"TITEL.DAT"});
 }
 
-TEST_F(BackupTest, ADiskWithoutRoomIsReportedAndNothingHalfWritten) {
+TEST_F(BackupTest, ADiskWithoutRoomForAllFilesIsReportedBeforeTheFirstCopy) {
   MakeDataSet();
   SetDriveFreeBytesForTests([](char) { return 400LL; });  // room for TITEL.DAT only
+  headless::Enter();  // the diskette message
+  std::string screen = ScreenWhenWaiting(BackupFiles);
+  EXPECT_NE(screen.find("Zu wenig Platz"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("frei sind 400 Bytes."), std::string::npos) << screen;
+  EXPECT_TRUE(Names(Backup()).empty());
+
   headless::Enter();
-  headless::Key(' ');  // read after the title file's report
-  headless::Enter();   // "Diskette/Platte voll"
-  headless::Key(' ');
-  headless::Keys("j");
+  headless::Enter();  // the message
   headless::Key(' ');
   BackupFiles();
-  EXPECT_EQ(Names(Backup()), std::vector<std::string>{"TITEL.DAT"});
-  EXPECT_EQ(PanelLine(11), "1 Datei gesichert");
+  EXPECT_TRUE(Names(Backup()).empty());
+  EXPECT_EQ(PanelLine(10), "0 Dateien gesichert");
 }
 
 TEST_F(BackupTest, FromTheEleventhReportOnThePanelScrolls) {

@@ -3,6 +3,7 @@
 // parameters out of every range, through the charts, the analysis, the
 // correction and the commands for scripts; a title file that is a link.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -210,6 +212,121 @@ TEST(HostileStartTest, ALinkedTitleFileIsNamedAtStartUp) {
   CloseTitleFile();
   headless::Stop();
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
+}
+
+// A data folder "daten" beside a folder "anderswo" that stands for the
+// rest of the disk. A FIFO that blocks a reader fails the test instead of
+// stopping the run.
+class HostileDataFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    alarm(60);
+    daten_ = fs::path(dir_.path()) / "daten";
+    anderswo_ = fs::path(dir_.path()) / "anderswo";
+    fs::create_directories(daten_);
+    fs::create_directories(anderswo_);
+    ASSERT_EQ(chdir(daten_.c_str()), 0);
+    SetConfigDefaults(Config);
+    ASSERT_EQ(SaveConfig(), 0);
+    ASSERT_EQ(OpenTitleFile(), 0);
+    ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")), 0);
+    CloseTitleFile();
+    std::ofstream("ALPHA.KRS", std::ios::binary) << testing_support::RecordBytes({Rec("19910603", 100)});
+  }
+  void TearDown() override {
+    FreeTitleList();
+    CurrentTitle.Clear();
+    CloseTitleFile();
+    EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+    alarm(0);
+  }
+
+  // One command for scripts in the process: its exit status and messages.
+  int Command(std::vector<std::string> args, std::string& err) {
+    args.push_back("--data");
+    args.push_back(daten_.string());
+    std::ostringstream out, errs;
+    int rc = RunCommandLine(args, out, errs);
+    err = errs.str();
+    EXPECT_EQ(chdir(daten_.c_str()), 0);
+    return rc;
+  }
+
+  TempDataDir dir_;
+  fs::path daten_, anderswo_;
+};
+
+// A FIFO (or a link to one) where the title file or a price file is
+// expected: the commands for scripts say what they cannot read and end
+// with status 2, the program starts and names the title file it cannot
+// read; nothing waits for a writer.
+TEST_F(HostileDataFolderTest, AFifoWhereADataFileIsExpectedBlocksNoReader) {
+  ASSERT_EQ(mkfifo((anderswo_ / "pipe").c_str(), 0644), 0);
+  struct Case {
+    const char* what;
+    const char* file;
+    bool link;
+    std::vector<std::string> command;
+    const char* message;
+  } cases[] = {
+      {"price file a FIFO", "ALPHA.KRS", false, {"export", "Alpha"}, "Kursdatei von Alpha nicht lesbar"},
+      {"price file a link to a FIFO", "ALPHA.KRS", true, {"export", "Alpha"}, "Kursdatei von Alpha nicht lesbar"},
+      {"title file a FIFO", "TITEL.DAT", false, {"titles"}, "TITEL.DAT nicht lesbar"},
+      {"title file a link to a FIFO", "TITEL.DAT", true, {"titles"}, "TITEL.DAT nicht lesbar"},
+      {"title file a FIFO, export", "TITEL.DAT", false, {"export", "Alpha"}, "TITEL.DAT nicht lesbar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept = ReadAll(c.file);
+    fs::rename(c.file, anderswo_ / "kept");
+    if (c.link) fs::create_symlink(anderswo_ / "pipe", c.file);
+    else ASSERT_EQ(mkfifo(c.file, 0644), 0);
+    std::string err;
+    EXPECT_EQ(Command(c.command, err), kExitError);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (std::string(c.file) == "TITEL.DAT") {
+      headless::Start({.mouse = false});
+      ASSERT_EQ(StartUp(""), 0);
+      DrawDesktop();
+      std::string screen = ScreenWhenWaiting(MenuLoop);
+      EXPECT_NE(screen.find("Titeldatei nicht lesbar"), std::string::npos) << screen;
+      FreeTitleList();
+      CloseTitleFile();
+      headless::Stop();
+    }
+    fs::remove(c.file);
+    fs::rename(anderswo_ / "kept", c.file);
+    EXPECT_EQ(ReadAll(c.file), kept);
+  }
+}
+
+// A price path that names a folder outside the data folder: starting the
+// program leaves every file there alone, even under the names of scratch
+// files. In the data folder, a leftover that is no file of the program's
+// (a link) is removed and the user is told; the file it pointed to stays.
+TEST_F(HostileDataFolderTest, StartUpClearsLeftoversOnlyInTheDataFolder) {
+  ASSERT_EQ(LoadConfig(), 0);
+  Config.PricePath.Set(anderswo_.string() + "/");
+  ASSERT_EQ(SaveConfig(), 0);
+  for (const char* name : {"ALPHA.Neu", "TempZov.~~~", "titel.neu", "TITEL.DAT.tmp~", "ALPHA.KRS.tmp~"})
+    testing_support::WriteAll(anderswo_ / name, "not yours");
+  testing_support::WriteAll(anderswo_ / "target", "kept");
+  testing_support::WriteAll(daten_ / "TempZov.~~~", "a dead run's log");
+  fs::create_symlink(anderswo_ / "target", daten_ / "Titel.neu");
+  const auto outside = testing_support::FolderImage(anderswo_);
+
+  headless::Start({.mouse = false});
+  ASSERT_EQ(StartUp(""), 0);
+  DrawDesktop();
+  std::string screen = ScreenWhenWaiting(MenuLoop);
+  EXPECT_EQ(testing_support::FolderImage(anderswo_), outside);
+  EXPECT_FALSE(fs::exists(daten_ / "TempZov.~~~"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(daten_ / "Titel.neu")));
+  EXPECT_NE(screen.find("Reste entfernt"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Titel.neu"), std::string::npos) << screen;
+  FreeTitleList();
+  CloseTitleFile();
+  headless::Stop();
 }
 
 }  // namespace

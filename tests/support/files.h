@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ std::vector<unsigned char> ReadBytes(const std::string& path);
 // Replaces a file with the given bytes.
 void WriteAll(const std::string& path, const std::string& bytes);
 void WriteBytes(const std::string& path, const void* data, std::size_t size);
+
+// Every entry below a folder, by its name relative to it: the bytes of a
+// file, "-> target" for a link, "<fifo>" or "<folder>". Any change shows.
+std::map<std::string, std::string> FolderImage(const std::string& dir);
 
 // The whole records in a byte string; a short tail is left out.
 template <class Rec>
