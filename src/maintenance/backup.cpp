@@ -17,6 +17,7 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/screen.h"
 
 namespace zov {
@@ -275,6 +276,10 @@ void BackupFiles() {
   const std::string drive(Config.BackupDrive.View());
   MessageLines = {"", "Bitte leere formatierte Diskette in Laufwerk " + drive, "einlegen.", "", ""};
   ShowMessage();
+  // The files are copied under the lock: no other process writes them
+  // halfway through the copy.
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return;
   PrepareBackupFolder(BackupLetter());
   StatusLine("         Abbruch der Datensicherung mit ", "                                        <ESC>");
 
@@ -371,6 +376,8 @@ void RestoreFiles() {
     ShowCount(row, lineUsed, copied, "eingelagert");
     return;
   }
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return;
 
   if (withTitleFile) {
     int result = CopyFile(drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName);
