@@ -17,6 +17,7 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/screen.h"
 
 namespace zov {
@@ -378,6 +379,10 @@ void BackupFiles() {
     ReportUnsoundBackupFolder();
     return;
   }
+  // The files are copied under the lock: no other process writes them
+  // halfway through the copy.
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return;
   PrepareBackupFolder(BackupLetter());
   StatusLine("         Abbruch der Datensicherung mit ", "                                        <ESC>");
 
@@ -522,6 +527,8 @@ void RestoreFiles() {
     ShowCount(row, lineUsed, copied, "eingelagert");
     return;
   }
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return;
 
   if (withTitleFile) {
     int result = CopyFile(plan.front().Source, plan.front().Target);

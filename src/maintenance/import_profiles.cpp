@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
@@ -524,7 +525,10 @@ void CreateProfile() {
                        "     für diesen Namen. Bitte ändern Sie den "_cp, "              Namen des Anbieters.");
     }
     if (key != key::kEsc && AskJaNein("Satz speichern ?", true)) {
-      if (AppendProfile(profile) != 0)
+      DataFolderLock lock;
+      if (!LockForWriting(lock))
+        ;  // nothing stored, as the box said
+      else if (AppendProfile(profile) != 0)
         ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
       else if (StoreDelimitedSettings(profile.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0)
         ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.CSV bitte überprüfen."_cp);
@@ -576,7 +580,10 @@ void ChangeProfile() {
       bool csvChanged = csv.Separator != csvBefore.Separator ||
                         (csv.Separator != 0 && (csv.Decimal != csvBefore.Decimal || csv.Quote != csvBefore.Quote));
       if ((!SameProfile(before, profile) || csvChanged) && AskJaNein("geänderten Satz speichern ?"_cp, true)) {
-        if (WriteProfileAt(record, profile) != 0) {
+        DataFolderLock lock;
+        if (!LockForWriting(lock)) {
+          // nothing stored, as the box said
+        } else if (WriteProfileAt(record, profile) != 0) {
           ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1],
                            "       Datei CONFIG.BTX bitte überprüfen."_cp);
           fileError = true;
@@ -622,7 +629,10 @@ void DeleteProfile() {
         WriteDesk(24, 15, csv.Quote != 0 ? "J" : "N");
       }
       if (AskJaNein("Satz löschen ?"_cp, true)) {
-        if (RemoveProfileRecord(record) != 0) {
+        DataFolderLock lock;
+        if (!LockForWriting(lock)) {
+          // nothing deleted, as the box said
+        } else if (RemoveProfileRecord(record) != 0) {
           ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
                            "        Datei CONFIG.BTX bitte überprüfen."_cp);
           fileError = true;

@@ -14,6 +14,7 @@
 #include "store/float48.h"
 #include "store/lists.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
@@ -151,7 +152,12 @@ void CorrectTitle(TitleNode& title, PriceFile& file) {
   }
   ShowRows(rows);
   if (!EditRows(rows)) return;
-  int rc = WriteBackCorrection(file, rows);
+  // Written under the lock, into the file as it is now; a row whose record
+  // another process changed meanwhile is not written over.
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return;
+  int rc = ReopenIfReplaced(file);
+  if (rc == 0) rc = WriteBackCorrection(file, rows);
   // A corrected price may lie outside the title's old extremes (or have
   // been one of them).
   if (rc == 0) rc = RecomputeTitleExtremes(file, title);

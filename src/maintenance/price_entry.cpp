@@ -13,6 +13,7 @@
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
@@ -500,8 +501,19 @@ int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex) {
   int rc = 0;
   // A row without a price above 0 stores nothing.
   if (slot.Title && !slot.New.Datum.empty() && slot.New.Kurs.ToDouble() > 0.0) {
+    // Stored under the lock, after the price file's last price as the file
+    // is now (another process may have written since the row was shown).
+    DataFolderLock lock;
+    if (!LockForWriting(lock)) {
+      ClosePriceFile(slot.File);
+      return kLockBusy;
+    }
     bool stored = false;
-    rc = AppendDailyPrice(slot.File, *slot.Title, slot.New, AppendVariant::Entry, &stored);
+    rc = slot.Title->RecordNumber < 0 ? kNoSuchRecord : ReopenIfReplaced(slot.File);
+    if (rc == 0) rc = AppendDailyPrice(slot.File, *slot.Title, slot.New, AppendVariant::Entry, &stored);
+    if (rc == 0 && !stored)
+      ShowMessageLines("Kurs nicht gespeichert", "Die Kursdatei hat inzwischen einen neueren Kurs:",
+                       FileLabel(*slot.Title), "         " + KeyToScreenDate(slot.New.Datum.View()) + std::string(" übergangen."_cp));
     if (rc != 0) {
       // A price that could not be written must not vanish unnoticed.
       if (stored)
@@ -539,6 +551,8 @@ int DiscardDateFromFile(PriceFile& file, std::string_view dateKey, bool blankToo
 }
 
 void DiscardEntryDate(std::string_view entryDate, const EntrySet& set) {
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return;
   std::string dateKey = ScreenDateToKey(entryDate);
   for (TitleNode* t = Titles.Head; t; t = t->Next) {
     if (!InEntrySet(set, *t)) continue;

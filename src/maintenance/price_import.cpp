@@ -18,6 +18,7 @@
 #include "store/price_file.h"
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
+#include "ui/folder_lock.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
 
@@ -998,6 +999,13 @@ void RunImport(ImportRun& run) {
     run.Title = nullptr;
   }
 
+  // The run is the write step: its titles and price files are read under
+  // the lock, as they are now.
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) {
+    CloseTextLines(run.Text);
+    return;
+  }
   StatusLine("                                     einlesen, Abbruch mit",
              "                     BTX/ASCII-Daten                       <ESC>");
   if (run.Profile.WpkColumn == 0)

@@ -16,6 +16,7 @@
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
@@ -308,7 +309,8 @@ void Reorganise() {
                            std::string(" gelöscht. Fortfahren ?"_cp),
                        false);
     }
-    if (go) {
+    DataFolderLock lock;
+    if (go && LockForWriting(lock)) {
       PanelWindow();
       ClrScr();
       if (ReorganiseTitleFile()) {
@@ -329,6 +331,7 @@ void Reorganise() {
           one(t);
         }
       }
+      lock.Release();
       WaitForAnyKey();
     }
   }

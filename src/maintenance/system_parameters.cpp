@@ -7,7 +7,9 @@
 #include "platform/cp437.h"
 #include "store/config.h"
 #include "store/lists.h"
+#include "platform/result_codes.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
 
@@ -33,6 +35,13 @@ const std::string kPathTemplate(70, 'X');
 constexpr int kRow[9] = {0, 6, 7, 8, 9, 10, 11, 12, 21};
 
 bool InOkFrame(int col, int row) { return col >= 38 && col <= 43 && row >= 20 && row <= 22; }
+
+// Stores the parameter record under the data folder's lock.
+int SaveParameters() {
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return kLockBusy;
+  return SaveConfig(Config);
+}
 
 void DeskColours() {
   TextColor(ScreenPalette.DeskText);
@@ -316,7 +325,7 @@ void ParameterScreen::WaitOk() {
   DrawValue(kOkField);
   key_ = code;
   if (code == kKeyEnter) {
-    if (AskJaNein("Parameter speichern ? ", true) && SaveConfig(Config) != 0)
+    if (AskJaNein("Parameter speichern ? ", true) && SaveParameters() != 0)
       ShowMessageLines("Datei-Fehler", "", "  Die Parameter konnten nicht gesichert werden!");
     done_ = true;
   } else if (code == kKeyEsc) {
@@ -337,7 +346,7 @@ void ParameterScreen::Run() {
       case kKeyPgDn: current_ = kOkField; break;
       case kKeyEsc: cancel_ = true; break;
       case kKeyDel:
-        if (SaveConfig(Config) != 0)
+        if (SaveParameters() != 0)
           ShowMessageLines("Datei-Fehler", "", "  Die Parameter konnten nicht gesichert werden!");
         else
           ShowMessageLines("", "", "         Parameter erfolgreich gesichert");

@@ -12,6 +12,7 @@
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "ui/boxes.h"
+#include "ui/folder_lock.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/printer.h"
@@ -149,6 +150,8 @@ int ErasePriceFile(std::string_view dosName) {
 // all three come into being or none does; false after a message.
 bool StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
   node = nullptr;
+  DataFolderLock lock;
+  if (!LockForWriting(lock)) return false;
   std::string dosName = rec.DosName.Str();
   {
     PriceFile file;
@@ -357,8 +360,16 @@ void ChangeTitle() {
         int endKey = EditTitle(kFieldColumn, kFirstRow, 1, rec);
         if (endKey != kKeyEsc && AskJaNein("Änderungen speichern ?"_cp, true)) {
           // The node follows the file: it changes only when the record
-          // was written.
-          if (RewriteTitle(rec) != 0) {
+          // was written. The extremes are those of the file as it is now:
+          // another process may have stored prices meanwhile.
+          DataFolderLock lock;
+          TitleRecord now;
+          if (!LockForWriting(lock)) {
+            // nothing written, as the box said
+          } else if (node->RecordNumber < 0 || ReadTitle(node->RecordNumber, now) != 0 ||
+                     now.DosName.View() != rec.DosName.View()) {
+            DiskError("   speichern der Änderungen in der Titeldatei."_cp);
+          } else if (rec.KursMin = now.KursMin, rec.KursMax = now.KursMax; RewriteTitle(rec) != 0) {
             DiskError("   speichern der Änderungen in der Titeldatei."_cp);
           } else {
             node->Aktienname = rec.Aktienname;
@@ -405,9 +416,10 @@ void DeleteTitle() {
           count = 0;
       }
       WriteAt(3, 11, std::string("Kursdatensätze: "_cp) + std::to_string(count));
-      if (AskJaNein("Diesen Titel wirklich löschen ?"_cp, false)) {
+      DataFolderLock lock;
+      if (AskJaNein("Diesen Titel wirklich löschen ?"_cp, false) && LockForWriting(lock)) {
         TitleRecord rec;
-        int rc = ReadTitle(node->RecordNumber, rec);
+        int rc = node->RecordNumber < 0 ? kNoSuchRecord : ReadTitle(node->RecordNumber, rec);
         if (rc == 0) rc = MarkTitleDeleted(rec);
         if (rc == 0) {
           // Only a title whose record is marked leaves the list and loses

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -447,6 +448,66 @@ int ReplaceFile(const std::string& fromOsPath, const std::string& toOsPath) {
   if (rc != 0) return rc;
   SyncDirectoryOf(toOsPath);
   return 0;
+}
+
+int OpenLockFile(const std::string& osPath, int& fd) {
+  fd = -1;
+  int f = ::open(osPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (f < 0 && IsReadOnlyError(errno)) f = ::open(osPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (f < 0) return DosErrorFromErrno(errno);
+  fd = f;
+  return 0;
+}
+
+int TryLockFile(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? kLockBusy : DosErrorFromErrno(errno);
+  }
+}
+
+void UnlockFile(int fd) {
+  if (fd >= 0) (void)::flock(fd, LOCK_UN);
+}
+
+std::uint64_t ReadLockCounter(int fd) {
+  unsigned char b[8] = {};
+  if (fd < 0 || ::pread(fd, b, sizeof b, 0) != static_cast<ssize_t>(sizeof b)) return 0;
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+  return v;
+}
+
+void WriteLockCounter(int fd, std::uint64_t counter) {
+  unsigned char b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(counter >> (8 * i));
+  // One small write into the start of the file (after the first one, the
+  // file never grows); a failed one leaves the old counter.
+  if (fd >= 0) (void)!::pwrite(fd, b, sizeof b, 0);
+}
+
+namespace {
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.Device = static_cast<std::uint64_t>(st.st_dev);
+  s.Inode = static_cast<std::uint64_t>(st.st_ino);
+  s.Size = static_cast<std::int64_t>(st.st_size);
+  s.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+}  // namespace
+
+FileStamp StampOfPath(const std::string& osPath) {
+  struct stat st;
+  if (::stat(osPath.c_str(), &st) != 0) return FileStamp{};
+  return StampOf(st);
+}
+
+FileStamp StampOfFile(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return FileStamp{};
+  return StampOf(st);
 }
 
 int DosErrorFromErrno(int err) {

@@ -131,6 +131,33 @@ bool IsReadOnlyError(int err);
 // file system.
 bool FileMayOnlyBeRead(const std::string& osPath);
 
+// ---- Locks and change stamps
+// Opens (creating it when missing) a lock file: read and write, or only
+// read when the folder may not be written. Never follows a link.
+[[nodiscard]] int OpenLockFile(const std::string& osPath, int& fd);
+// An exclusive lock on an open file (flock): 0 held, kLockBusy when another
+// open file holds it, else a DOS error. Never waits. The kernel drops the
+// lock when the file is closed or the process ends.
+[[nodiscard]] int TryLockFile(int fd);
+void UnlockFile(int fd);
+// The change counter at the start of a lock file (0 when it has none).
+std::uint64_t ReadLockCounter(int fd);
+// Stores the change counter (a lock file that may only be read keeps its
+// old one: its folder cannot be written either).
+void WriteLockCounter(int fd, std::uint64_t counter);
+
+// What tells a file's contents apart from an earlier state of them: the
+// file itself (device, inode) and its size and modification time.
+struct FileStamp {
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Size = -1, ModifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at osPath (a missing file: Size -1).
+FileStamp StampOfPath(const std::string& osPath);
+// The stamp of an open file.
+FileStamp StampOfFile(int fd);
+
 // Maps an errno value to the DOS-style result codes the dialogs report
 // (2 file not found, 3 path not found, 5 access denied, ...).
 int DosErrorFromErrno(int err);

@@ -16,11 +16,12 @@ namespace zov::headless {
 namespace {
 
 struct Event {
-  enum Kind { kKey, kMouse, kBreak, kPause } kind;
+  enum Kind { kKey, kMouse, kBreak, kPause, kCall } kind;
   std::uint8_t byte = 0;
   int x = -1, y = -1, buttons = -1;  // -1 keeps the current value
   std::uint64_t untilMs = 0;         // kPause: its length, then its end in virtual time
   bool started = false;
+  std::function<void()> call = nullptr;  // kCall: run when the script reaches it
 };
 
 class HeadlessBackend final : public Backend {
@@ -50,6 +51,12 @@ class HeadlessBackend final : public Backend {
       return;
     }
     Event e = script_.front();
+    if (e.kind == Event::kCall) {
+      script_.pop_front();
+      idle_ = 0;
+      e.call();
+      return;
+    }
     if (e.kind == Event::kKey) {
       if (keepScreens_) {
         std::string screen = ScreenUtf8();
@@ -171,6 +178,11 @@ void Click(int x, int y, int button) {
 }
 void ClickCell(int col, int row, int button) { Click(8 * (col - 1), 8 * (row - 1), button); }
 void Break() { B().script_.push_back({Event::kBreak}); }
+void Call(std::function<void()> fn) {
+  Event e{Event::kCall};
+  e.call = std::move(fn);
+  B().script_.push_back(std::move(e));
+}
 void Pause(std::uint64_t ms) {
   Event e{Event::kPause};
   e.untilMs = ms;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ void Break();  // Ctrl-Break
 // The script holds still for ms of virtual time, counted from the poll
 // that reaches it: the program waits meanwhile.
 void Pause(std::uint64_t ms);
+// Runs fn when the script reaches it, while the program waits for its
+// next input (what another process does meanwhile).
+void Call(std::function<void()> fn);
 bool ScriptEmpty();
 // Keeps the screen each time the program takes a scripted key (when it
 // differs from the one kept before): a message that a key of the script

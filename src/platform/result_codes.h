@@ -17,6 +17,8 @@ inline constexpr int kAccessDenied = 5;       // also a folder or a link where a
 inline constexpr int kNotOpen = 6;            // invalid handle: the file is not open
 inline constexpr int kNotEnoughMemory = 8;    // the system's memory, not the lists'
 
+inline constexpr int kLockBusy = 33;          // another process holds the lock (lock violation)
+
 // Run-time error numbers.
 inline constexpr int kReadPastEnd = 100;      // a read ended before the record did
 inline constexpr int kDiskFull = 101;         // no room left on the medium, or a short write

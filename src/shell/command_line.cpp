@@ -21,6 +21,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/png_writer.h"
+#include "shell/command_lock.h"
 #include "shell/shell.h"
 #include "store/config.h"
 #include "store/dates.h"
@@ -227,6 +228,10 @@ int RunImport(const ImportArgs& a, const std::string& dataDir, std::ostream& out
   }
   file = Absolute(file);
   if (!OpenDataFolder(dataDir, err)) return kExitError;
+  // The whole run writes: its titles and price files are read under the
+  // lock, as they are now.
+  CommandLock lock;
+  if (!lock.Take(err)) return kExitError;
   BeginImportRun(*run);
   if (!a.csv.empty()) {
     // The settings of a delimited profile, given as options.

@@ -11,12 +11,15 @@
 #include "maintenance/reorganisation.h"
 #include "maintenance/system_parameters.h"
 #include "maintenance/titles.h"
+#include "store/data_lock.h"
 
 // Each subsystem adds its dialog here as it lands.
 
 namespace zov {
 
 bool RunDialog(int code) {
+  // Every dialog starts from the titles as other processes left them.
+  RefreshIfChangedElsewhere();
   switch (code) {
     case 102: NewTitle(); return true;
     case 103: ChangeTitle(); return true;

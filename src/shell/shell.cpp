@@ -17,6 +17,7 @@
 #include "shell/commands.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"
+#include "store/data_lock.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "ui/boxes.h"
@@ -348,7 +349,9 @@ int StartUp(const std::string& adapterArg) {
                         std::string("   Ansehen, Grafik und Analyse sind möglich;"_cp),
                         std::string("   Eingaben können nicht gespeichert werden."_cp)};
   // A run that was killed is set right before anything else happens.
-  if (writable && !TitleFileReadOnly()) {
+  // Only when no other process works in the folder: its scratch files
+  // are alive.
+  if (DataFolderLock lock; writable && !TitleFileReadOnly() && lock.TryAcquire() == 0) {
     std::vector<std::string> reported;
     RemoveDeadRunScratch(reported);
     if (!reported.empty() && g_startUpProblem[0].empty()) {

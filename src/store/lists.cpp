@@ -2,6 +2,8 @@
 
 
 #include <array>
+#include <map>
+#include <memory>
 #include <cerrno>
 #include <new>
 #include <vector>
@@ -20,6 +22,9 @@ CurrentTitleRef CurrentTitle;
 namespace {
 
 long g_allocLimit = -1;
+// Nodes that left the list because another process deleted their title:
+// a dialog may still hold one, so they live until the list is loaded anew.
+std::vector<std::unique_ptr<TitleNode>> g_parked;
 
 template <class Node>
 Node* NewNode() {
@@ -178,6 +183,7 @@ int LoadTitleList(TitleList& list) {
   bool hadCurrent = CurrentTitle.Node != nullptr;
   CountedString<25> currentName = CurrentTitle.Aktienname;
   FreeTitleList(list);
+  g_parked.clear();
 
   int result = OpenTitleFile();
   if (result == 0) {
@@ -219,6 +225,73 @@ int LoadTitleList(TitleList& list) {
   }
   if (hadCurrent) CurrentTitle.Set(FindTitleByName(currentName.View(), list));
   return result;
+}
+
+int RefreshTitleList(TitleList& list) {
+  if (TitleFileReplaced())
+    if (int rc = OpenTitleFile(); rc != 0) return rc;
+  std::int32_t count = 0;
+  if (int rc = TitleRecordCount(count); rc != 0) return rc;
+  std::vector<TitleRecord> recs(static_cast<std::size_t>(count));
+  std::int32_t got = 0;
+  if (count > 0)
+    if (int rc = ReadTitleBlock(0, count, recs.data(), got); rc != 0) return rc;
+  recs.resize(static_cast<std::size_t>(got));
+  auto live = [&](std::int32_t r) { return r >= 0 && r < got && recs[static_cast<std::size_t>(r)].DeletionMark != '*'; };
+  auto key = [](std::string_view dosName) { return UpCaseStr(Trim(dosName)); };
+  std::vector<char> claimed(recs.size(), 0);
+  std::vector<TitleNode*> nodes, moved;
+  for (TitleNode* n = list.Head; n; n = n->Next) nodes.push_back(n);
+  for (TitleNode* n : nodes) {
+    std::int32_t r = n->RecordNumber;
+    if (live(r) && !claimed[static_cast<std::size_t>(r)] &&
+        key(recs[static_cast<std::size_t>(r)].DosName.View()) == key(n->DosName.View()))
+      claimed[static_cast<std::size_t>(r)] = 1;
+    else
+      moved.push_back(n);
+  }
+  // A reorganised file: a title is its price file.
+  std::map<std::string, std::vector<std::int32_t>> byDosName;
+  if (!moved.empty())
+    for (std::int32_t r = 0; r < got; ++r)
+      if (live(r) && !claimed[static_cast<std::size_t>(r)])
+        byDosName[key(recs[static_cast<std::size_t>(r)].DosName.View())].push_back(r);
+  for (TitleNode* n : moved) {
+    n->RecordNumber = -1;
+    auto it = byDosName.find(key(n->DosName.View()));
+    if (it == byDosName.end()) continue;
+    for (std::int32_t r : it->second)
+      if (!claimed[static_cast<std::size_t>(r)]) {
+        claimed[static_cast<std::size_t>(r)] = 1;
+        n->RecordNumber = r;
+        break;
+      }
+  }
+  for (TitleNode* n : nodes) {
+    if (n->RecordNumber < 0) {
+      UnlinkTitle(n, list);
+      if (CurrentTitle.Node == n) CurrentTitle.Clear();
+      g_parked.emplace_back(n);
+      continue;
+    }
+    const TitleRecord& rec = recs[static_cast<std::size_t>(n->RecordNumber)];
+    const bool renamed = CompareUpper(TitleName(*n), rec.Aktienname.View()) != 0;
+    CopyTitleFields(rec, *n);
+    if (renamed) {
+      UnlinkTitle(n, list);
+      InsertTitleSorted(n, list);
+    }
+    if (CurrentTitle.Node == n) CurrentTitle.Set(n);
+  }
+  for (std::int32_t r = 0; r < got; ++r) {
+    if (!live(r) || claimed[static_cast<std::size_t>(r)]) continue;
+    TitleNode* node = NewNode<TitleNode>();
+    if (!node) return kOutOfMemory;
+    CopyTitleFields(recs[static_cast<std::size_t>(r)], *node);
+    node->RecordNumber = r;
+    InsertTitleSorted(node, list);
+  }
+  return 0;
 }
 
 TitleNode* FindTitleByName(std::string_view name, const TitleList& list) {

@@ -112,6 +112,14 @@ extern CurrentTitleRef CurrentTitle;
 // the list. CurrentTitle is looked up again by its name (cleared when it
 // is gone).
 [[nodiscard]] int LoadTitleList(TitleList& list = Titles);
+// Brings the nodes of `list` up to the title file as another process left
+// it, without freeing a node that is still linked: each node takes the
+// fields of its record again (found by its number, or by its price file
+// when the file was reorganised), new records get nodes, and a node whose
+// title is gone leaves the list (RecordNumber -1; it stays readable until
+// the list is loaded anew). A replaced title file is opened again.
+// 0, an error of reading, or -203.
+[[nodiscard]] int RefreshTitleList(TitleList& list = Titles);
 // A new unlinked node of rec with RecordNumber = TitleFilePosition();
 // nullptr when memory runs out.
 [[nodiscard]] TitleNode* MakeTitleNode(const TitleRecord& rec);

@@ -156,6 +156,20 @@ void ClosePriceFile(PriceFile& file) {
   file.OsPathName.clear();
 }
 
+int ReopenIfReplaced(PriceFile& file) {
+  if (file.Fd < 0) return kNotOpen;
+  FileStamp open = StampOfFile(file.Fd), named = StampOfPath(file.OsPathName);
+  if (open.Device == named.Device && open.Inode == named.Inode) return 0;
+  std::string os = file.OsPathName;
+  ClosePriceFile(file);
+  int fd = -1;
+  int rc = OpenFileForWriting(os, WriteOpen::Existing, fd);
+  if (rc != 0) return rc;
+  file.Fd = fd;
+  file.OsPathName = os;
+  return 0;
+}
+
 int PriceRecordCount(const PriceFile& file, std::int32_t& count) {
   if (file.Fd < 0) return kNotOpen;
   std::int64_t size = 0;

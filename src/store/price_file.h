@@ -68,6 +68,10 @@ bool DosNameSafe(std::string_view dosName);
 // The same for any CP437 path (scratch and ".Neu" files).
 [[nodiscard]] int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode);
 void ClosePriceFile(PriceFile& file);
+// Opens the file again (for reading and writing) when its name now names
+// another file than the open one: another process replaced it. 0 or the
+// error of opening it.
+[[nodiscard]] int ReopenIfReplaced(PriceFile& file);
 
 // Whole records in the file (a partial tail record is not counted).
 [[nodiscard]] int PriceRecordCount(const PriceFile& file, std::int32_t& count);

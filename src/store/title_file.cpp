@@ -64,6 +64,12 @@ void CloseTitleFile() {
   g_title.ReadOnly = false;
 }
 
+bool TitleFileReplaced() {
+  if (g_title.Fd < 0) return false;
+  FileStamp open = StampOfFile(g_title.Fd), named = StampOfPath(g_title.OsPathName);
+  return open.Device != named.Device || open.Inode != named.Inode;
+}
+
 bool TitleFileIsOpen() { return g_title.Fd >= 0; }
 bool TitleFileReadOnly() { return g_title.Fd >= 0 && g_title.ReadOnly; }
 const std::string& TitleFileOsPath() { return g_title.OsPathName; }

@@ -58,6 +58,9 @@ void CloseTitleFile();
 bool TitleFileIsOpen();
 // True when the open title file could only be opened for reading.
 bool TitleFileReadOnly();
+// True when the title file's name now names another file than the open
+// one (another process replaced it).
+bool TitleFileReplaced();
 // OS path of the open title file ("" when closed).
 const std::string& TitleFileOsPath();
 

@@ -1,0 +1,47 @@
+#include "ui/folder_lock.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/result_codes.h"
+#include "ui/boxes.h"
+#include "ui/screen.h"
+
+namespace zov {
+
+bool LockForWriting(DataFolderLock& lock) {
+  for (;;) {
+    int rc = lock.TryAcquire();
+    if (rc == 0) return true;
+    if (rc != kLockBusy) {
+      ShowMessageLines("Sperrdatei", "  Die Sperrdatei des Datenordners " + std::string(kLockFileName),
+                       "  kann nicht angelegt werden (Fehler " + std::to_string(rc) + ").",
+                       "  Es wurde nichts gespeichert.");
+      return false;
+    }
+    // The text above the question, in a box of its own.
+    const auto& p = ScreenPalette;
+    const std::uint8_t attr = TextAttr();
+    int x1, y1, x2, y2;
+    GetWindow(x1, y1, x2, y2);
+    ScreenCopy saved;
+    SaveScreen(saved);
+    Window(1, 1, 80, 25);
+    ClearArea(10, 13, 71, 16, p.MenuBack);
+    TextColor(p.MenuText);
+    TextBackground(p.MenuBack);
+    DrawFrame(10, 13, 71, 16, 1);
+    TextColor(p.DeskText);
+    const std::string text(kFolderBusyText);
+    WriteAt(41 - static_cast<int>(text.size()) / 2, 14, text);
+    WriteAt(12, 15, "Es wurde noch nichts gespeichert.");
+    const bool again = AskJaNein("Nochmal versuchen ?", true);
+    RestoreScreen(saved);
+    FreeScreen(saved);
+    Window(x1, y1, x2, y2);
+    SetTextAttr(attr);
+    if (!again) return false;
+  }
+}
+
+}  // namespace zov
