@@ -612,6 +612,12 @@ int RunPnf(const ChartArgs& a, const std::string& dataDir, std::ostream& err) {
 
 }  // namespace
 
+bool OutputWritten(std::ostream& out, std::ostream& err) {
+  if (out.flush()) return true;
+  err << "zov: die Ausgabe konnte nicht geschrieben werden\n";
+  return false;
+}
+
 bool IsCommandLine(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -710,7 +716,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     // Help and version go to the output with status 0, faults to the
     // error output.
     int rc = app.exit(e, out, err);
-    if (rc == 0) return kExitDone;
+    if (rc == 0) return OutputWritten(out, err) ? kExitDone : kExitError;
     err << "zov --help zeigt die Befehle.\n";
     return kExitError;
   }
@@ -731,7 +737,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     rc = kExitError;
   }
   headless::Stop();
-  return rc;
+  return OutputWritten(out, err) ? rc : kExitError;
 }
 
 }  // namespace zov

@@ -17,6 +17,10 @@ inline constexpr int kExitError = 2;       // nothing (or not all) done: see the
 // --help or --version rather than the interactive program.
 bool IsCommandLine(const std::vector<std::string>& args);
 
+// Flushes the output; false, with a message on `err`, when any of it was
+// lost (a full disk, a closed pipe).
+bool OutputWritten(std::ostream& out, std::ostream& err);
+
 // Runs the command; output on `out`, messages on `err` (UTF-8). The
 // working directory is the data folder afterwards (--data) as for the
 // interactive program. Result: the exit status.

@@ -91,7 +91,8 @@ int RunProgram(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (IsCommandLine(args)) {
     int rc = RunCommandLine(args, std::cout, std::cerr);
-    std::cout.flush();
+    // Whatever still sits in the C library's buffer leaves it here.
+    if (rc != kExitError && !OutputWritten(std::cout, std::cerr)) rc = kExitError;
     return rc;
   }
   ProgramOptions options;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <streambuf>
 
 #include "analysis/parameters.h"
 #include "analysis/technical_analysis.h"
@@ -20,6 +22,7 @@
 #include "platform/png_writer.h"
 #include "shell/shell.h"
 #include "store/store_test_util.h"
+#include "support/commands.h"
 #include "support/profiles.h"
 #include "ui/screen.h"
 
@@ -322,6 +325,65 @@ TEST_F(CommandLineTest, HelpListsTheCommandsAndTheirOptions) {
   EXPECT_EQ(RunCommandLine({"--version"}, out, err), kExitDone);
   EXPECT_EQ(out.str(), "ZOV 1.0\n");
   EXPECT_EQ(RunCommandLine({"export", "--kind", "X", "A"}, out, err), kExitError);
+}
+
+// A picture asked for in a folder that is not there: no picture, the
+// reason, status 2.
+TEST_F(CommandLineTest, PictureIntoAMissingFolderIsAnError) {
+  FillAllianz(320);
+  for (const char* command : {"chart", "pnf"}) {
+    SCOPED_TRACE(command);
+    const std::string png = Path("fehlt/bild.png");
+    EXPECT_EQ(Run({command, "Allianz", "--png", png}), kExitError);
+    EXPECT_EQ(err_.str(), "zov: Bild " + png + " nicht geschrieben\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(Path("fehlt")));
+  }
+}
+
+// An output that takes nothing: the device is full.
+struct FullDevice : std::streambuf {
+  int overflow(int) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// A command whose output was lost says so and fails, even though its own
+// work was done.
+TEST_F(CommandLineTest, OutputLostOnAFullDeviceIsAnError) {
+  FillAllianz(320);
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "Allianz"}, {"export", "Allianz", "--format", "json"}, {"titles"}, {"report", "Allianz"},
+      {"--help"},           {"--version"}};
+  for (auto args : commands) {
+    SCOPED_TRACE(args[0]);
+    if (args[0].rfind("--", 0) != 0) args.insert(args.end(), {"--data", dir_});
+    FullDevice full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    auto here = std::filesystem::current_path();
+    EXPECT_EQ(RunCommandLine(args, out, err), kExitError);
+    std::filesystem::current_path(here);
+    FreeTitleList(Titles);
+    CloseTitleFile();
+    EXPECT_EQ(err.str(), "zov: die Ausgabe konnte nicht geschrieben werden\n");
+  }
+}
+
+// The same through the program, its standard output on /dev/full.
+TEST_F(CommandLineTest, ProgramOnAFullDeviceExitsWithTheError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "kein /dev/full";
+  FillAllianz(320);
+  for (const std::string command : {"export Allianz", "titles", "report Allianz"}) {
+    SCOPED_TRACE(command);
+    const std::string errFile = Path("err.txt");
+    const std::string line = std::string(ZOV_BINARY) + " " + command + " --data " +
+                             testing_support::ShellQuoted(dir_) + " >/dev/full 2>" + testing_support::ShellQuoted(errFile);
+    int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitError);
+    auto bytes = ReadBytes(errFile);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "zov: die Ausgabe konnte nicht geschrieben werden\n");
+  }
 }
 
 }  // namespace
