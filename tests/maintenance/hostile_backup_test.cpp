@@ -202,10 +202,13 @@ TEST_F(HostileBackupTest, AMappedDriveIsShownWithItsRealFolder) {
 
 // Names on the medium that carry a drive letter, a backslash, ".." or
 // control bytes are passed over before any path is made of them: with an
-// empty price path "C:" would name the root of the disk, "D:" a mapped
-// folder elsewhere.
+// empty price path "C:" would name the root of the disk (here a folder
+// standing for it), "D:" a mapped folder elsewhere.
 TEST_F(HostileBackupTest, ANameWithADriveLetterIsNeverRestored) {
   Config.PricePath.Set("");
+  const fs::path disk = root_ / "disk";
+  fs::create_directories(disk);
+  MapDrive('C', disk.string());
   MapDrive('D', elsewhere_.string());
   fs::create_directories(Backup());
   const std::vector<std::string> bad = {"C:zzevil.KRS", "D:zzevil.KRS", "a\\b.KRS", "..KRS", "x..y.KRS",
@@ -213,7 +216,6 @@ TEST_F(HostileBackupTest, ANameWithADriveLetterIsNeverRestored) {
   for (const std::string& name : bad) WriteAll(Backup() / name, "evil");
   WriteAll(Backup() / "OMEGA.KRS", "omega from the backup");
   const auto outside = FolderImage(elsewhere_);
-  const bool rootHadOne = fs::exists("/zzevil.KRS");
 
   headless::Enter();
   headless::Keys("j");
@@ -222,9 +224,7 @@ TEST_F(HostileBackupTest, ANameWithADriveLetterIsNeverRestored) {
 
   EXPECT_EQ(ReadAll(data_ / "OMEGA.KRS"), "omega from the backup");
   EXPECT_EQ(FolderImage(elsewhere_), outside);
-  if (!rootHadOne) {
-    EXPECT_FALSE(fs::exists("/zzevil.KRS"));
-  }
+  EXPECT_TRUE(fs::is_empty(disk));
   for (const std::string& name : bad) EXPECT_FALSE(fs::exists(data_ / name)) << name;
   for (const char* shown : {"C:zzevil.KRS", "D:zzevil.KRS", "a\\b.KRS", "..KRS", "A?[2J.KRS"})
     EXPECT_NE(screens.find(std::string("Datei ") + shown + " übergangen: Name unzulässig"), std::string::npos)
