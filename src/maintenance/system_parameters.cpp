@@ -226,7 +226,9 @@ void ParameterScreen::EditPath(int field) {
   std::string text = ValueText(field);
   EditField(6, kRow[field], text, kPathTemplate, key_);
   ClickAfterField(current_, key_);
-  std::string path = NormaliseDirectory(text);
+  // A directory inside the data folder is kept relative to it, so the
+  // folder works wherever it is copied or moved.
+  std::string path = DataFolderRelative(NormaliseDirectory(text));
   if (field == 4) {
     Config.PricePath.Set(path);
   } else if (path != Config.TitlePath.View()) {

@@ -138,52 +138,24 @@ void MemoryError() {
                    "        Speicher nicht ausgereicht hat !");
 }
 
-// Erases a title's price file when it exists. 0 or an error number.
-int ErasePriceFile(std::string_view dosName) {
-  std::string path;
-  if (PriceFilePath(dosName, path) != 0) return 0;
-  std::string os = ResolveExistingPath(path);
-  return os.empty() ? 0 : RemoveFile(os);
-}
-
-// Stores a new title: its empty price file, its record, its node. Either
-// all three come into being or none does; false after a message.
-bool StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
+// Stores a new title, saying what failed.
+bool StoreNewTitleWithMessages(const TitleRecord& rec, TitleNode*& node) {
   node = nullptr;
   DataFolderLock lock;
   if (!LockForWriting(lock)) return false;
-  std::string dosName = rec.DosName.Str();
-  {
-    PriceFile file;
-    if (OpenPriceFile(dosName, file, FileOpenMode::CreateEmpty) != 0) {
-      DiskError("       anlegen der Kursdatei " + dosName + std::string(kPriceFileExtension) + ".");
-      return false;
-    }
+  switch (StoreNewTitle(rec, node)) {
+    case NewTitleFault::None: return true;
+    case NewTitleFault::PriceFile:
+      DiskError("       anlegen der Kursdatei " + rec.DosName.Str() + std::string(kPriceFileExtension) + ".");
+      break;
+    case NewTitleFault::Record: DiskError("     speichern des Titels in der Titeldatei."); break;
+    case NewTitleFault::Memory: MemoryError(); break;
+    case NewTitleFault::MemoryAndRecord:
+      MemoryError();
+      DiskError("     speichern des Titels in der Titeldatei.");
+      break;
   }
-  if (AppendTitle(rec) != 0) {
-    (void)ErasePriceFile(dosName);  // an empty file left is harmless
-    DiskError("     speichern des Titels in der Titeldatei.");
-    return false;
-  }
-  node = MakeTitleNode(rec);
-  if (!node) {
-    // The record must not stay live without its node. When it cannot be
-    // marked it stays live on disk, and so does its price file.
-    const int marked = MarkTitleDeleted(rec);
-    if (marked == 0) (void)ErasePriceFile(dosName);  // an empty file left is harmless
-    MemoryError();
-    if (marked != 0) DiskError("     speichern des Titels in der Titeldatei.");
-    return false;
-  }
-  InsertTitleSorted(node);
-  return true;
-}
-
-bool TitleExists(std::string_view name) {
-  std::string upper = UpperName(name);
-  TitleNode* n = Titles.Head;
-  while (n && UpperName(n->Aktienname.View()) < upper) n = n->Next;
-  return n && UpperName(n->Aktienname.View()) == upper;
+  return false;
 }
 
 std::string Padded(std::string_view s, std::size_t width) {
@@ -213,6 +185,93 @@ int WaitForPage(bool last) {
 }
 
 }  // namespace
+
+// ---- the rules of a title ----
+
+namespace {
+
+// Erases a title's price file when it exists. 0 or an error number.
+int ErasePriceFile(std::string_view dosName) {
+  std::string path;
+  if (PriceFilePath(dosName, path) != 0) return 0;
+  std::string os = ResolveExistingPath(path);
+  return os.empty() ? 0 : RemoveFile(os);
+}
+
+}  // namespace
+
+NewTitleFault StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
+  node = nullptr;
+  std::string dosName = rec.DosName.Str();
+  {
+    PriceFile file;
+    if (OpenPriceFile(dosName, file, FileOpenMode::CreateEmpty) != 0) return NewTitleFault::PriceFile;
+  }
+  if (AppendTitle(rec) != 0) {
+    (void)ErasePriceFile(dosName);  // an empty file left is harmless
+    return NewTitleFault::Record;
+  }
+  node = MakeTitleNode(rec);
+  if (!node) {
+    // The record must not stay live without its node. When it cannot be
+    // marked it stays live on disk, and so does its price file.
+    const int marked = MarkTitleDeleted(rec);
+    if (marked == 0) (void)ErasePriceFile(dosName);  // an empty file left is harmless
+    return marked == 0 ? NewTitleFault::Memory : NewTitleFault::MemoryAndRecord;
+  }
+  InsertTitleSorted(node);
+  return NewTitleFault::None;
+}
+
+bool TitleNameTaken(std::string_view name) {
+  std::string upper = UpperName(name);
+  TitleNode* n = Titles.Head;
+  while (n && UpperName(n->Aktienname.View()) < upper) n = n->Next;
+  return n && UpperName(n->Aktienname.View()) == upper;
+}
+
+char IndexFlag(std::string_view typed) {
+  char c = typed.empty() ? ' ' : UpCaseChar(typed[0]);
+  return c == 'J' || c == 'N' ? c : 0;
+}
+
+int StoreChangedTitle(TitleNode& node, const TitleRecord& edited) {
+  const std::string oldName = UpperName(node.Aktienname.View());
+  // The extremes are those of the file as it is now: another process may
+  // have stored prices since the record was read.
+  TitleRecord rec = edited;
+  TitleRecord now;
+  if (node.RecordNumber < 0) return kNoSuchRecord;
+  if (int rc = ReadTitle(node.RecordNumber, now); rc != 0) return rc;
+  if (now.DosName.View() != rec.DosName.View()) return kNoSuchRecord;
+  rec.KursMin = now.KursMin;
+  rec.KursMax = now.KursMax;
+  // The node follows the file: it changes only when the record was written.
+  if (int rc = RewriteTitle(rec); rc != 0) return rc;
+  node.Aktienname = rec.Aktienname;
+  node.Branche = rec.Branche;
+  node.IndexKz = rec.IndexKz;
+  node.Boersenplatz = rec.Boersenplatz;
+  node.WPK = rec.WPK;
+  if (UpperName(rec.Aktienname.View()) != oldName) {
+    UnlinkTitle(&node);
+    InsertTitleSorted(&node);
+  }
+  return 0;
+}
+
+TitleRemoval RemoveTitle(TitleNode* node) {
+  TitleRecord rec;
+  int rc = node->RecordNumber < 0 ? kNoSuchRecord : ReadTitle(node->RecordNumber, rec);
+  if (rc == 0) rc = MarkTitleDeleted(rec);
+  if (rc != 0) return TitleRemoval::Failed;
+  // Only a title whose record is marked leaves the list and loses its
+  // prices.
+  std::string dosName = node->DosName.Str();
+  UnlinkTitle(node);
+  FreeTitleNode(node);
+  return ErasePriceFile(dosName) == 0 ? TitleRemoval::Removed : TitleRemoval::PriceFileKept;
+}
 
 // ---- names and list lines ----
 
@@ -281,8 +340,8 @@ int EditTitle(int column, int row, int firstField, TitleRecord& rec) {
   for (;;) {
     EditField(column, row + k - 1, text[k], kFields[k].Template, key);
     if (k == 3) {
-      char c = text[3].empty() ? ' ' : UpCaseChar(text[3][0]);
-      bool valid = c == 'J' || c == 'N';
+      const char c = IndexFlag(text[3]);
+      const bool valid = c != 0;
       text[3] = valid ? std::string(1, c) : std::string(" ");
       ShowField(column, row + 2, text[3], kFields[3].Template);
       if (valid) k = key == kKeyUp ? 2 : 4;
@@ -315,7 +374,7 @@ void NewTitle() {
     EditField(kFieldColumn, kFirstRow, name, kNameTemplate, key);
     name = TrimRight(name);
     bool go = key != kKeyEsc && !name.empty();
-    if (go && TitleExists(name)) go = !AskJaNein("Titel bereits vorhanden ! Abbruch ?", false);
+    if (go && TitleNameTaken(name)) go = !AskJaNein("Titel bereits vorhanden ! Abbruch ?", false);
     if (go) {
       WriteLabels();
       TitleRecord rec = MakeNewTitleRecord(name, "");
@@ -333,7 +392,7 @@ void NewTitle() {
         DeskColours();
         WriteAt(kLabelColumn, kFirstRow + 7, "DOS-Filename : " + dosName + std::string(kPriceFileExtension));
         TitleNode* node = nullptr;
-        if (AskJaNein("Satz speichern ?", true) && StoreNewTitle(rec, node)) CurrentTitle.Set(node);
+        if (AskJaNein("Satz speichern ?", true) && StoreNewTitleWithMessages(rec, node)) CurrentTitle.Set(node);
       }
     }
     if (AskJaNein("Titeleingabe beenden ?", true)) break;
@@ -352,37 +411,15 @@ void ChangeTitle() {
     int key = 0;
     SelectTitle(kFieldColumn, kFirstRow, ' ', node, typed, key);
     if (node) {
-      std::string oldName = UpperName(node->Aktienname.View());
       TitleRecord rec;
       if (ReadTitle(node->RecordNumber, rec) != 0) {
         DiskError("        lesen des Titels aus der Titeldatei.");
       } else {
         int endKey = EditTitle(kFieldColumn, kFirstRow, 1, rec);
-        if (endKey != kKeyEsc && AskJaNein("Änderungen speichern ?"_cp, true)) {
-          // The node follows the file: it changes only when the record
-          // was written. The extremes are those of the file as it is now:
-          // another process may have stored prices meanwhile.
-          DataFolderLock lock;
-          TitleRecord now;
-          if (!LockForWriting(lock)) {
-            // nothing written, as the box said
-          } else if (node->RecordNumber < 0 || ReadTitle(node->RecordNumber, now) != 0 ||
-                     now.DosName.View() != rec.DosName.View()) {
-            DiskError("   speichern der Änderungen in der Titeldatei."_cp);
-          } else if (rec.KursMin = now.KursMin, rec.KursMax = now.KursMax; RewriteTitle(rec) != 0) {
-            DiskError("   speichern der Änderungen in der Titeldatei."_cp);
-          } else {
-            node->Aktienname = rec.Aktienname;
-            node->Branche = rec.Branche;
-            node->IndexKz = rec.IndexKz;
-            node->Boersenplatz = rec.Boersenplatz;
-            node->WPK = rec.WPK;
-            if (UpperName(rec.Aktienname.View()) != oldName) {
-              UnlinkTitle(node);
-              InsertTitleSorted(node);
-            }
-          }
-        }
+        DataFolderLock lock;
+        if (endKey != kKeyEsc && AskJaNein("Änderungen speichern ?"_cp, true) && LockForWriting(lock) &&
+            StoreChangedTitle(*node, rec) != 0)
+          DiskError("   speichern der Änderungen in der Titeldatei."_cp);
       }
       CurrentTitle.Set(node);
     }
@@ -418,22 +455,14 @@ void DeleteTitle() {
       WriteAt(3, 11, std::string("Kursdatensätze: "_cp) + std::to_string(count));
       DataFolderLock lock;
       if (AskJaNein("Diesen Titel wirklich löschen ?"_cp, false) && LockForWriting(lock)) {
-        TitleRecord rec;
-        int rc = node->RecordNumber < 0 ? kNoSuchRecord : ReadTitle(node->RecordNumber, rec);
-        if (rc == 0) rc = MarkTitleDeleted(rec);
-        if (rc == 0) {
-          // Only a title whose record is marked leaves the list and loses
-          // its prices.
-          std::string dosName = node->DosName.Str();
-          UnlinkTitle(node);
-          FreeTitleNode(node);
-          if (ErasePriceFile(dosName) == 0)
-            ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp);
-          else
+        const std::string dosName = node->DosName.Str();
+        switch (RemoveTitle(node)) {
+          case TitleRemoval::Removed: ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp); break;
+          case TitleRemoval::PriceFileKept:
             ShowMessageLines("", "   Titel gelöscht, aber Fehler beim Löschen"_cp,
                              "       der Kursdatei " + dosName + std::string(kPriceFileExtension));
-        } else {
-          ShowMessageLines("", "              Fehler beim Löschen"_cp);
+            break;
+          case TitleRemoval::Failed: ShowMessageLines("", "              Fehler beim Löschen"_cp); break;
         }
       }
       CurrentTitle.Set(Titles.Head);

@@ -22,7 +22,9 @@
 #include "platform/headless.h"
 #include "platform/png_writer.h"
 #include "shell/command_lock.h"
+#include "shell/command_support.h"
 #include "shell/shell.h"
+#include "shell/title_commands.h"
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -37,7 +39,7 @@ constexpr const char* kVersion = "ZOV 1.0";
 // The chart keys of the studies (F3 trend line, F5 to F8 averages).
 constexpr int kChartF3 = kChartF1 + 2, kChartF5 = kChartF1 + 4, kChartF6 = kChartF1 + 5, kChartF7 = kChartF1 + 6,
               kChartF8 = kChartF1 + 7;
-constexpr const char* kCommands[] = {"import", "export", "titles", "report", "chart", "pnf"};
+constexpr const char* kCommands[] = {"import", "export", "titles", "title", "report", "chart", "pnf"};
 
 // Options of the interactive program, shown under --help.
 constexpr const char* kProgramUsage =
@@ -45,7 +47,9 @@ constexpr const char* kProgramUsage =
     "  zov [HERC|CGA|EGA|VGA] [--data DIR] [--terminal|--window] [--no-mouse]\n"
     "      [--drive X=DIR] [--printer ZIEL] [--graphics auto|kitty|sixel|iterm2|text]\n";
 
-std::string U(std::string_view cp437) { return Cp437ToUtf8(cp437); }
+// Text from the data folder on its way to the terminal: control bytes
+// come out as their glyphs, never as escape sequences.
+std::string U(std::string_view cp437) { return Cp437ToTerminalUtf8(cp437); }
 
 // A path given on the command line, made absolute before the program
 // moves into the data folder.
@@ -113,6 +117,31 @@ std::string CsvField(std::string_view utf8) {
   return out + "\"";
 }
 
+}  // namespace
+
+// A folder moved away from the paths it was set up with uses itself; a
+// path that leads out of the folder is named, so that no command writes
+// elsewhere without a word.
+void NoteDataPaths(std::ostream& err) {
+  // The folder's settings file is data: what it may not do alone is left
+  // out and named.
+  for (const HeldSetting& s : LoadDataFolderSettings())
+    err << "zov: zov.ini des Datenordners: " << U(Utf8ToCp437(s.Line())) << " wird nicht benutzt ("
+        << (s.Answer == 0 ? "am Bildschirm abgelehnt" : "nur nach Zustimmung am Bildschirm") << ")\n";
+  const std::string title = Config.TitlePath.Str(), price = Config.PricePath.Str();
+  const unsigned repaired = RepairMovedPaths(Config);
+  if (repaired & kTitlePathRepaired)
+    err << "zov: CONFIG.ZOV nennt " << U(title) << " als Ordner der Titeldatei, den es nicht gibt: benutzt wird "
+        << "der Datenordner\n";
+  if (repaired & kPricePathRepaired)
+    err << "zov: CONFIG.ZOV nennt " << U(price) << " als Ordner der Kursdateien, den es nicht gibt: benutzt wird "
+        << "der Datenordner\n";
+  if (LeadsOutsideDataFolder(Config.TitlePath.View()))
+    err << "zov: Titeldatei außerhalb des Datenordners in " << U(Trim(Config.TitlePath.View())) << "\n";
+  if (LeadsOutsideDataFolder(Config.PricePath.View()))
+    err << "zov: Kursdateien außerhalb des Datenordners in " << U(Trim(Config.PricePath.View())) << "\n";
+}
+
 // The data folder of a command: the parameter record read (the defaults
 // when there is none; nothing is written) and the title list loaded.
 // False with a message on err.
@@ -129,6 +158,7 @@ bool OpenDataFolder(const std::string& dataDir, std::ostream& err) {
     err << "zov: Parameterdatei CONFIG.ZOV nicht lesbar\n";
     return false;
   }
+  NoteDataPaths(err);
   std::string titlePath = DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName);
   if (ResolveExistingPath(titlePath).empty()) {
     err << "zov: Titeldatei " << U(titlePath) << " nicht gefunden\n";
@@ -141,22 +171,30 @@ bool OpenDataFolder(const std::string& dataDir, std::ostream& err) {
   return true;
 }
 
-// A title by its name, its WPK or the name of its price file.
-TitleNode* FindTitleArg(const std::string& utf8) {
-  std::string name = Utf8ToCp437(utf8);
-  if (TitleNode* t = FindTitleByName(name)) return t;
-  if (TitleNode* t = FindTitleByWPK(name)) return t;
-  std::string key = UpCaseStr(Trim(name));
+std::vector<TitleNode*> TitlesNamedBy(const std::string& utf8) {
+  const std::string key = UpCaseStr(Trim(Utf8ToCp437(utf8)));
+  std::vector<TitleNode*> found;
   for (TitleNode* n = Titles.Head; n; n = n->Next)
-    if (UpCaseStr(Trim(n->DosName.View())) == key) return n;
-  return nullptr;
+    if (UpCaseStr(Trim(n->Aktienname.View())) == key || UpCaseStr(Trim(n->WPK.View())) == key ||
+        UpCaseStr(Trim(n->DosName.View())) == key)
+      found.push_back(n);
+  return found;
 }
 
 TitleNode* RequireTitle(const std::string& name, std::ostream& err) {
-  TitleNode* t = FindTitleArg(name);
-  if (!t) err << "zov: Titel " << name << " nicht gefunden\n";
-  return t;
+  std::vector<TitleNode*> found = TitlesNamedBy(name);
+  if (found.empty()) err << "zov: Titel " << name << " nicht gefunden\n";
+  if (found.size() <= 1) return found.empty() ? nullptr : found.front();
+  // Never one picked at random: the user names the one meant.
+  err << "zov: " << name << " passt auf " << found.size()
+      << " Titel; einen davon mit WPK oder Kursdatei angeben:\n";
+  for (const TitleNode* n : found)
+    err << "  " << U(Trim(n->Aktienname.View())) << "  WPK " << U(Trim(n->WPK.View())) << "  Kursdatei "
+        << U(Trim(n->DosName.View())) << std::string(kPriceFileExtension) << "\n";
+  return nullptr;
 }
+
+namespace {
 
 // ---- import
 
@@ -411,12 +449,17 @@ int RunTitles(const std::string& format, const std::string& dataDir, std::ostrea
     if (r.DeletionMark == '*') continue;
     std::string values[10] = {U(Trim(r.Aktienname.View())), U(Trim(r.DosName.View())),  U(Trim(r.Branche.View())),
                               U(Trim(r.IndexKz.View())),    U(Trim(r.Boersenplatz.View())), U(Trim(r.Nennwert.View())),
-                              U(Trim(r.WPK.View())),        U(Trim(r.ReutersKz.View())), PriceText(r.KursMin),
-                              PriceText(r.KursMax)};
+                              U(Trim(r.WPK.View())),        U(Trim(r.ReutersKz.View())), "", ""};
+    // A title without prices has no extremes (its record holds the
+    // markers 9999999.99 and 0).
+    if (r.KursMax.ToDouble() > 0 || r.KursMin.ToDouble() < kNoKursMin - 0.01) {
+      values[8] = PriceText(r.KursMin);
+      values[9] = PriceText(r.KursMax);
+    }
     if (json) {
       text += first ? "\n  {" : ",\n  {";
       for (int f = 0; f < 10; ++f)
-        text += std::string(f ? ", " : "") + "\"" + kFields[f] + "\": " + (f >= 8 ? values[f] : JsonString(values[f]));
+        text += std::string(f ? ", " : "") + "\"" + kFields[f] + "\": " + (f < 8 ? JsonString(values[f]) : values[f].empty() ? std::string("null") : values[f]);
       text += "}";
     } else {
       for (int f = 0; f < 10; ++f) text += (f ? "," : "") + CsvField(values[f]);
@@ -674,6 +717,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   cTitles->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
   cTitles->add_option("--format", tiFormat, "csv (Standard) oder json")->check(CLI::IsMember({"csv", "json"}));
 
+  TitleCommandArgs ti;
+  CLI::App* cTitle = AddTitleCommands(app, dataDir, ti);
+
   ReportArgs rep;
   auto* cReport = app.add_subcommand("report", "die Analyse eines Titels als Text (UTF-8)");
   cReport->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
@@ -729,6 +775,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (cImport->parsed()) rc = RunImport(imp, dataDir, out, err);
     else if (cExport->parsed()) rc = RunExport(exTitle, exKind, exFrom, exTo, exFormat, dataDir, out, err);
     else if (cTitles->parsed()) rc = RunTitles(tiFormat, dataDir, out, err);
+    else if (cTitle->parsed()) rc = RunTitleCommand(ti, dataDir, out, err);
     else if (cReport->parsed()) rc = RunReport(rep, dataDir, out, err);
     else if (cChart->parsed()) rc = RunChart(ch, dataDir, err);
     else if (cPnf->parsed()) rc = RunPnf(pf, dataDir, err);

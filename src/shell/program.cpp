@@ -107,12 +107,9 @@ int RunProgram(int argc, char** argv) {
   }
   std::string cwd = CurrentFolder();
   ResetDrives(cwd.empty() ? "." : cwd);
-  // The settings file of the data folder first, the command line over it.
+  // The user's settings, the data folder's, the command line over both.
   // Without a settings file (the usual case) the defaults stay.
-  (void)LoadSettings(kSettingsFileName);
-  if (!options.printer.empty()) SetSetting("LPT1", options.printer);
-  if (!options.graphics.empty()) SetSetting("GRAPHICS", options.graphics);
-  ApplyProgramSettings(options);
+  const std::vector<HeldSetting> held = ApplyProgramSettings(options);
   std::string err = StartBackend(options);
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
@@ -121,6 +118,7 @@ int RunProgram(int argc, char** argv) {
   int rc = StartUp(options.adapterArg);
   if (rc != 0) Halt(rc);
   DrawDesktop();
+  AskAboutFolderSettings(held);
   MenuLoop();
   Halt(0);
 }

@@ -326,11 +326,20 @@ int StartUp(const std::string& adapterArg) {
   // even they cannot be saved the run goes on with them (a data folder that
   // may only be read is reported below).
   (void)LoadConfig();
+  // A folder moved or copied from where it was set up: its own files are
+  // used (and the record corrected, so this is said once).
+  const bool moved = RepairMovedPaths(Config) != 0;
   // A data folder that may only be read is shown as it is: nothing in it
   // is created, and the user is told why nothing can be stored.
   const bool writable = DataFolderWritable();
   if (writable) {
     if (int rc = CreateEmptyProfileFileIfMissing(); rc != 0) return rc;
+  }
+  if (moved) {
+    if (writable) (void)SaveConfig();  // else said again at the next start
+    g_startUpProblem = {"Datenordner verschoben", "   CONFIG.ZOV nennt einen Ordner, den es nicht",
+                        std::string("   mehr gibt. Titel und Kurse werden aus diesem"_cp),
+                        std::string("   Datenordner gelesen und hier gespeichert."_cp)};
   }
   const int loaded = LoadTitleList();
   const bool titleFileThere =

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings.h"
+
 namespace zov {
 
 struct MenuEntry {
@@ -46,9 +48,17 @@ struct ProgramOptions {
 bool ParseOptions(int argc, char** argv, ProgramOptions& options, std::string& message);
 
 int RunProgram(int argc, char** argv);
-// Reads the settings file of the data folder and applies the options
-// (drive letters, printer target).
-void ApplyProgramSettings(const ProgramOptions& options);
+// Reads the user's settings file and the data folder's (the current
+// directory); the lines of the folder's file that count only with the
+// user's agreement come back unless agreed to before (platform/settings.h).
+std::vector<HeldSetting> LoadDataFolderSettings();
+// LoadDataFolderSettings, then the options over them (drive letters,
+// printer target, graphics); the held lines the options do not override
+// come back.
+std::vector<HeldSetting> ApplyProgramSettings(const ProgramOptions& options);
+// Asks once about each held line not answered before ("Nein" preset),
+// applies the agreed ones and remembers every answer for the folder.
+void AskAboutFolderSettings(const std::vector<HeldSetting>& held);
 // Starts the back end the options ask for; "" or a message for the user.
 std::string StartBackend(const ProgramOptions& options);
 

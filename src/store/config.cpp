@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "store/title_file.h"
 
 namespace zov {
 
@@ -22,15 +23,68 @@ std::string ConfigOsPath() {
 
 }  // namespace
 
-std::string DefaultDataPath() {
+std::string DefaultDataPath() { return "./"; }
+
+namespace {
+
+// The current directory as CP437 text ending in '/'; "" when it has no
+// CP437 form.
+std::string DataFolderText() {
   std::string utf8 = CurrentFolder();
-  if (utf8.empty() || !IsValidUtf8(utf8)) return "./";
+  if (utf8.empty() || !IsValidUtf8(utf8)) return {};
   bool lossy = false;
   std::string cp = Utf8ToCp437(utf8, '?', &lossy);
-  if (lossy) return "./";
-  if (cp.empty() || cp.back() != '/') cp += '/';
-  if (cp.size() > 70) return "./";
+  if (lossy) return {};
+  if (cp.back() != '/') cp += '/';
   return cp;
+}
+
+// The real path of a directory text as CP437 ending in '/'; "" when it
+// does not exist.
+std::string RealDirectory(std::string_view dir) {
+  std::string d = Trim(dir);
+  std::string real = CanonicalPath(OsPath(d.empty() ? std::string(".") : d));
+  if (real.empty() || !IsFolderPath(real) || !IsValidUtf8(real)) return {};
+  bool lossy = false;
+  std::string cp = Utf8ToCp437(real, '?', &lossy);
+  if (lossy) return {};
+  if (cp.back() != '/') cp += '/';
+  return cp;
+}
+
+}  // namespace
+
+std::string DataFolderRelative(std::string_view dir) {
+  const std::string d = DirectoryPrefix(dir);
+  const std::string folder = DataFolderText();
+  if (d.empty() || folder.empty() || d[0] != '/') return std::string(dir);
+  // As typed, or with its links resolved.
+  for (const std::string& path : {d, RealDirectory(d)})
+    if (!path.empty() && path.compare(0, folder.size(), folder) == 0) return "./" + path.substr(folder.size());
+  return std::string(dir);
+}
+
+bool LeadsOutsideDataFolder(std::string_view dir) {
+  std::string d = Trim(dir);
+  if (d.empty()) return false;
+  const std::string folder = RealDirectory(".");
+  const std::string target = RealDirectory(d);
+  if (folder.empty() || target.empty()) return d[0] == '/' || (d.size() > 1 && d[1] == ':') || d.find("..") != std::string::npos;
+  return target.compare(0, folder.size(), folder) != 0;
+}
+
+unsigned RepairMovedPaths(ConfigRecord& rec) {
+  if (ResolveExistingPath(kTitleFileName).empty()) return 0;
+  unsigned repaired = 0;
+  auto repair = [&](CountedString<70>& path, unsigned bit) {
+    std::string d = Trim(path.View());
+    if (d.empty() || !RealDirectory(d).empty()) return;
+    path.Set(DefaultDataPath());
+    repaired |= bit;
+  };
+  repair(rec.TitlePath, kTitlePathRepaired);
+  repair(rec.PricePath, kPricePathRepaired);
+  return repaired;
 }
 
 std::string DirectoryPrefix(std::string_view dir) {

@@ -67,9 +67,25 @@ inline constexpr std::string_view kConfigFileName = "CONFIG.ZOV";
 // The parameter record of the run.
 extern ConfigRecord Config;
 
-// The default directory: the current working directory as CP437 text with
-// a '/' appended; "./" when it has no CP437 form or is longer than 70.
+// The default directory: "./", the data folder itself (the current
+// directory), wherever the folder is later copied or moved.
 std::string DefaultDataPath();
+// A directory (CP437) that lies inside the current directory (the data
+// folder), written relative to it: "./" for the folder itself, "./kurse/"
+// below it. Any other directory text stays as it is.
+std::string DataFolderRelative(std::string_view dir);
+// True when a directory (TitlePath, PricePath) leads out of the data
+// folder: an absolute path, a drive letter or ".." that does not end
+// inside the current directory.
+bool LeadsOutsideDataFolder(std::string_view dir);
+
+// Which paths RepairMovedPaths set to the data folder.
+inline constexpr unsigned kTitlePathRepaired = 1, kPricePathRepaired = 2;
+// A folder that was copied or moved keeps the absolute paths it was set up
+// with. Each of TitlePath and PricePath that names a directory which no
+// longer exists is set to "./" when the data folder itself holds
+// TITEL.DAT. The mask of the paths set; the record is not saved.
+unsigned RepairMovedPaths(ConfigRecord& rec);
 // Every field to its default (paths: DefaultDataPath()).
 void SetConfigDefaults(ConfigRecord& rec);
 // Reads CONFIG.ZOV from the current directory (its first 476 bytes; a

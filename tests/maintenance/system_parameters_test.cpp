@@ -83,7 +83,8 @@ TEST_F(SystemParametersTest, EveryFieldIsEditedAndSOnOkSavesTheRecord) {
   LeaveFromOk();
   SystemParameters();
 
-  EXPECT_EQ(Config.TitlePath.Str(), dir_.path() + "/");
+  // A directory inside the data folder is stored relative to it.
+  EXPECT_EQ(Config.TitlePath.Str(), "./");
   EXPECT_EQ(Config.PricePath.Str(), "kurse/neu/");
   EXPECT_EQ(Config.PrinterType, 1);
   EXPECT_EQ(Config.BackupDrive.Str(), "B:");
@@ -170,11 +171,11 @@ TEST_F(SystemParametersTest, AChangedTitleDirectoryReloadsTheTitleList) {
   headless::Extended(scan::kPgDn);
   LeaveFromOk();
   SystemParameters();
-  EXPECT_EQ(Config.TitlePath.Str(), other + "/");
+  EXPECT_EQ(Config.TitlePath.Str(), "./other/");
   ASSERT_NE(Titles.Head, nullptr);
   EXPECT_EQ(Titles.Head->Aktienname.Str(), "Neu AG");
   EXPECT_EQ(Titles.Head->Next, nullptr);
-  EXPECT_EQ(TitleFileOsPath(), other + "/titel.dat");
+  EXPECT_TRUE(fs::equivalent(TitleFileOsPath(), other + "/titel.dat")) << TitleFileOsPath();
 
   // A directory without a title file gets an empty one.
   headless::Extended(scan::kPgUp);
@@ -238,7 +239,7 @@ TEST_F(SystemParametersTest, TheDesktopFrameStaysWhole) {
     headless::Stop();
     headless::Start();
   }
-  EXPECT_EQ(Config.PricePath.Str(), dir_.path() + "/");
+  EXPECT_EQ(Config.PricePath.Str(), "./");
 }
 
 TEST_F(SystemParametersTest, ATitleDirectoryThatDoesNotExistIsRefused) {
@@ -252,7 +253,7 @@ TEST_F(SystemParametersTest, ATitleDirectoryThatDoesNotExistIsRefused) {
   headless::Extended(scan::kPgDn);
   LeaveFromOk();
   SystemParameters();
-  EXPECT_EQ(Config.TitlePath.Str(), dir_.path() + "/");
+  EXPECT_EQ(Config.TitlePath.Str(), "./");  // the data folder it was, kept relative
   ASSERT_NE(Titles.Head, nullptr);
   EXPECT_EQ(Titles.Head->Aktienname.Str(), "Alt AG");
   EXPECT_TRUE(TitleFileIsOpen());

@@ -228,13 +228,13 @@ TEST_F(CommandLineTest, TitlesListEveryField) {
   ASSERT_EQ(Run({"titles"}), kExitDone);
   EXPECT_EQ(out_.str(),
             "Aktienname,DosName,Branche,IndexKz,Boersenplatz,Nennwert,WPK,ReutersKz,KursMin,KursMax\n"
-            "Allianz,ALLIANZ,,,,,840400,,9999999.99,0.00\n"
-            "Bayer,BAYER,,,,,575200,,9999999.99,0.00\n"
-            "Kopie,KOPIE,,,,,999990,,9999999.99,0.00\n");
+            "Allianz,ALLIANZ,,,,,840400,,,\n"
+            "Bayer,BAYER,,,,,575200,,,\n"
+            "Kopie,KOPIE,,,,,999990,,,\n");
   ASSERT_EQ(Run({"titles", "--format", "json"}), kExitDone);
   EXPECT_NE(out_.str().find("{\"Aktienname\": \"Bayer\", \"DosName\": \"BAYER\", \"Branche\": \"\", \"IndexKz\": \"\", "
                             "\"Boersenplatz\": \"\", \"Nennwert\": \"\", \"WPK\": \"575200\", \"ReutersKz\": \"\", "
-                            "\"KursMin\": 9999999.99, \"KursMax\": 0.00}"),
+                            "\"KursMin\": null, \"KursMax\": null}"),
             std::string::npos)
       << out_.str();
   // Nothing of the data folder changed.

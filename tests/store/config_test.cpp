@@ -43,9 +43,9 @@ TEST_F(ConfigTest, FixtureBytesMapToTheFields) {
 TEST_F(ConfigTest, MissingFileGivesDefaultsAndWritesThem) {
   ConfigRecord r;
   ASSERT_EQ(LoadConfig(r), 0);
-  std::string cwd = std::filesystem::current_path().string() + "/";
-  EXPECT_EQ(r.TitlePath.View(), cwd);
-  EXPECT_EQ(r.PricePath.View(), cwd);
+  // The data folder itself, wherever it is later copied or moved.
+  EXPECT_EQ(r.TitlePath.View(), "./");
+  EXPECT_EQ(r.PricePath.View(), "./");
   EXPECT_EQ(r.PrinterType, 0);
   EXPECT_EQ(r.BackupDrive.View(), "A:");
   EXPECT_EQ(r.EntryMode, 'A');
@@ -133,6 +133,58 @@ TEST(ConfigPaths, DirectoryPrefixEndsInSlash) {
   EXPECT_EQ(DirectoryPrefix(" /data/zov "), "/data/zov/");
   EXPECT_EQ(DirectoryPrefix("./"), "./");
   EXPECT_EQ(DirectoryPrefix("   "), "");
+}
+
+}  // namespace
+}  // namespace zov
+
+namespace zov {
+namespace {
+
+using namespace testing_store;
+
+class DataFolderPathTest : public TempDirTest {};
+
+TEST_F(DataFolderPathTest, PathsInsideTheFolderAreWrittenRelativeToIt) {
+  std::filesystem::create_directories(Path("kurse/neu"));
+  std::filesystem::create_directory_symlink(dir_, Path("verweis"));
+  const struct {
+    std::string typed, stored;
+  } cases[] = {
+      {dir_ + "/", "./"},
+      {dir_, "./"},
+      {dir_ + "/kurse/neu/", "./kurse/neu/"},
+      {dir_ + "/verweis/kurse/", "./verweis/kurse/"},
+      {"kurse/", "kurse/"},
+      {"/tmp/", "/tmp/"},
+      {dir_ + "x/", dir_ + "x/"},  // a sibling whose name starts alike
+  };
+  for (const auto& c : cases) EXPECT_EQ(DataFolderRelative(c.typed), c.stored) << c.typed;
+}
+
+TEST_F(DataFolderPathTest, AMovedFolderUsesItselfAndAPathElsewhereIsKept) {
+  ConfigRecord rec;
+  SetConfigDefaults(rec);
+  rec.TitlePath.Set("/nicht/mehr/da/");
+  rec.PricePath.Set("/nicht/mehr/da/kurse/");
+  // Without a title file of its own the folder cannot stand in.
+  EXPECT_EQ(RepairMovedPaths(rec), 0u);
+  EXPECT_EQ(rec.TitlePath.View(), "/nicht/mehr/da/");
+
+  WriteBytes(Path("TITEL.DAT"), "", 0);
+  EXPECT_EQ(RepairMovedPaths(rec), kTitlePathRepaired | kPricePathRepaired);
+  EXPECT_EQ(rec.TitlePath.View(), "./");
+  EXPECT_EQ(rec.PricePath.View(), "./");
+
+  // Prices kept on another disk that is there stay where they are.
+  testing_support::TempFolder elsewhere;
+  rec.PricePath.Set(elsewhere.path() + "/");
+  EXPECT_EQ(RepairMovedPaths(rec), 0u);
+  EXPECT_EQ(rec.PricePath.Str(), elsewhere.path() + "/");
+  EXPECT_TRUE(LeadsOutsideDataFolder(rec.PricePath.View()));
+  EXPECT_FALSE(LeadsOutsideDataFolder(rec.TitlePath.View()));
+  EXPECT_FALSE(LeadsOutsideDataFolder(dir_ + "/"));
+  EXPECT_TRUE(LeadsOutsideDataFolder("../"));
 }
 
 }  // namespace
