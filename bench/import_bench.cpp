@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -121,6 +122,56 @@ void BM_ReadLines(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.listingBytes));
 }
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+
+// The host of a run that neither shows nor asks anything.
+class QuietHost final : public ImportHost {
+ public:
+  std::string AskDate(ImportRun&, bool) override { return {}; }
+  std::string AskPrice(ImportRun&) override { return {}; }
+  void LineDone(ImportRun&, LineFate) override {}
+  void Message(std::string_view, std::string_view, std::string_view, std::string_view, std::string_view) override {}
+  int AbortWanted(ImportRun&) override { return 0; }
+};
+
+// The line parser on the listing in memory: each line cut by the profile's
+// columns, its title found, its date and price converted (ParseImportLine
+// as the import calls it, without files and screen).
+void BM_ParseListingLines(benchmark::State& state) {
+  ImportData& data = Data();
+  std::string listing;
+  {
+    std::ifstream in(data.dir + "/kurse.txt", std::ios::binary);
+    listing.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  QuietHost host;
+  auto run = std::make_unique<ImportRun>();
+  BeginImportRun(*run);
+  run->Host = &host;
+  run->Profile = MakeNewProfile();
+  run->Profile.DateColumn = 1;
+  run->Profile.DateFormat.Set("TT/MM/JJJJ");
+  run->Profile.WpkColumn = 12;
+  run->Profile.PriceFromColumn = 19;
+  run->Profile.PriceToColumn = 27;
+  std::size_t taken = 0;
+  for (auto _ : state) {
+    taken = 0;
+    for (std::size_t at = 0; at < listing.size();) {
+      std::size_t end = listing.find('\n', at);
+      if (end == std::string::npos) end = listing.size();
+      std::size_t stop = end > at && listing[end - 1] == '\r' ? end - 1 : end;
+      run->Line.assign(listing, at, stop - at);
+      ParseImportLine(*run, false);
+      if (run->Result == kLineTaken) ++taken;
+      at = end + 1;
+    }
+    benchmark::DoNotOptimize(taken);
+  }
+  if (taken != static_cast<std::size_t>(kTitles) * kDays) state.SkipWithError("lines not taken");
+  state.counters["lines"] = static_cast<double>(taken);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * listing.size()));
+}
+BENCHMARK(BM_ParseListingLines)->Unit(benchmark::kMillisecond);
 
 // A screen as a person sees it: real time, and every presentation turns
 // the text screen into the window's picture.

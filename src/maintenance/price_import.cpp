@@ -159,14 +159,47 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
   return run.Prices.Use(&title, it->second);
 }
 
-// No price file stays open while the user is asked or told something.
-void CloseTitlePrices(ImportRun& run) { run.Prices.CloseAll(); }
-
 std::string PricePathAndName(const TitleNode& title) {
   return Trim(Config.PricePath.View()) + std::string(title.DosName.View());
 }
 
 ImportHost& HostOf(ImportRun& run) { return run.Host ? *run.Host : ScreenImportHost(); }
+
+// Every held record is written and no price file stays open while the
+// user is asked or told something. Each block that did not reach its file
+// is reported; the lines of the many-titles way it held count as passed
+// over. The number of such failures.
+int CloseTitlePrices(ImportRun& run) {
+  run.Prices.CloseAll();
+  std::vector<HeldWriteFailure> failures = run.Prices.TakeFailures();
+  for (const HeldWriteFailure& f : failures) {
+    run.Failed = true;
+    ++run.ErrorCount;
+    if (run.Profile.WpkColumn > 0) {
+      run.Taken -= f.LostDaily;
+      run.PassedOver += f.LostDaily;
+    }
+    HostOf(run).Message(kDiskError, "", "    Fehler beim Schreiben der Kursdatei",
+                        f.Title ? PricePathAndName(*f.Title) : f.OsPath, "              Bitte prüfen ! "_cp);
+  }
+  return static_cast<int>(failures.size());
+}
+
+// A failed append of the title's price: the held blocks that did not
+// reach their files are reported, or else the title's file.
+void WriteFailureMessage(ImportRun& run, const TitleNode& title) {
+  if (CloseTitlePrices(run) == 0)
+    HostOf(run).Message(kDiskError, "", "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
+                        "              Bitte prüfen ! "_cp);
+}
+
+// Appends a daily record to the merge file of the one-title way, through
+// the run's price files.
+int AppendMerged(ImportRun& run, const PriceFile& merge, const PriceRecord& rec, bool* stored = nullptr) {
+  int rc = run.Prices.Use(&merge, merge.OsPathName);
+  if (rc == 0) rc = run.Prices.AppendDaily(*run.Title, rec, AppendVariant::Import, stored);
+  return rc;
+}
 
 void PriceFileMessage(ImportRun& run, std::string_view line2, std::string_view line3, std::string_view line4) {
   CloseTitlePrices(run);
@@ -604,7 +637,7 @@ void ImportManyTitles(ImportRun& run) {
         // a later step failed, so that an abort can take it out again.
         LogPut(run.Log, stored ? 'W' : 'S');
         if (rc != 0) {
-          PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", where, "              Bitte prüfen ! "_cp);
+          WriteFailureMessage(run, title);
           ++run.ErrorCount;
           run.Failed = true;
         }
@@ -712,7 +745,7 @@ void DeleteImportedPrices(ImportRun& run) {
   (void)RemoveFile(run.Log.OsPathName);
 }
 
-int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
+int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge) {
   ImportHost& host = HostOf(run);
   std::int32_t n = 0;
   int rc = PriceRecordCount(prices, n);
@@ -723,7 +756,7 @@ int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge) {
     if (rc == 0 && got == 0) rc = kReadPastEnd;
     for (std::int32_t i = 0; rc == 0 && i < got; ++i) {
       if (buf[i].Kurstyp != 'T') continue;
-      rc = AppendDailyPrice(merge, *run.Title, buf[i], AppendVariant::Import);
+      rc = AppendMerged(run, merge, buf[i]);
       if (rc == 0) host.TakenOver(run, buf[i]);
     }
     p += got;
@@ -766,8 +799,7 @@ bool ImportOneTitle(ImportRun& run) {
     // The old prices must all reach the new file, or it does not replace
     // the old one.
     if (CopyOldPrices(run, prices, merge) != 0) {
-      PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
-                       "              Bitte prüfen !"_cp);
+      WriteFailureMessage(run, title);
       run.Failed = true;
       ok = false;
     }
@@ -795,11 +827,9 @@ bool ImportOneTitle(ImportRun& run) {
       if (run.DateKey >= firstOld && oldCount > 0 && !copied) copyOld();
       if (!ok) break;
       bool stored = false;
-      int rc = AppendDailyPrice(merge, title, MakePriceRecord(run.DateKey, run.Price, 'T'), AppendVariant::Import,
-                                &stored);
+      int rc = AppendMerged(run, merge, MakePriceRecord(run.DateKey, run.Price, 'T'), &stored);
       if (rc != 0) {
-        PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
-                         "              Bitte prüfen !"_cp);
+        WriteFailureMessage(run, title);
         run.Failed = true;
         ok = false;
         break;
@@ -821,6 +851,9 @@ bool ImportOneTitle(ImportRun& run) {
     if (answer != 0) break;
   }
   if (ok && !copied && oldCount > 0) copyOld();
+  // The held records go out; a block that failed (now or before a
+  // question) keeps the new file from replacing the old one.
+  if (CloseTitlePrices(run) != 0 || run.Failed) ok = false;
   if (ok && SyncPriceFile(merge) != 0) {
     PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
     run.Failed = true;

@@ -146,8 +146,8 @@ struct ImportRun {
   // the run's own records all stand at or after it, so taking the prices
   // of an aborted run out again never cuts into older data.
   std::unordered_map<const TitleNode*, std::int32_t> CountBeforeRun;
-  // The price files of the titles of recent lines, kept open with their
-  // record counts and last records until the run ends or asks the user.
+  // The price files the run appends to, with their new records held in
+  // blocks until a block is full, the run ends or asks the user anything.
   PriceFileCache Prices;
 };
 
@@ -214,7 +214,7 @@ void DeleteImportedPrices(ImportRun& run);
 bool ImportOneTitle(ImportRun& run);
 // Appends the daily records of `prices` to `merge` (new averages); the
 // weekly and monthly records are dropped. 0 or an error number.
-int CopyOldPrices(ImportRun& run, const PriceFile& prices, PriceFile& merge);
+int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge);
 
 // Opens run.FileName and runs the way its profile names over it (the
 // one-title way needs run.Title; a profile without date column needs

@@ -271,6 +271,10 @@ int WriteNext(int fd, const void* data, std::size_t size) { return WriteLoop(fd,
 int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
   struct stat st;
   if (fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
+  return WriteRecordsAt(fd, data, size, offset, static_cast<std::int64_t>(st.st_size));
+}
+
+int WriteRecordsAt(int fd, const void* data, std::size_t size, std::int64_t offset, std::int64_t oldSize) {
   int rc = 0;
   for (;;) {
     ssize_t n = FaultyPwrite(fd, static_cast<const char*>(data), size, static_cast<off_t>(offset), true);
@@ -279,10 +283,10 @@ int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offse
     rc = n < 0 ? DosErrorFromErrno(static_cast<int>(-n)) : kDiskFull;
     break;
   }
-  // Nothing of a failed record stays behind the old end of the file.
+  // Nothing of a failed write stays behind the old end of the file.
   struct stat now;
-  if (fstat(fd, &now) == 0 && now.st_size > st.st_size) {
-    while (ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+  if (fstat(fd, &now) == 0 && now.st_size > oldSize) {
+    while (ftruncate(fd, static_cast<off_t>(oldSize)) != 0 && errno == EINTR) {
     }
   }
   return rc;

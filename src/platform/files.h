@@ -64,6 +64,11 @@ enum class WriteOpen {
 // write fails, a file it made longer is cut back to its old length: a
 // failed record write leaves the file as it was.
 [[nodiscard]] int WriteRecordAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+// The same for a block of records when the caller knows the file's size
+// (no look at the file before the write): a failed write is cut back to
+// oldSize.
+[[nodiscard]] int WriteRecordsAt(int fd, const void* data, std::size_t size, std::int64_t offset,
+                                 std::int64_t oldSize);
 // Writes all of data at the current position (text and logs).
 [[nodiscard]] int WriteNext(int fd, const void* data, std::size_t size);
 [[nodiscard]] int SyncFile(int fd);

@@ -126,10 +126,10 @@ std::string ScreenDateToKey(std::string_view sd) {
   int year = 0;
   if (!ReadDigits(yearText, year)) return "";
   if (year < 100) year += 1900;
-  // Four digits also for the years 100..999 ("0999"), which DateValid takes.
-  char yearDigits[12];
-  std::snprintf(yearDigits, sizeof yearDigits, "%04d", year);
-  std::string key = yearDigits;
+  // Four digits also for the years 100..999 ("0999"), which DateValid takes
+  // (ReadDigits read at most four, so the year stays below 10000).
+  std::string key(4, '0');
+  for (int i = 3, y = year; i >= 0; --i, y /= 10) key[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
   key += part(3, 2);
   key += part(0, 2);
   if (key.size() > 8) key.resize(8);

@@ -335,6 +335,29 @@ int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
   return StoreTitleExtremes(title, rec.Kurs);
 }
 
+bool WidenTitleExtremes(TitleNode& title, const Float48& kurs) {
+  double price = kurs.ToDouble();
+  bool moved = false;
+  if (price < title.KursMin.ToDouble()) {
+    title.KursMin = kurs;
+    moved = true;
+  }
+  if (price > title.KursMax.ToDouble()) {
+    title.KursMax = kurs;
+    moved = true;
+  }
+  return moved;
+}
+
+int WriteTitleExtremes(const TitleNode& title) {
+  TitleRecord rec;
+  int rc = ReadTitle(title.RecordNumber, rec);
+  if (rc != 0) return rc;
+  rec.KursMin = title.KursMin;
+  rec.KursMax = title.KursMax;
+  return RewriteTitle(rec);
+}
+
 int StoreTitleExtremes(TitleNode& title, const Float48& kurs) {
   double price = kurs.ToDouble();
   int result = 0;

@@ -120,5 +120,11 @@ enum class AppendVariant {
 // The KursMin/KursMax step of AppendDailyPrice: a price below or above
 // the title's extremes becomes the new one, in `title` and in TITEL.DAT.
 [[nodiscard]] int StoreTitleExtremes(TitleNode& title, const Float48& kurs);
+// The same in memory only: true when the price became title.KursMin or
+// KursMax (WriteTitleExtremes then brings TITEL.DAT up to date).
+bool WidenTitleExtremes(TitleNode& title, const Float48& kurs);
+// Writes the title's KursMin and KursMax into its TITEL.DAT record with
+// one rewrite.
+[[nodiscard]] int WriteTitleExtremes(const TitleNode& title);
 
 }  // namespace zov

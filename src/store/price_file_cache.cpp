@@ -11,11 +11,11 @@
 namespace zov {
 namespace {
 
-constexpr std::int32_t kTailBlock = 256;  // records read when a file opens
+constexpr std::int32_t kTailRead = 256;  // records read when a file is first used
 
 std::size_t FileLimit(std::size_t wanted) {
   std::size_t limit = OpenFileLimit();
-  if (limit == 0) return wanted;
+  if (limit == 0) return std::max<std::size_t>(1, wanted);
   // Leave most descriptors to the rest of the program.
   std::size_t allowed = limit / 4;
   return std::max<std::size_t>(1, std::min(wanted, allowed));
@@ -25,172 +25,303 @@ std::size_t FileLimit(std::size_t wanted) {
 
 struct PriceFileCache::Entry {
   const void* Key = nullptr;
+  std::string OsPath;
+  TitleNode* Title = nullptr;
   PriceFile File;
-  std::int32_t Count = 0;
-  // The records from TailStart to the end: at least the last one and
-  // every record after the last weekly and the last monthly average.
-  std::int32_t TailStart = 0;
-  std::vector<PriceRecord> Tail;
-  std::int32_t LastW = -1, LastM = -1;  // positions, -1 for none
-  std::uint64_t LastUse = 0;
-
-  const PriceRecord& At(std::int32_t pos) const { return Tail[static_cast<std::size_t>(pos - TailStart)]; }
-  void Trim() {
-    std::int32_t keep = (LastW < 0 || LastM < 0) ? 0 : std::min(LastW, LastM);
-    keep = std::min(keep, Count - 1);
-    if (keep - TailStart < kTailBlock) return;
-    Tail.erase(Tail.begin(), Tail.begin() + (keep - TailStart));
-    TailStart = keep;
-  }
+  std::list<Entry*>::iterator OpenPos;
+  bool Loaded = false;         // the state below is the file's
+  std::int64_t Bytes = 0;      // the file's size (a torn last record included)
+  std::int32_t Written = 0;    // whole records in the file
+  std::int32_t Count = 0;      // Written + Held
+  PriceRecord Last;            // record Count - 1 (when Count > 0)
+  // The daily prices after the last weekly and the last monthly average,
+  // summed oldest first in six-byte-real arithmetic as the averages are.
+  double SumW = 0.0, SumM = 0.0;
+  std::int32_t DaysW = 0, DaysM = 0;
+  std::vector<PriceRecord> Held;
+  // The title's extremes moved since its last update in TITEL.DAT, which
+  // still holds StoredMin/StoredMax.
+  bool ExtremesHeld = false;
+  Float48 StoredMin, StoredMax;
 };
 
-PriceFileCache::PriceFileCache(std::size_t capacity) : capacity_(FileLimit(capacity)) {}
+PriceFileCache::PriceFileCache(std::size_t capacity, std::int32_t blockRecords)
+    : capacity_(FileLimit(capacity)), block_(std::clamp<std::int32_t>(blockRecords, 3, kBlockRecords)) {}
 
 PriceFileCache::~PriceFileCache() { CloseAll(); }
 
+std::int32_t PriceFileCache::Count() const { return current_ ? current_->Count : 0; }
+
+std::size_t PriceFileCache::HeldRecords() const {
+  std::size_t n = 0;
+  for (const auto& [key, e] : byKey_) n += e->Held.size();
+  return n;
+}
+
+std::vector<HeldWriteFailure> PriceFileCache::TakeFailures() {
+  std::vector<HeldWriteFailure> out;
+  out.swap(failures_);
+  return out;
+}
+
+void PriceFileCache::Flush() {
+  for (auto& [key, e] : byKey_)
+    if (e->Loaded && (!e->Held.empty() || e->ExtremesHeld)) (void)WriteHeld(*e);  // failures recorded inside
+}
+
 void PriceFileCache::CloseAll() {
-  byKey_.clear();
+  Flush();
+  open_.clear();
+  byKey_.clear();  // closes the files (every record went out with a write whose error was recorded)
   current_ = nullptr;
 }
 
-void PriceFileCache::Drop(const void* key) {
-  auto it = byKey_.find(key);
-  if (it == byKey_.end()) return;
-  if (current_ == it->second.get()) current_ = nullptr;
-  byKey_.erase(it);
+void PriceFileCache::CloseFd(Entry& e) {
+  if (!e.File.IsOpen()) return;
+  ClosePriceFile(e.File);
+  open_.erase(e.OpenPos);
 }
 
-std::int32_t PriceFileCache::Count() const { return current_ ? current_->Count : 0; }
+int PriceFileCache::OpenFd(Entry& e) {
+  if (e.File.IsOpen()) {
+    open_.splice(open_.end(), open_, e.OpenPos);
+    return 0;
+  }
+  while (!open_.empty() && open_.size() >= capacity_) CloseFd(*open_.front());
+  int fd = -1;
+  if (int rc = OpenFileForWriting(e.OsPath, WriteOpen::Existing, fd); rc != 0) return rc;
+  e.File.Fd = fd;
+  e.OpenPos = open_.insert(open_.end(), &e);
+  if (!e.Loaded) return 0;
+  // A file opened again must still be what the cache knows of it.
+  std::int64_t size = 0;
+  if (int rc = FileSize(fd, size); rc != 0) return rc;
+  return size == e.Bytes ? 0 : kReadPastEnd;
+}
 
 int PriceFileCache::Use(const void* key, const std::string& osPath) {
   ++clock_;
-  if (current_ && current_->Key == key) {
-    current_->LastUse = clock_;
-    return 0;
-  }
-  auto it = byKey_.find(key);
-  if (it != byKey_.end()) {
-    current_ = it->second.get();
-    current_->LastUse = clock_;
-    return 0;
-  }
+  if (current_ && current_->Key == key && current_->Loaded) return 0;
   current_ = nullptr;
-  if (byKey_.size() >= capacity_) {
-    auto oldest = std::min_element(byKey_.begin(), byKey_.end(),
-                                   [](const auto& a, const auto& b) { return a.second->LastUse < b.second->LastUse; });
-    byKey_.erase(oldest);
+  auto it = byKey_.find(key);
+  if (it == byKey_.end()) {
+    auto fresh = std::make_unique<Entry>();
+    fresh->Key = key;
+    it = byKey_.emplace(key, std::move(fresh)).first;
   }
-  auto e = std::make_unique<Entry>();
-  e->Key = key;
-  int fd = -1;
-  if (int rc = OpenFileForWriting(osPath, WriteOpen::Existing, fd); rc != 0) return rc;
-  e->File.Fd = fd;
-  e->File.OsPathName = osPath;
-  if (int rc = Load(*e); rc != 0) return rc;
-  e->LastUse = clock_;
-  current_ = e.get();
-  byKey_.emplace(key, std::move(e));
+  Entry& e = *it->second;
+  if (!e.Loaded) {
+    e.OsPath = osPath;
+    if (int rc = Load(e); rc != 0) {
+      CloseFd(e);
+      return rc;
+    }
+  }
+  current_ = &e;
   return 0;
 }
 
 int PriceFileCache::Load(Entry& e) {
-  int rc = PriceRecordCount(e.File, e.Count);
+  e.Loaded = false;
+  e.Held.clear();
+  e.ExtremesHeld = false;
+  e.SumW = e.SumM = 0.0;
+  e.DaysW = e.DaysM = 0;
+  int rc = OpenFd(e);
+  if (rc == 0) rc = FileSize(e.File.Fd, e.Bytes);
   if (rc != 0) return rc;
-  e.LastW = e.LastM = -1;
-  std::int32_t start = std::max<std::int32_t>(0, e.Count - kTailBlock);
-  auto readFrom = [&](std::int32_t first) {
-    e.TailStart = first;
-    e.Tail.resize(static_cast<std::size_t>(e.Count - first));
-    std::int32_t got = 0;
-    int r = ReadPriceBlock(e.File, first, e.Count - first, e.Tail.data(), got);
-    if (r != 0) return r;
-    return got == e.Count - first ? 0 : kReadPastEnd;
-  };
-  if ((rc = readFrom(start)) != 0) return rc;
-  for (std::int32_t p = e.Count - 1; p >= start; --p) {
-    char kind = e.At(p).Kurstyp;
-    if (kind == 'W' && e.LastW < 0) e.LastW = p;
-    if (kind == 'M' && e.LastM < 0) e.LastM = p;
+  e.Written = e.Count = static_cast<std::int32_t>(e.Bytes / static_cast<std::int64_t>(kPriceRecordSize));
+  if (e.Count == 0) {
+    e.Loaded = true;
+    return 0;
   }
-  if (start == 0 || (e.LastW >= 0 && e.LastM >= 0)) return 0;
-  // An average lies further back: search for it and keep all after it.
+  const std::int32_t start = std::max<std::int32_t>(0, e.Count - kTailRead);
+  std::vector<PriceRecord> tail(static_cast<std::size_t>(e.Count - start));
+  std::int32_t got = 0;
+  rc = ReadPriceBlock(e.File, start, e.Count - start, tail.data(), got);
+  if (rc == 0 && got != e.Count - start) rc = kReadPastEnd;
+  if (rc != 0) return rc;
+  e.Last = tail.back();
+  std::int32_t lastW = -1, lastM = -1;
+  for (std::int32_t p = e.Count - 1; p >= start; --p) {
+    char kind = tail[static_cast<std::size_t>(p - start)].Kurstyp;
+    if (kind == 'W' && lastW < 0) lastW = p;
+    if (kind == 'M' && lastM < 0) lastM = p;
+  }
+  // An average further back: search for it.
   for (char kind : {'W', 'M'}) {
-    std::int32_t& last = kind == 'W' ? e.LastW : e.LastM;
-    if (last >= 0) continue;
+    std::int32_t& last = kind == 'W' ? lastW : lastM;
+    if (last >= 0 || start == 0) continue;
     std::int32_t pos = start - 1;
     PriceRecord found;
     rc = FindLastOfKind(e.File, kind, pos, found);
     if (rc == 0) last = pos;
     else if (rc != kNoSuchRecord) return rc;
   }
-  std::int32_t first = (e.LastW < 0 || e.LastM < 0) ? 0 : std::min(e.LastW, e.LastM);
-  return readFrom(first);
+  auto add = [&](std::int32_t pos, const PriceRecord& r) {
+    if (r.Kurstyp != 'T') return;
+    double v = r.Kurs.ToDouble();
+    if (pos > lastW) e.SumW = Float48Add(e.SumW, v), ++e.DaysW;
+    if (pos > lastM) e.SumM = Float48Add(e.SumM, v), ++e.DaysM;
+  };
+  const std::int32_t first = std::min(lastW, lastM) + 1;
+  PriceRecord buf[kTailRead];
+  for (std::int32_t p = first; p < start;) {
+    std::int32_t want = std::min(kTailRead, start - p);
+    rc = ReadPriceBlock(e.File, p, want, buf, got);
+    if (rc == 0 && got != want) rc = kReadPastEnd;
+    if (rc != 0) return rc;
+    for (std::int32_t i = 0; i < got; ++i) add(p + i, buf[i]);
+    p += got;
+  }
+  for (std::int32_t p = std::max(first, start); p < e.Count; ++p) add(p, tail[static_cast<std::size_t>(p - start)]);
+  e.Loaded = true;
+  return 0;
 }
 
-int PriceFileCache::Write(Entry& e, const PriceRecord& rec, std::int32_t pos) {
-  int rc = WriteRecordAt(e.File.Fd, &rec, sizeof rec, static_cast<std::int64_t>(pos) * kPriceRecordSize);
+void PriceFileCache::Hold(Entry& e, const PriceRecord& rec) {
+  if (e.Held.capacity() == 0) e.Held.reserve(static_cast<std::size_t>(block_));
+  e.Held.push_back(rec);
+  ++e.Count;
+  e.Last = rec;
+  if (rec.Kurstyp == 'T') {
+    double v = rec.Kurs.ToDouble();
+    e.SumW = Float48Add(e.SumW, v);
+    e.SumM = Float48Add(e.SumM, v);
+    ++e.DaysW;
+    ++e.DaysM;
+  } else if (rec.Kurstyp == 'W') {
+    e.SumW = 0.0;
+    e.DaysW = 0;
+  } else if (rec.Kurstyp == 'M') {
+    e.SumM = 0.0;
+    e.DaysM = 0;
+  }
+}
+
+// The average of the daily records since the last record of `kind`,
+// held dated `datum`.
+int PriceFileCache::HoldAverage(Entry& e, char kind, std::string_view datum) {
+  double sum = kind == 'W' ? e.SumW : e.SumM;
+  std::int32_t days = kind == 'W' ? e.DaysW : e.DaysM;
+  if (days == 0) return 0;
+  Float48 value;
+  int rc = EncodeFloat48(Float48Div(sum, static_cast<double>(days)), value);
   if (rc != 0) return rc;
-  if (pos == e.Count) {
-    e.Tail.push_back(rec);
-    ++e.Count;
-    if (rec.Kurstyp == 'W') e.LastW = pos;
-    if (rec.Kurstyp == 'M') e.LastM = pos;
-    e.Trim();
-  } else {
-    e.Tail[static_cast<std::size_t>(pos - e.TailStart)] = rec;
+  Hold(e, MakePriceRecord(datum, value, kind));
+  return 0;
+}
+
+void PriceFileCache::Fail(Entry& e, int code) {
+  HeldWriteFailure f;
+  f.Title = e.Title;
+  f.OsPath = e.OsPath;
+  f.Code = code;
+  for (const PriceRecord& r : e.Held)
+    if (r.Kurstyp == 'T') ++f.LostDaily;
+  failures_.push_back(std::move(f));
+  // The title's extremes follow what reached the files again.
+  if (e.ExtremesHeld && e.Title) {
+    e.Title->KursMin = e.StoredMin;
+    e.Title->KursMax = e.StoredMax;
+  }
+  e.Held.clear();
+  e.ExtremesHeld = false;
+  e.Loaded = false;  // what reached the file is no longer sure: read it anew when used
+  CloseFd(e);
+  if (current_ == &e) current_ = nullptr;
+}
+
+int PriceFileCache::WriteHeld(Entry& e) {
+  if (!e.Held.empty()) {
+    int rc = OpenFd(e);
+    if (rc == 0)
+      rc = WriteRecordsAt(e.File.Fd, e.Held.data(), e.Held.size() * kPriceRecordSize,
+                          static_cast<std::int64_t>(e.Written) * static_cast<std::int64_t>(kPriceRecordSize), e.Bytes);
+    if (rc != 0) {
+      Fail(e, rc);
+      return rc;
+    }
+    e.Written = e.Count;
+    e.Bytes = std::max(e.Bytes, static_cast<std::int64_t>(e.Written) * static_cast<std::int64_t>(kPriceRecordSize));
+    e.Held.clear();
+  }
+  if (e.ExtremesHeld && e.Title) {
+    e.ExtremesHeld = false;
+    if (int rc = WriteTitleExtremes(*e.Title); rc != 0) {
+      failures_.push_back(HeldWriteFailure{e.Title, e.OsPath, rc, 0});
+      return rc;
+    }
   }
   return 0;
 }
 
-// The average of the daily records after the last record of `kind`, in
-// Float48 arithmetic, appended dated `datum`.
-int PriceFileCache::AppendAverage(Entry& e, char kind, std::string_view datum) {
-  std::int32_t after = kind == 'W' ? e.LastW : e.LastM;
-  double sum = 0.0;
-  int count = 0;
-  for (std::int32_t p = after + 1; p < e.Count; ++p) {
-    const PriceRecord& r = e.At(p);
-    if (r.Kurstyp != 'T') continue;
-    sum = Float48Add(sum, r.Kurs.ToDouble());
-    ++count;
-  }
-  if (count == 0) return 0;
-  Float48 value;
-  int rc = EncodeFloat48(Float48Div(sum, static_cast<double>(count)), value);
+// A price of the last stored date replaces it (the entry's way): what is
+// held goes out first, the record is written in place and the sums are
+// read anew.
+int PriceFileCache::ReplaceLast(Entry& e, TitleNode& title, const PriceRecord& rec) {
+  int rc = WriteHeld(e);
   if (rc != 0) return rc;
-  return Write(e, MakePriceRecord(datum, value, kind), e.Count);
+  rc = OpenFd(e);
+  if (rc == 0)
+    rc = WriteRecordsAt(e.File.Fd, &rec, sizeof rec,
+                        static_cast<std::int64_t>(e.Written - 1) * static_cast<std::int64_t>(kPriceRecordSize), e.Bytes);
+  if (rc == 0) rc = Load(e);
+  if (rc != 0) {
+    Fail(e, rc);
+    return rc;
+  }
+  return StoreTitleExtremes(title, rec.Kurs);
 }
 
 int PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored) {
   if (stored) *stored = false;
-  if (!current_) return kNotOpen;
+  if (!current_ || !current_->Loaded) return kNotOpen;
   Entry& e = *current_;
-  int rc = 0;
-  if (e.Count == 0) {
-    rc = Write(e, rec, 0);
-  } else {
-    std::string_view newDate = rec.Datum.View();
-    const PriceRecord last = e.At(e.Count - 1);
-    std::string_view lastDate = last.Datum.View();
+  e.Title = &title;
+  const std::string_view newDate = rec.Datum.View();
+  if (e.Count > 0) {
+    std::string_view lastDate = e.Last.Datum.View();
     if (newDate < lastDate) return 0;
     if (newDate == lastDate) {
       if (variant == AppendVariant::Import) return 0;
-      rc = Write(e, rec, e.Count - 1);
-    } else {
-      if (IsNewWeek(newDate, lastDate) == 1) rc = AppendAverage(e, 'W', lastDate);
-      std::string_view newMonth = newDate.size() >= 6 ? newDate.substr(4, 2) : std::string_view();
-      std::string_view lastMonth = lastDate.size() >= 6 ? lastDate.substr(4, 2) : std::string_view();
-      if (rc == 0 && newMonth != lastMonth) rc = AppendAverage(e, 'M', lastDate);
-      if (rc == 0) rc = Write(e, rec, e.Count);
+      int rc = ReplaceLast(e, title, rec);
+      if (rc == 0 && stored) *stored = true;
+      return rc;
     }
   }
-  if (rc != 0) {
-    // What reached the file is no longer sure: read it anew next time.
-    Drop(e.Key);
-    return rc;
+  // Room for the record and the two averages it may close.
+  if (e.Held.size() + 3 > static_cast<std::size_t>(block_)) {
+    if (int rc = WriteHeld(e); rc != 0) return rc;
+  }
+  if (e.Count > 0) {
+    // A failing average leaves nothing of the record held.
+    const PriceRecord last = e.Last;
+    const std::int32_t count = e.Count, daysW = e.DaysW, daysM = e.DaysM;
+    const double sumW = e.SumW, sumM = e.SumM;
+    std::string_view lastDate = last.Datum.View();
+    int rc = 0;
+    if (IsNewWeek(newDate, lastDate) == 1) rc = HoldAverage(e, 'W', lastDate);
+    std::string_view newMonth = newDate.size() >= 6 ? newDate.substr(4, 2) : std::string_view();
+    std::string_view lastMonth = lastDate.size() >= 6 ? lastDate.substr(4, 2) : std::string_view();
+    if (rc == 0 && newMonth != lastMonth) rc = HoldAverage(e, 'M', lastDate);
+    if (rc != 0) {
+      e.Held.resize(e.Held.size() - static_cast<std::size_t>(e.Count - count));
+      e.Count = count;
+      e.Last = last;
+      e.SumW = sumW, e.SumM = sumM, e.DaysW = daysW, e.DaysM = daysM;
+      return rc;
+    }
+  }
+  Hold(e, rec);
+  const Float48 oldMin = title.KursMin, oldMax = title.KursMax;
+  if (WidenTitleExtremes(title, rec.Kurs) && !e.ExtremesHeld) {
+    e.ExtremesHeld = true;
+    e.StoredMin = oldMin;
+    e.StoredMax = oldMax;
   }
   if (stored) *stored = true;
-  return StoreTitleExtremes(title, rec.Kurs);
+  return 0;
 }
 
 }  // namespace zov

@@ -96,6 +96,27 @@ FolderImage WithoutScratch(FolderImage image) {
   return image;
 }
 
+// Business days of the listing "markt.txt" (two lines a day).
+constexpr int kMarketDays = 215;
+
+// A run of the many-titles way that stops after line `stopAt` and takes its
+// prices out again (as the command line does after a failure).
+class StoppingHost final : public ImportHost {
+ public:
+  explicit StoppingHost(int stopAt) : stopAt_(stopAt) {}
+  std::string AskDate(ImportRun&, bool) override { return {}; }
+  std::string AskPrice(ImportRun&) override { return {}; }
+  void LineDone(ImportRun&, LineFate) override {}
+  void Message(std::string_view title, std::string_view l1, std::string_view l2, std::string_view l3,
+               std::string_view l4) override {
+    ShowMessageLines(title, l1, l2, l3, l4);
+  }
+  int AbortWanted(ImportRun& run) override { return run.Failed || run.LineNumber >= stopAt_ ? 2 : 0; }
+
+ private:
+  int stopAt_;
+};
+
 // The result of one run of an operation in a child process.
 struct ChildResult {
   bool Stopped = false;  // ended by the stop
@@ -133,6 +154,21 @@ class WriteStepsTest : public ::testing::Test {
         "09.07.1991 111111   151.00\n"
         "10.07.1991 111111   155.00\n";
     std::ofstream(dir_.path() + "/kurse.txt") << listing;
+    // A market's listing: Alpha and Gamma day after day, more new records
+    // per title than one held block takes; Alpha's price climbs, so its
+    // KursMax moves with every block.
+    {
+      std::ofstream markt(dir_.path() + "/markt.txt");
+      std::string day = "19910708";
+      for (int d = 0; d < kMarketDays; ++d, day = NextBusinessDay(day)) {
+        char line[64];
+        std::string date = KeyToScreenDate(day);
+        std::snprintf(line, sizeof line, "%s 111111 %9.2f\n", date.c_str(), 150.0 + d * 0.5);
+        markt << line;
+        std::snprintf(line, sizeof line, "%s 333333 %9.2f\n", date.c_str(), 20.0 + d % 13);
+        markt << line;
+      }
+    }
     std::ofstream(dir_.path() + "/alpha.txt") << "28.05.1991   90.00\n"
                                                  "12.06.1991  300.00\n"
                                                  "09.07.1991  160.00\n";
@@ -422,6 +458,24 @@ class WriteStepsTest : public ::testing::Test {
            BeginImportRun(run);
            run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
            run.FileName = "kurse.txt";
+           if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+         }},
+        {"the import of a market's listing in blocks", true,
+         [] {
+           ImportRun run;
+           BeginImportRun(run);
+           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
+           run.FileName = "markt.txt";
+           if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+         }},
+        {"taking out the prices of a listing cut short in blocks", true,
+         [] {
+           StoppingHost host(2 * kMarketDays - 10);
+           ImportRun run;
+           BeginImportRun(run);
+           run.Host = &host;
+           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
+           run.FileName = "markt.txt";
            if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
          }},
         {"the correction write-back", false,

@@ -1,7 +1,9 @@
 #include "store/price_file_cache.h"
 
+#include <algorithm>
 #include <random>
 
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "store/dates.h"
 #include "store_test_util.h"
@@ -48,13 +50,16 @@ class PriceFileCacheTest : public TempDirTest {
     ASSERT_EQ(cache_.Count(), n) << date;
   }
   void ExpectSameFiles() {
+    cache_.Flush();
+    EXPECT_TRUE(cache_.TakeFailures().empty());
     EXPECT_EQ(ReadBytes(Path("PLAIN.KRS")), ReadBytes(Path("CACHED.KRS")));
     EXPECT_EQ(plain_->KursMax.ToDouble(), cached_->KursMax.ToDouble());
     EXPECT_EQ(plain_->KursMin.ToDouble(), cached_->KursMin.ToDouble());
   }
   TitleNode* plain_ = nullptr;
   TitleNode* cached_ = nullptr;
-  PriceFileCache cache_;
+  // Small blocks, so that the runs below cross many block ends.
+  PriceFileCache cache_{256, 16};
 };
 
 // Days in order with repeats, gaps over weeks and months, dates going
@@ -121,6 +126,83 @@ TEST_F(PriceFileCacheTest, EmptyAndTornFilesAndTheLimitOfOpenFiles) {
   small.CloseAll();
   EXPECT_EQ(small.OpenFiles(), 0u);
   EXPECT_NE(small.Use(&keys[0], Path("MISSING.KRS")), 0);
+}
+
+// Interleaved titles, more than there may be open files: each file comes
+// out as the plain appends make it, held records reach the file only in
+// whole blocks, and no more files are open than allowed.
+TEST_F(PriceFileCacheTest, TitlesTakingTurnsAreWrittenInBlocks) {
+  constexpr int kFiles = 5;
+  PriceFileCache cache(2, 8);
+  int keys[kFiles];
+  std::vector<std::string> plain, cached;
+  for (int i = 0; i < kFiles; ++i) {
+    plain.push_back(Path("P" + std::to_string(i) + ".KRS"));
+    cached.push_back(Path("C" + std::to_string(i) + ".KRS"));
+    WriteBytes(plain.back(), "", 0);
+    WriteBytes(cached.back(), "", 0);
+  }
+  std::string day = "19960102";
+  for (int d = 0; d < 60; ++d, day = NextBusinessDay(day)) {
+    for (int i = 0; i < kFiles; ++i) {
+      PriceRecord rec = MakePriceRecord(day, F(10.0 + i + d % 9), 'T');
+      PriceFile f;
+      ASSERT_EQ(OpenRecordFile(plain[static_cast<std::size_t>(i)], f, FileOpenMode::Existing), 0);
+      ASSERT_EQ(AppendDailyPrice(f, *plain_, rec, AppendVariant::Import), 0);
+      ASSERT_EQ(cache.Use(&keys[i], cached[static_cast<std::size_t>(i)]), 0);
+      bool stored = false;
+      ASSERT_EQ(cache.AppendDaily(*cached_, rec, AppendVariant::Import, &stored), 0);
+      EXPECT_TRUE(stored);
+      EXPECT_LE(cache.OpenFiles(), 2u);
+      // What is in the file is a first part of the plain file, in blocks.
+      auto now = ReadBytes(cached[static_cast<std::size_t>(i)]);
+      auto want = ReadBytes(plain[static_cast<std::size_t>(i)]);
+      ASSERT_LE(now.size(), want.size()) << day;
+      ASSERT_TRUE(std::equal(now.begin(), now.end(), want.begin())) << day;
+      EXPECT_LE(want.size() - now.size(), 8u * 16u) << day;
+    }
+  }
+  EXPECT_GT(cache.HeldRecords(), 0u);
+  cache.CloseAll();
+  EXPECT_TRUE(cache.TakeFailures().empty());
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_EQ(ReadBytes(cached[static_cast<std::size_t>(i)]), ReadBytes(plain[static_cast<std::size_t>(i)])) << i;
+  EXPECT_EQ(plain_->KursMax.ToDouble(), cached_->KursMax.ToDouble());
+}
+
+// A block that cannot be written (a full disk) leaves the file as it was,
+// is reported with the daily prices it held, puts the title's extremes
+// back to what TITEL.DAT holds, and the file is read anew when used again.
+TEST_F(PriceFileCacheTest, AFailedBlockIsReportedAndLeavesTheFileAsItWas) {
+  std::vector<PriceRecord> recs = {MakePriceRecord("19970102", F(20), 'T')};
+  Prefill(recs);
+  PriceFileCache cache(4, 8);
+  ASSERT_EQ(cache.Use(cached_, Path("CACHED.KRS")), 0);
+  const double maxBefore = cached_->KursMax.ToDouble();
+  std::string day = "19970103";
+  for (int k = 0; k < 3; ++k, day = NextBusinessDay(day))
+    ASSERT_EQ(cache.AppendDaily(*cached_, MakePriceRecord(day, F(1000 + k), 'T'), AppendVariant::Import), 0);
+  EXPECT_EQ(cached_->KursMax.ToDouble(), 1002.0);
+  const auto before = ReadBytes(Path("CACHED.KRS"));
+  SetFileFault(FileFault::DiskFull, 1);
+  cache.Flush();
+  ResetFileSteps();
+  std::vector<HeldWriteFailure> failures = cache.TakeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].LostDaily, 3);
+  EXPECT_EQ(failures[0].Code, 101);
+  EXPECT_EQ(failures[0].Title, cached_);
+  EXPECT_EQ(ReadBytes(Path("CACHED.KRS")), before);
+  EXPECT_EQ(cached_->KursMax.ToDouble(), maxBefore);
+  EXPECT_EQ(cache.OpenFiles(), 0u);
+  // Used again: read anew, the days can be appended again.
+  ASSERT_EQ(cache.Use(cached_, Path("CACHED.KRS")), 0);
+  EXPECT_EQ(cache.Count(), 1);
+  bool stored = false;
+  ASSERT_EQ(cache.AppendDaily(*cached_, MakePriceRecord("19970103", F(30), 'T'), AppendVariant::Import, &stored), 0);
+  EXPECT_TRUE(stored);
+  cache.CloseAll();
+  EXPECT_EQ(ReadBytes(Path("CACHED.KRS")).size(), 2 * kPriceRecordSize);
 }
 
 }  // namespace
