@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config ccache
           libncurses-dev libpng-dev libsdl2-dev libcli11-dev
           libcairo2-dev fonts-dejavu-core poppler-utils libchafa-dev
           xvfb xauth xfonts-base tmux xterm xdotool imagemagick
-          clang libclang-rt-dev sqlite3)
+          clang libclang-rt-dev sqlite3 strace man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

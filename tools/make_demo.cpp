@@ -1,167 +1,20 @@
-// make_demo <folder>: writes a demonstration data set into <folder>:
-// CONFIG.ZOV (paths "./": start the program with the folder as current
-// directory), TITEL.DAT with titles of two exchanges and an index, and
-// three years of business-day prices per title, stored with the same
-// rule as the price entry so weekly and monthly averages are in place.
-// The output is the same on every run.
-#include <unistd.h>
-
-#include <cstdint>
+// make_demo <folder>: writes the demonstration data set into <folder>
+// (the same as `zov demo <folder>`; scripts and tests call it by this name).
 #include <cstdio>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
-#include "base/strings.h"
+#include "maintenance/demo_data.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
-#include "store/config.h"
-#include "store/dates.h"
-#include "store/lists.h"
-#include "store/price_file.h"
-#include "store/title_file.h"
-
-namespace {
-
-using namespace zov;
-
-struct DemoTitle {
-  std::string_view name;
-  std::string_view branche;
-  std::string_view indexKz;
-  std::string_view exchange;
-  std::string_view nennwert;
-  std::string_view wpk;
-  std::string_view reuters;
-  double start;
-  double volatility;  // largest daily move, as a fraction
-};
-
-constexpr std::string_view kFrankfurt = "Frankfurt";
-const std::string_view kDuesseldorf = "Düsseldorf"_cp;
-
-const DemoTitle kTitles[] = {
-    {"DAX", "Index", "J", kFrankfurt, "", "846900", "GDAX", 16400.0, 0.012},
-    {"Allianz", "Versicherungen", "N", kFrankfurt, "50,-", "840400", "ALV", 230.0, 0.02},
-    {"BASF", "Chemie", "N", kFrankfurt, "50,-", "515100", "BAS", 45.0, 0.022},
-    {"Bayer", "Chemie", "N", kFrankfurt, "50,-", "575200", "BAY", 34.0, 0.028},
-    {"Daimler-Benz", "Automobile", "N", kFrankfurt, "50,-", "550000", "DAI", 68.0, 0.024},
-    {"Deutsche Bank", "Banken", "N", kFrankfurt, "50,-", "804010", "DBK", 12.0, 0.026},
-    {"Dresdner Bank", "Banken", "N", kFrankfurt, "50,-", "804610", "DRB", 31.0, 0.022},
-    {"Hoechst", "Chemie", "N", kFrankfurt, "50,-", "575800", "HFA", 52.0, 0.02},
-    {"Lufthansa", "Verkehr", "N", kFrankfurt, "50,-", "823210", "LHA", 8.0, 0.03},
-    {"Siemens", "Elektro", "N", kFrankfurt, "50,-", "723610", "SIE", 170.0, 0.02},
-    {"Thyssen", "Stahl", "N", kFrankfurt, "50,-", "748500", "TKA", 6.5, 0.03},
-    {"Volkswagen", "Automobile", "N", kFrankfurt, "50,-", "766400", "VOW", 110.0, 0.024},
-    {"Commerzbank", "Banken", "N", kDuesseldorf, "50,-", "803200", "CBK", 11.0, 0.026},
-    {"Degussa", "Chemie", "N", kDuesseldorf, "50,-", "542400", "DGS", 38.0, 0.022},
-    {"Henkel", "Konsumgüter"_cp, "N", kDuesseldorf, "50,-", "604840", "HEN", 70.0, 0.016},
-    {"Kaufhof", "Handel", "N", kDuesseldorf, "50,-", "780100", "KFH", 24.0, 0.025},
-    {"Klöckner-Werke"_cp, "Stahl", "N", kDuesseldorf, "50,-", "679500", "KLK", 9.0, 0.032},
-    {"Mannesmann", "Maschinenbau", "N", kDuesseldorf, "50,-", "656000", "MMW", 42.0, 0.022},
-    {"Rheinmetall", "Maschinenbau", "N", kDuesseldorf, "50,-", "703000", "RHM", 250.0, 0.03},
-    {"RWE", "Versorger", "N", kDuesseldorf, "50,-", "703700", "RWE", 36.0, 0.016},
-    {"Veba", "Versorger", "N", kDuesseldorf, "50,-", "761440", "VEB", 29.0, 0.018},
-};
-
-// The last price day of the data set and the first (three years earlier).
-constexpr std::string_view kFirstDay = "20231211";
-constexpr std::string_view kLastDay = "20261211";
-
-// A small deterministic generator (the same numbers on every system).
-struct Random {
-  std::uint64_t state;
-  double Next() {  // [0, 1)
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state >> 11) / 9007199254740992.0;
-  }
-};
-
-// Price file base name from the title name, as the title dialog derives
-// it: seven characters, special characters as '_', then the first free
-// digit.
-std::string DeriveDosName(std::string_view name) {
-  std::string base(name.substr(0, 7));
-  for (char& c : base)
-    if (std::string_view(" \"*+,.:;<=>?\\|/").find(c) != std::string_view::npos) c = '_';
-  for (char d = '0'; d <= '9'; ++d) {
-    std::string path;
-    if (PriceFilePath(base + d, path) == 0 && !FileExists(path)) return base + d;
-  }
-  return base + '0';
-}
-
-int Fail(const char* what, int code) {
-  std::fprintf(stderr, "make_demo: %s (Fehler %d)\n", what, code);
-  return 1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "Aufruf: make_demo <Verzeichnis>\n");
     return 2;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(argv[1], ec);
-  if (chdir(argv[1]) != 0) return Fail("Verzeichnis nicht erreichbar", 3);
-
-  // A fresh data set: old demo files go first.
-  for (auto& e : std::filesystem::directory_iterator(".", ec)) {
-    std::string up = UpCaseStr(Utf8ToCp437(e.path().filename().string()));
-    if (up == "TITEL.DAT" || (up.size() > 4 && up.substr(up.size() - 4) == ".KRS"))
-      std::filesystem::remove(e.path(), ec);
+  zov::DemoDataResult result;
+  if (int rc = zov::WriteDemoData(argv[1], result)) {
+    std::fprintf(stderr, "make_demo: %s (Fehler %d)\n", zov::Cp437ToUtf8(result.Failure).c_str(), rc);
+    return 1;
   }
-
-  SetConfigDefaults(Config);
-  Config.TitlePath.Set("./");
-  Config.PricePath.Set("./");
-  if (int rc = SaveConfig(Config)) return Fail("CONFIG.ZOV nicht geschrieben", rc);
-
-  if (int rc = OpenTitleFile()) return Fail("TITEL.DAT nicht angelegt", rc);
-  for (const DemoTitle& t : kTitles) {
-    TitleRecord r = MakeNewTitleRecord(t.name, DeriveDosName(t.name));
-    r.Branche.Set(t.branche);
-    r.IndexKz.Set(t.indexKz);
-    r.Boersenplatz.Set(t.exchange);
-    r.Nennwert.Set(t.nennwert);
-    r.WPK.Set(t.wpk);
-    r.ReutersKz.Set(t.reuters);
-    if (int rc = AppendTitle(r)) return Fail("TITEL.DAT nicht geschrieben", rc);
-    PriceFile f;  // the empty price file of a new title
-    if (int rc = OpenPriceFile(r.DosName.View(), f, FileOpenMode::CreateEmpty))
-      return Fail("Kursdatei nicht angelegt", rc);
-  }
-  if (int rc = LoadTitleList(Titles)) return Fail("Titelliste nicht geladen", rc);
-
-  int index = 0;
-  long records = 0;
-  for (const DemoTitle& t : kTitles) {
-    TitleNode* node = FindTitleByName(t.name);
-    if (!node) return Fail("Titel fehlt in der Liste", -2);
-    PriceFile f;
-    if (int rc = OpenPriceFile(node->DosName.View(), f))
-      return Fail("Kursdatei nicht geöffnet", rc);
-    Random rnd{0x9E3779B97F4A7C15ULL + 7919ULL * static_cast<std::uint64_t>(++index)};
-    double price = t.start;
-    for (std::string day(kFirstDay); day <= kLastDay; day = NextBusinessDay(day)) {
-      price *= 1.0 + (rnd.Next() - 0.5) * 2.0 * t.volatility + 0.0002;
-      double cents = static_cast<double>(static_cast<long long>(price * 100.0 + 0.5)) / 100.0;
-      Float48 kurs;
-      if (int rc = EncodeFloat48(cents, kurs)) return Fail("Kurs nicht darstellbar", rc);
-      if (int rc = AppendDailyPrice(f, *node, MakePriceRecord(day, kurs, 'T'), AppendVariant::Entry))
-        return Fail("Kurs nicht gespeichert", rc);
-    }
-    std::int32_t n = 0;
-    if (int rc = PriceRecordCount(f, n)) return Fail("Kursdatei nicht lesbar", rc);
-    records += n;
-    if (int rc = SyncPriceFile(f)) return Fail("Kursdatei nicht gesichert", rc);
-  }
-  CloseTitleFile();
-  std::printf("make_demo: %zu Titel, %ld Kurss\xC3\xA4tze in %s\n",
-              sizeof kTitles / sizeof kTitles[0], records, argv[1]);
+  std::printf("make_demo: %d Titel, %ld Kurss\xC3\xA4tze in %s\n", result.Titles, result.PriceRecords, argv[1]);
   return 0;
 }

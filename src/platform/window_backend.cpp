@@ -742,8 +742,10 @@ extern "C" __attribute__((visibility("default"))) const zov::WindowModuleEntry* 
 
 namespace {
 
-// The module is looked for next to the program, then in the folder it was
-// built in (tests run from elsewhere).
+// The module is looked for next to the program (the build folder), then
+// where an installation puts it (PREFIX/lib/zov beside PREFIX/bin). The
+// folder it was built in is asked only by programs inside that folder (the
+// tests); an installed program never looks into a build folder.
 const WindowModuleEntry* LoadWindowModule(std::string& error) {
   static const WindowModuleEntry* loaded = nullptr;
   static std::string loadError;
@@ -756,14 +758,15 @@ const WindowModuleEntry* LoadWindowModule(std::string& error) {
   std::vector<std::string> places;
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, static_cast<std::size_t>(n));
-    dir.erase(dir.find_last_of('/') + 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+  dir.erase(dir.find_last_of('/') + 1);
+  if (!dir.empty()) {
     places.push_back(dir + "libzov_window.so");
     places.push_back(dir + "../lib/zov/libzov_window.so");
   }
 #ifdef ZOV_WINDOW_MODULE_DIR
-  places.push_back(std::string(ZOV_WINDOW_MODULE_DIR) + "/libzov_window.so");
+  const std::string buildDir = std::string(ZOV_WINDOW_MODULE_DIR) + "/";
+  if (dir.compare(0, buildDir.size(), buildDir) == 0) places.push_back(buildDir + "libzov_window.so");
 #endif
   loadError = "zov: das Fenster-Modul libzov_window.so fehlt.";
   for (const std::string& path : places) {

@@ -23,8 +23,11 @@
 #include "platform/png_writer.h"
 #include "shell/command_lock.h"
 #include "shell/command_support.h"
+#include "shell/data_folder.h"
+#include "shell/demo_command.h"
 #include "shell/shell.h"
 #include "shell/title_commands.h"
+#include "shell/version.h"
 #include "store/config.h"
 #include "store/dates.h"
 #include "store/lists.h"
@@ -35,11 +38,10 @@
 namespace zov {
 namespace {
 
-constexpr const char* kVersion = "ZOV 1.0";
 // The chart keys of the studies (F3 trend line, F5 to F8 averages).
 constexpr int kChartF3 = kChartF1 + 2, kChartF5 = kChartF1 + 4, kChartF6 = kChartF1 + 5, kChartF7 = kChartF1 + 6,
               kChartF8 = kChartF1 + 7;
-constexpr const char* kCommands[] = {"import", "export", "titles", "title", "report", "chart", "pnf"};
+constexpr const char* kCommands[] = {"import", "export", "titles", "title", "report", "chart", "pnf", "demo"};
 
 // Options of the interactive program, shown under --help.
 constexpr const char* kProgramUsage =
@@ -145,7 +147,16 @@ void NoteDataPaths(std::ostream& err) {
 // The data folder of a command: the parameter record read (the defaults
 // when there is none; nothing is written) and the title list loaded.
 // False with a message on err.
-bool OpenDataFolder(const std::string& dataDir, std::ostream& err) {
+bool OpenDataFolder(std::string dataDir, std::ostream& err) {
+  if (dataDir.empty()) {
+    DataFolderChoice choice = ChooseDataFolder();
+    if (!choice.Failure.empty()) {
+      err << "zov: " << choice.Failure << "\n";
+      return false;
+    }
+    if (choice.ByConvention) err << "zov: Datenordner " << choice.Folder << "\n";
+    dataDir = choice.Folder;
+  }
   if (!dataDir.empty() && ChangeCurrentFolder(dataDir) != 0) {
     err << "zov: Datenordner " << dataDir << " nicht gefunden\n";
     return false;
@@ -680,10 +691,10 @@ bool IsCommandLine(const std::vector<std::string>& args) {
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"ZOV, das Programm zur Technischen Chartanalyse.", "zov"};
   app.footer(kProgramUsage);
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("--version", std::string("ZOV ") + ProgramVersion());
   app.require_subcommand(1);
   std::string dataDir;
-  app.add_option("--data", dataDir, "Datenordner (Standard: aktueller Ordner)")->type_name("DIR");
+  app.add_option("--data", dataDir, "Datenordner (Standard: der aktuelle Ordner mit TITEL.DAT oder CONFIG.ZOV, sonst ~/.local/share/zov)")->type_name("DIR");
 
   ImportArgs imp;
   auto* cImport = app.add_subcommand("import", "Kurse aus einer Datei einlesen (Profil aus Config.BTX oder --csv)");
@@ -755,6 +766,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   cPnf->add_option("--reversal", pf.reversal, "Kästchen für eine Umkehr")->check(CLI::Range(1, 9));
   cPnf->add_option("--adapter", pf.adapter, "VGA (Standard), EGA, CGA oder HERC");
 
+  std::string demoDir;
+  auto* cDemo = app.add_subcommand("demo", "den Demo-Datenordner anlegen (21 Titel, drei Jahre Kurse)");
+  cDemo->add_option("folder", demoDir, "der Ordner (wird angelegt)")->required()->type_name("DIR");
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -779,6 +794,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     else if (cReport->parsed()) rc = RunReport(rep, dataDir, out, err);
     else if (cChart->parsed()) rc = RunChart(ch, dataDir, err);
     else if (cPnf->parsed()) rc = RunPnf(pf, dataDir, err);
+    else if (cDemo->parsed()) rc = RunDemo(Absolute(demoDir), out, err);
   } catch (const headless::ScriptExhausted& e) {
     err << "zov: das Programm wartet auf eine Eingabe; Bildschirm:\n" << e.what() << "\n";
     rc = kExitError;

@@ -11,6 +11,7 @@
 #include "platform/terminal_backend.h"
 #include "platform/terminal_image.h"
 #include "shell/command_line.h"
+#include "shell/data_folder.h"
 #include "shell/shell.h"
 
 namespace zov {
@@ -18,7 +19,8 @@ namespace zov {
 namespace {
 const char kUsage[] =
     "Aufruf: zov [HERC|CGA|EGA|VGA] [Optionen]\n"
-    "  --data DIR        Datenordner (Standard: aktueller Ordner)\n"
+    "  --data DIR        Datenordner (Standard: der aktuelle Ordner, wenn er TITEL.DAT\n"
+    "                    oder CONFIG.ZOV enthält, sonst ~/.local/share/zov)\n"
     "  --terminal        im Terminal laufen\n"
     "  --window          in einem Fenster laufen\n"
     "                    (ohne beide: Fenster, wenn eine Anzeige da ist, sonst Terminal)\n"
@@ -100,6 +102,15 @@ int RunProgram(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options, message)) {
     std::fputs(message.c_str(), stderr);
     return message == kUsage ? 0 : 2;
+  }
+  if (options.dataDir.empty()) {
+    DataFolderChoice choice = ChooseDataFolder();
+    if (!choice.Failure.empty()) {
+      std::fprintf(stderr, "zov: %s\n", choice.Failure.c_str());
+      return 2;
+    }
+    if (choice.ByConvention) std::fprintf(stderr, "zov: Datenordner %s\n", choice.Folder.c_str());
+    options.dataDir = choice.Folder;
   }
   if (!options.dataDir.empty() && ChangeCurrentFolder(options.dataDir) != 0) {
     std::fprintf(stderr, "zov: Datenordner %s nicht gefunden\n", options.dataDir.c_str());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <streambuf>
 
@@ -323,7 +324,8 @@ TEST_F(CommandLineTest, HelpListsTheCommandsAndTheirOptions) {
     EXPECT_NE(out.str().find(word), std::string::npos) << word;
   out.str("");
   EXPECT_EQ(RunCommandLine({"--version"}, out, err), kExitDone);
-  EXPECT_EQ(out.str(), "ZOV 1.0\n");
+  // The version of the build: the project's, then the git description of a clone.
+  EXPECT_TRUE(std::regex_match(out.str(), std::regex(R"(ZOV \d+\.\d+\.\d+( \(.+\))?\n)"))) << out.str();
   EXPECT_EQ(RunCommandLine({"export", "--kind", "X", "A"}, out, err), kExitError);
 }
 
