@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
+#include "platform/triplex.h"
 #include "ui/boxes.h"
 #include "ui/pickers.h"
 
@@ -586,14 +587,58 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
   return ok;
 }
 
+namespace {
+
+// Highest and lowest font unit (y downwards) the glyphs of a text reach in
+// the stroked font; false for a text without a drawn point.
+bool StrokedInkUnits(std::string_view text, int& top, int& bottom) {
+  top = 1 << 20;
+  bottom = -(1 << 20);
+  for (unsigned char ch : text) {
+    const StrokeGlyph& gl = kTriplexGlyphs[ch];
+    for (int k = 0; k < gl.count; ++k) {
+      const int uy = kTriplexPoints[2 * (gl.start + k) + 1];
+      if (kTriplexPoints[2 * (gl.start + k)] == -128) continue;
+      top = std::min(top, uy);
+      bottom = std::max(bottom, uy);
+    }
+  }
+  return top <= bottom;
+}
+
+}  // namespace
+
+ChartTitleLayout ChartTitlePlacement(std::string_view name) {
+  // The deepest descender of the font sets the base line, so every title
+  // of one size stands on the same line; a title whose accents would
+  // reach into the key bar at size 3 is drawn at size 2.
+  int top = 0, bottom = 0;
+  if (!StrokedInkUnits(name, top, bottom)) return {3, kChartTitleBottom - 7};
+  constexpr int kDescender = 7;  // font units below the base line
+  ChartTitleLayout layout{};
+  for (int size = 3; size >= 1; --size) {
+    const double f = size / 3.0;
+    const int below = static_cast<int>(std::lround(std::max(kDescender, bottom - kTriplexBaseLine) * f));
+    layout = {size, kChartTitleBottom - below};
+    const int inkTop = layout.BaseLine + static_cast<int>(std::lround((top - kTriplexBaseLine) * f));
+    const int inkBottom = layout.BaseLine + static_cast<int>(std::lround((bottom - kTriplexBaseLine) * f));
+    SetTextStyle(kTriplexFont, kHorizDir, size);
+    const int left = (MaxX - TextWidth(name)) / 2;
+    // The "Bezugskurs" labels at the sides start at row kReferenceLabelTop.
+    const bool clearOfLabels = inkBottom < kReferenceLabelTop || (left > kReferenceLabelWidth + 4 &&
+                                                                   left + TextWidth(name) < MaxX - kReferenceLabelWidth - 4);
+    if (inkTop >= kChartTitleTop && clearOfLabels) break;
+  }
+  return layout;
+}
+
 void DrawChartTitle(std::string_view name) {
   PointerVisibility pointer;
-  // Size 3 draws a font unit as one pixel: accents reach 25 units above the
-  // base line, descenders 7 below it.
-  SetTextStyle(kTriplexFont, kHorizDir, 3);
+  const ChartTitleLayout layout = ChartTitlePlacement(name);
+  SetTextStyle(kTriplexFont, kHorizDir, layout.Size);
   SetTextJustify(kLeftText, kBottomText);
   SetColor(ChartPalette.ChartAccent);
-  OutTextXY((MaxX - TextWidth(name)) / 2, kChartTitleTop + 25, name);
+  OutTextXY((MaxX - TextWidth(name)) / 2, layout.BaseLine, name);
   UseFont8x8(kLeftText, kBottomText);
 }
 

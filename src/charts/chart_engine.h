@@ -242,10 +242,23 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX);
 // (always true without a reference).
 bool AlignToReference(PriceNode*& node, PriceNode*& reference);
 // The chart's title centred in the stroked font between the key bar (its
-// two-line form ends at row 27) and the date-range line (from row 58): the
-// glyphs' full height, accents and descenders included, lies in rows 28
-// to 60, so neither bar cuts it.
+// two-line form ends at row 27) and the date-range line (8x8 font, rows 58
+// to 65): every pixel of the glyphs, accents and descenders included, lies
+// in rows kChartTitleTop to kChartTitleBottom, so neither bar nor the date
+// line touches it.
 inline constexpr int kChartTitleTop = 28;
+inline constexpr int kChartTitleBottom = 57;
+// The bottom row of the date-range line below the title.
+inline constexpr int kChartDateLineY = 65;
+// The "Bezugskurs" label of a second scale: rows from kReferenceLabelTop,
+// kReferenceLabelWidth pixels from either edge.
+inline constexpr int kReferenceLabelTop = 56;
+inline constexpr int kReferenceLabelWidth = 112;
+struct ChartTitleLayout {
+  int Size;      // the stroked font's size: 3, smaller only when 3 does not fit
+  int BaseLine;  // the row of the base line
+};
+ChartTitleLayout ChartTitlePlacement(std::string_view name);
 void DrawChartTitle(std::string_view name);
 // The hint bar on the bottom rows (" - Titel", "ALT-F10 = Hardcopy",
 // "+ Titel").

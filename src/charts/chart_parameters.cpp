@@ -1,5 +1,6 @@
 #include "charts/chart_parameters.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -309,6 +310,15 @@ void CopyIntoConfig(const ChartSettingsRecord& s, ConfigRecord& rec) {
   rec.PnfMinTrend = s.PnfMinTrend;
 }
 
+// Two settings draw the same chart.
+bool DrawnAlike(const ChartSettingsRecord& a, const ChartSettingsRecord& b) {
+  return a.ChartPriceKind == b.ChartPriceKind && a.ChartScale == b.ChartScale && a.ChartSpacing == b.ChartSpacing &&
+         a.ChartVerticalLines == b.ChartVerticalLines && a.ChartLineWidth == b.ChartLineWidth &&
+         a.MovingAverageDays == b.MovingAverageDays && a.TrendPoints == b.TrendPoints &&
+         a.NetErrorLimit.ToDouble() == b.NetErrorLimit.ToDouble() && a.PnfReversal == b.PnfReversal &&
+         a.PnfMinTrend == b.PnfMinTrend;
+}
+
 enum class Outcome { Stay, Close };
 
 Outcome Act(WindowState& w, int row) {
@@ -356,6 +366,15 @@ Outcome Act(WindowState& w, int row) {
   return Outcome::Stay;
 }
 
+// The row whose red first letter is the typed character, or 0.
+int RowOfHotLetter(int code) {
+  if (code <= ' ' || code >= 0x80) return 0;
+  const char c = static_cast<char>(std::toupper(code));
+  for (int row = 1; row <= kRowSave; ++row)
+    if (kLabels[row].front() == c) return row;
+  return 0;
+}
+
 int RowOfKey(int code) {
   switch (code) {
     case scan::AltLetter('K'): return 1;
@@ -390,7 +409,8 @@ int RowOfClick() {
 
 }  // namespace
 
-void ChartParameters() {
+bool ChartParameters() {
+  const ChartSettingsRecord before = ChartSettings;
   const bool wasShown = MouseShown();
   const MouseShape oldShape = CurrentMouseShape;
   HideMouse();
@@ -402,7 +422,7 @@ void ChartParameters() {
     ShowChartMessage("Nicht genügend Speicher"_cp, "für das Parameter-Window !"_cp, true);
     if (wasShown) ShowMouse();
     else HideMouse();
-    return;
+    return false;
   }
 
   FillBox(0, 0, 253, 203, ChartPalette.ShadowColour);
@@ -427,7 +447,9 @@ void ChartParameters() {
     const KeyOrClick in = PollKeyOrLeftClick();
     if (in.Key != 0) {
       const int code = key::Folded(in.Key);
-      if (code == key::kEnter) row = w.CurrentRow;
+      const int hot = key::IsExtended(in.Key) ? 0 : RowOfHotLetter(in.Key);
+      if (hot != 0) row = hot;
+      else if (code == key::kEnter) row = w.CurrentRow;
       else if (code == key::kEsc) escape = true;
       else if (code == scan::kUp) row = -1;
       else if (code == scan::kDown) row = -2;
@@ -463,6 +485,7 @@ void ChartParameters() {
   }
   RestoreRect(background);
   if (wasShown) ShowMouse();
+  return !DrawnAlike(before, ChartSettings);
 }
 
 }  // namespace zov

@@ -2,15 +2,16 @@
 // chart): shows the chart settings in the top left corner of the graphics
 // screen and lets the user change them. "Ok" applies the changes to the
 // running chart, "Abbruch" or Esc drops them, "Parms sichern" applies them
-// and writes them into the parameter record and CONFIG.ZOV. The chart is not
-// redrawn; the new values apply to whatever is drawn afterwards.
+// and writes them into the parameter record and CONFIG.ZOV. The window's
+// caller redraws the chart when the applied settings draw it differently.
 #pragma once
 
 namespace zov {
 
 // Opens the window on the graphics screen, runs it until it closes and puts
 // the screen rectangle under it back. Changes ChartSettings (Ok, save) and,
-// on save, the parameter record and its file.
-void ChartParameters();
+// on save, the parameter record and its file. True when the settings now
+// in force draw a chart differently from those before.
+bool ChartParameters();
 
 }  // namespace zov

@@ -335,6 +335,34 @@ void StepChartTitle(LineChartState& s, bool next) {
   ShowMouse();
 }
 
+// The chart drawn again from its title with the settings in force; the
+// studies drawn so far go with the old drawing, a second title is laid
+// on again.
+void RedrawWithSettings(LineChartState& s) {
+  const bool overlay = s.OverlayPresent;
+  const std::string overlayFile = s.Name2;
+  const bool shortBar = s.ShortKeyBar;
+  HideMouse();
+  ReleaseSeries(s);
+  InitChartScreen(s);
+  if (DrawSeries1(s) != 0) {
+    s.Quit = true;
+    return;
+  }
+  if (overlay)
+    for (TitleNode* t = Titles.Head; t; t = t->Next)
+      if (Trim(t->DosName.View()) == Trim(overlayFile)) {
+        AddOverlayTitle(s, t);
+        break;
+      }
+  if (!shortBar) {
+    s.ShortKeyBar = false;
+    DrawLineChartKeyBar(s);
+  }
+  SetChartPointerShape(kArrowShape);
+  ShowMouse();
+}
+
 int MapRange(int x, std::initializer_list<std::pair<int, int>> ranges, std::initializer_list<int> codes) {
   auto code = codes.begin();
   for (const auto& [from, to] : ranges) {
@@ -426,9 +454,9 @@ int DrawSeries1(LineChartState& s) {
   s.Title2Name.clear();
   s.Drawn38 = s.Drawn100 = s.Drawn200 = s.DrawnN = s.DrawnRegression = s.DrawnInterpolation = 0;
   const int step = ChartStep();
-  s.VisibleCount = (PlotArea.PlotRight - PlotArea.PlotLeft) / step;
+  s.VisibleCount = s.RequestedCount > 0 ? s.RequestedCount : (PlotArea.PlotRight - PlotArea.PlotLeft) / step;
   ScaleState.CurrentSlot = 1;
-  s.Dates1 = DateRange{};
+  s.Dates1 = s.Requested;
   const std::string dosName = s.Title->DosName.Str();
   const int result = LoadSeriesWithRange(s, dosName, s.Series1, s.Min1, s.Max1, s.Dates1);
   if (result <= 0) {
@@ -466,7 +494,7 @@ int DrawSeries1(LineChartState& s) {
   const PriceNode* oldest = DateAtX(PlotArea.PlotLeft + step * (s.Count1 - 1), s.Series1.Head);
   const PriceNode* newest = s.Series1.Head;
   Font8x8(kLeftText, kBottomText);
-  Text(PlotArea.PlotLeft + 110, 65, ChartPalette.ChartAccent,
+  Text(PlotArea.PlotLeft + 110, kChartDateLineY, ChartPalette.ChartAccent,
        Cat(kindText, KeyToScreenDate(oldest->Datum.View()), " bis ", KeyToScreenDate(newest->Datum.View())));
   return 0;
 }
@@ -533,7 +561,10 @@ void DispatchLineChartKey(LineChartState& s, int code) {
       SwitchActiveSeries(s);
       if (!s.ShortKeyBar) DrawLineChartKeyBar(s);
       break;
-    case kChartF1: ChartParameters(); break;
+    case kChartF1:
+      // A chart never mixes two settings: new ones draw it anew.
+      if (ChartParameters()) RedrawWithSettings(s);
+      break;
     case kChartF2:
       if (s.OverlayPresent)
         ShowChartMessage("Überlagerungskurs ist bereits"_cp, "aufgelegt, Prozedur abgebrochen !", true);

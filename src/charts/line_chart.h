@@ -44,6 +44,11 @@ struct LineChartState {
   std::uint8_t Scale1 = 0, Spacing1 = 0;  // settings series 1 was drawn with
   char Kind1 = 'T';
   int VisibleCount = 0;  // x positions of the plot area
+  // A range asked for instead of the newest prices that fill the plot
+  // area: its dates (either may be open) and at most RequestedCount
+  // prices (0: as many as the plot area holds).
+  DateRange Requested;
+  int RequestedCount = 0;
   bool OutOfMemory = false;  // a load of prices ran out of memory
 };
 

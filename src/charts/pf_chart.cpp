@@ -355,7 +355,23 @@ bool DrawPnfChart(PnfState& st) {
   }
 
   const double kursMin = st.Title->KursMin.ToDouble(), kursMax = st.Title->KursMax.ToDouble();
-  SetPriceRange(kursMin, kursMax);
+  if (st.Box > 0) {
+    // A given box is the price step of one row: the scale spans the rows'
+    // boxes around the title's range.
+    const double box = RoundToFloat48(st.Box);
+    const double span = box * grid.Rows;
+    if (kursMax - kursMin > span - box) {
+      WaitMessage("Kästchen zu klein für die Kurse,"_cp,
+                  Cat("mindestens ", FormatReal((kursMax - kursMin) / (grid.Rows - 1), 1, 2)));
+      st.Quit = true;
+      return false;
+    }
+    double low = std::floor(((kursMin + kursMax) / 2 - span / 2) / box) * box;
+    if (low < 0) low = 0;
+    SetPriceRange(low, low + span);
+  } else {
+    SetPriceRange(kursMin, kursMax);
+  }
   // Equal extremes were spread around the price by the scale; the box
   // follows the scale, so it is never zero.
   const double box = st.Box > 0 ? RoundToFloat48(st.Box)
@@ -405,7 +421,7 @@ bool DrawPnfChart(PnfState& st) {
 
   Font8x8(kLeftText, kBottomText);
   SetColor(ChartPalette.ChartAccent);
-  OutTextXY(pa.PlotLeft + 110, 65,
+  OutTextXY(pa.PlotLeft + 110, kChartDateLineY,
             Cat(KindLabel(kind), KeyToScreenDate(st.Scan.OldestDate), " bis ",
                 KeyToScreenDate(st.Scan.NewestDate)));
 
@@ -493,7 +509,14 @@ void RunEventLoop(PnfState& st) {
         break;
       case kChartF1:
         ChartSettings.ChartScale = st.SavedScale;
-        ChartParameters();
+        // A new price kind or reversal draws the chart anew (the scale of
+        // Point & Figure is always linear).
+        {
+          const char kind = ChartSettings.ChartPriceKind;
+          const std::uint8_t reversal = ChartSettings.PnfReversal;
+          (void)ChartParameters();
+          done = ChartSettings.ChartPriceKind != kind || ChartSettings.PnfReversal != reversal;
+        }
         st.SavedScale = ChartSettings.ChartScale;
         ChartSettings.ChartScale = 0;
         break;

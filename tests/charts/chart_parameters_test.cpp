@@ -107,6 +107,32 @@ TEST_F(ChartParametersTest, ToggledRowsApplyOnlyWithOk) {
   }
 }
 
+TEST_F(ChartParametersTest, RedHotLettersActLikeTheirAltKeys) {
+  // K kind, S scale, V vertical lines, L line width, O Ok; either case.
+  for (const char* keys : {"ksvlo", "KSVLO"}) {
+    SCOPED_TRACE(keys);
+    CopyChartSettings(Config, ChartSettings);
+    ChartSettings.ChartSpacing = 5;
+    headless::Keys(keys);
+    headless::Key(' ');  // the closing message
+    EXPECT_TRUE(ChartParameters()) << "new settings draw the chart anew";
+    EXPECT_TRUE(headless::ScriptEmpty());
+    EXPECT_EQ(ChartSettings.ChartPriceKind, 'W');
+    EXPECT_EQ(ChartSettings.ChartScale, 1);
+    EXPECT_EQ(ChartSettings.ChartVerticalLines, 1);
+    EXPECT_EQ(ChartSettings.ChartLineWidth, 3);
+  }
+  // "a" (Abbruch) and a kind toggled there and back change nothing.
+  for (const char* keys : {"ka", "kkko"}) {
+    SCOPED_TRACE(keys);
+    const ChartSettingsRecord before = ChartSettings;
+    headless::Keys(keys);
+    headless::Key(' ');
+    EXPECT_FALSE(ChartParameters());
+    EXPECT_EQ(ChartSettings.ChartPriceKind, before.ChartPriceKind);
+  }
+}
+
 TEST_F(ChartParametersTest, TypedValuesAreTestedAndTaken) {
   // "abc" is refused and typed again; the edit starts from the old value.
   headless::Extended(kAltZ);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -250,6 +251,79 @@ TEST_F(LineChartDialogTest, KeyBarsLeaveTheTitleWhole) {
     EXPECT_EQ(TitlePixels(), alone) << name << ": short key bar again";
     ReleaseForNextChart();
   }
+}
+
+TEST_F(LineChartDialogTest, TitleInkStaysClearOfTheDateLineAndTheScaleLabels) {
+  // Descenders ("g", "y"), an accent over a capital, and a long name that
+  // reaches the "Bezugskurs" labels at the sides.
+  for (const char* name : {"CAC lang", "Degussa", "Bayer", "Übergang Holding",
+                           "Deutsche Beteiligungsgesellschaft qjpy"}) {
+    const std::string title = Utf8ToCp437(name);
+    int driver = kVga, mode = 0, status = -1;
+    StartChartGraphics(driver, mode, status);
+    ClearDevice();
+    DrawChartTitle(title);
+    int top = MaxY, bottom = -1;
+    for (int y = 0; y <= MaxY; ++y)
+      for (int x = 0; x <= MaxX; ++x) {
+        if (GetPixel(x, y) != ChartPalette.ChartAccent) continue;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        if (y >= kReferenceLabelTop) {
+          EXPECT_TRUE(x > kReferenceLabelWidth + 4 && x < MaxX - kReferenceLabelWidth - 4) << name << " x " << x;
+        }
+      }
+    EXPECT_GE(top, kChartTitleTop) << name;
+    // The date line's 8x8 glyphs take rows 58 to 65.
+    EXPECT_LT(bottom, kChartDateLineY - 7) << name;
+    EXPECT_GT(bottom, kChartTitleTop + 10) << name;  // a title was drawn
+    EndChartGraphics();
+  }
+}
+
+TEST_F(LineChartDialogTest, NewSettingsFromF1RedrawTheChart) {
+  // Daily prices and, on Fridays, a weekly one.
+  ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Mixed", "MIXED")), 0);
+  {
+    const auto days = Weekdays(400);
+    std::ofstream out("MIXED.KRS", std::ios::binary);
+    for (int i = 399; i >= 0; --i) {
+      Float48 f;
+      (void)EncodeFloat48(RoundToFloat48(AlphaPrice(400 - i)), f);
+      for (const char kind : {'T', 'W'}) {
+        if (kind == 'W' && Weekday(days[i]) != 5) continue;
+        const PriceRecord rec = MakePriceRecord(days[i], f, kind);
+        out.write(reinterpret_cast<const char*>(&rec), sizeof rec);
+      }
+    }
+  }
+  FreeTitleList(Titles);
+  ASSERT_EQ(LoadTitleList(Titles), 0);
+  ASSERT_EQ(StartChart("Mixed"), 0);
+  EXPECT_EQ(state_->Kind1, 'T');
+  EXPECT_EQ(state_->Count1, 100);
+  auto shown = [] {
+    std::vector<const GraphTextChar*> chars;
+    VisibleGraphText(chars);
+    std::string text;
+    for (const GraphTextChar* c : chars) text += static_cast<char>(c->ch);
+    return text;
+  };
+  EXPECT_NE(shown().find("Tageskurse:"), std::string::npos);
+
+  // F1, the kind to weekly with its red letter, Ok, the message; then F5.
+  headless::Extended(scan::kF1);
+  headless::Keys("ko ");
+  headless::Extended(scan::kF5);
+  headless::Esc();
+  RunLoop();
+  EXPECT_EQ(state_->Kind1, 'W');
+  EXPECT_EQ(state_->Count1, 80);  // every Friday of the file
+  EXPECT_EQ(ScaleState.PointCount, 80);
+  const std::string text = shown();
+  EXPECT_NE(text.find("Wochenkurse:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Tageskurse:"), std::string::npos) << text;
+  EXPECT_EQ(state_->Drawn38, 1);  // on the weekly axis
 }
 
 TEST_F(LineChartDialogTest, AverageKeysDrawEachLineOncePerSeries) {
