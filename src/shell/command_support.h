@@ -16,7 +16,7 @@ void NoteDataPaths(std::ostream& err);
 // The data folder of a command (the working directory afterwards): the
 // parameter record read (the defaults when there is none; nothing is
 // written) and the title list loaded. False with a message on err.
-bool OpenDataFolder(const std::string& dataDir, std::ostream& err);
+bool OpenDataFolder(std::string dataDir, std::ostream& err);
 // Every title a TITLE argument names by its name, its WPK or the name of
 // its price file (without regard to case).
 std::vector<TitleNode*> TitlesNamedBy(const std::string& utf8);
