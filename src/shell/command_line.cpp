@@ -148,15 +148,7 @@ void NoteDataPaths(std::ostream& err) {
 // when there is none; nothing is written) and the title list loaded.
 // False with a message on err.
 bool OpenDataFolder(std::string dataDir, std::ostream& err) {
-  if (dataDir.empty()) {
-    DataFolderChoice choice = ChooseDataFolder();
-    if (!choice.Failure.empty()) {
-      err << "zov: " << choice.Failure << "\n";
-      return false;
-    }
-    if (choice.ByConvention) err << "zov: Datenordner " << choice.Folder << "\n";
-    dataDir = choice.Folder;
-  }
+  if (!DefaultDataFolder(dataDir, err)) return false;
   if (!dataDir.empty() && ChangeCurrentFolder(dataDir) != 0) {
     err << "zov: Datenordner " << dataDir << " nicht gefunden\n";
     return false;

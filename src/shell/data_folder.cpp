@@ -28,4 +28,16 @@ DataFolderChoice ChooseDataFolder() {
   return choice;
 }
 
+bool DefaultDataFolder(std::string& dataDir, std::ostream& err) {
+  if (!dataDir.empty()) return true;
+  DataFolderChoice choice = ChooseDataFolder();
+  if (!choice.Failure.empty()) {
+    err << "zov: " << choice.Failure << "\n";
+    return false;
+  }
+  if (choice.ByConvention) err << "zov: Datenordner " << choice.Folder << "\n";
+  dataDir = choice.Folder;
+  return true;
+}
+
 }  // namespace zov

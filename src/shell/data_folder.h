@@ -1,6 +1,7 @@
 // The data folder of a run without --data.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace zov {
@@ -17,5 +18,10 @@ struct DataFolderChoice {
 // created with its parents on first use. A run never scatters its files
 // into whatever directory it was started in.
 DataFolderChoice ChooseDataFolder();
+
+// For a run without --data (dataDir empty): dataDir set to the chosen folder
+// and, when it is the user's folder, its name said on err. False with the
+// reason on err when there is none.
+bool DefaultDataFolder(std::string& dataDir, std::ostream& err);
 
 }  // namespace zov

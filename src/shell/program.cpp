@@ -103,15 +103,7 @@ int RunProgram(int argc, char** argv) {
     std::fputs(message.c_str(), stderr);
     return message == kUsage ? 0 : 2;
   }
-  if (options.dataDir.empty()) {
-    DataFolderChoice choice = ChooseDataFolder();
-    if (!choice.Failure.empty()) {
-      std::fprintf(stderr, "zov: %s\n", choice.Failure.c_str());
-      return 2;
-    }
-    if (choice.ByConvention) std::fprintf(stderr, "zov: Datenordner %s\n", choice.Folder.c_str());
-    options.dataDir = choice.Folder;
-  }
+  if (!DefaultDataFolder(options.dataDir, std::cerr)) return 2;
   if (!options.dataDir.empty() && ChangeCurrentFolder(options.dataDir) != 0) {
     std::fprintf(stderr, "zov: Datenordner %s nicht gefunden\n", options.dataDir.c_str());
     return 2;
