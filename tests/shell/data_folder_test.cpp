@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "maintenance/backup.h"
 #include "maintenance/titles.h"
 #include "platform/drives.h"
 #include "platform/headless.h"
@@ -258,6 +259,11 @@ TEST_F(DataFolderTest, AFoldersSettingsFileCannotRunCommandsOrReachOutside) {
                                    "\n"
                                    "A:=" + outside + "\nGRAPHICS=text\nLPT2=file:" + Path("d/liste.prn") +
                                    "\nLPT3=pdf:../raus\nLPT4=pdf:drucke\n");
+  ASSERT_EQ(Run({"title", "add", "DAX", "--wpk", "846900"}, Path("d")), kExitDone) << err_.str();
+  EXPECT_NE(err_.str().find("zov: zov.ini des Datenordners: LPT1=command:touch " + gotcha +
+                            " wird nicht benutzt (nur nach Zustimmung am Bildschirm)\n"),
+            std::string::npos)
+      << err_.str();
   fs::current_path(Path("d"));
   ResetDrives(Path("d"));  // as the program's start does
   std::vector<HeldSetting> held = ApplyProgramSettings({});
@@ -285,7 +291,12 @@ TEST_F(DataFolderTest, AFoldersSettingsFileCannotRunCommandsOrReachOutside) {
   headless::Keys("d");
   headless::Enter();
   std::string screen = ScreenWhenWaiting(PrintTitles);
-  EXPECT_NE(screen.find("0 Titelsätze gedruckt"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" 1 Titelsätze gedruckt"), std::string::npos) << screen;
+  // The backup goes to the folder's own A:, not to the one zov.ini named.
+  headless::Enter();  // the diskette message
+  screen = ScreenWhenWaiting(BackupFiles);
+  EXPECT_NE(screen.find("2 Dateien gesichert"), std::string::npos) << screen;
+  EXPECT_TRUE(fs::exists(Path("d/backup/TITEL.DAT")));
   EXPECT_FALSE(fs::exists(gotcha));
   EXPECT_TRUE(fs::is_empty(outside));
   FreeTitleList();
@@ -308,8 +319,8 @@ TEST_F(DataFolderTest, AFoldersSettingsFileCannotRunCommandsOrReachOutside) {
   EXPECT_FALSE(DriveIsDefault('A'));
   fs::current_path(root_.path());
 
-  // A command names each line it leaves out.
-  ASSERT_EQ(Run({"title", "add", "DAX", "--wpk", "846900"}, Path("d")), kExitDone) << err_.str();
+  // A command names each line it leaves out, and the answer.
+  ASSERT_EQ(Run({"titles"}, Path("d")), kExitDone) << err_.str();
   EXPECT_NE(err_.str().find("zov: zov.ini des Datenordners: LPT1=command:touch " + gotcha +
                             " wird nicht benutzt (am Bildschirm abgelehnt)\n"),
             std::string::npos)
