@@ -427,7 +427,9 @@ void DeleteTitle() {
           std::string dosName = node->DosName.Str();
           UnlinkTitle(node);
           FreeTitleNode(node);
-          if (ErasePriceFile(dosName) == 0)
+          const int erased = ErasePriceFile(dosName);
+          lock.Release();  // the message waits for the user, not the other processes
+          if (erased == 0)
             ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp);
           else
             ShowMessageLines("", "   Titel gelöscht, aber Fehler beim Löschen"_cp,
