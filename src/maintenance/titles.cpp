@@ -456,7 +456,9 @@ void DeleteTitle() {
       DataFolderLock lock;
       if (AskJaNein("Diesen Titel wirklich löschen ?"_cp, false) && LockForWriting(lock)) {
         const std::string dosName = node->DosName.Str();
-        switch (RemoveTitle(node)) {
+        const TitleRemoval removal = RemoveTitle(node);
+        lock.Release();  // the message waits for the user, not the other processes
+        switch (removal) {
           case TitleRemoval::Removed: ShowMessageLines("", "       Titel wurde erfolgreich gelöscht !"_cp); break;
           case TitleRemoval::PriceFileKept:
             ShowMessageLines("", "   Titel gelöscht, aber Fehler beim Löschen"_cp,

@@ -353,7 +353,8 @@ TEST_F(RestoreTest, AFailedTitleFileLeavesEverythingAsItWas) {
   headless::Key(' ');
   RestoreFiles();
   EXPECT_EQ(ReadAll(dir_.path() + "/TITEL.DAT"), titles);
-  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"TITEL.DAT", "backup", "kurse"}));
+  // (ZOV.LCK: the lock the restore held)
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"TITEL.DAT", "ZOV.LCK", "backup", "kurse"}));
   EXPECT_FALSE(fs::exists(Kurse() + "/OMEGA0.KRS"));
   EXPECT_EQ(ReadAll(Kurse() + "/BETA0.KRS"), std::string(32, 'b'));
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alpha", "Beta"}));

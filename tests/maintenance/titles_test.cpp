@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_faults.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/printer_port.h"
 #include "platform/test_hooks.h"
@@ -225,7 +226,7 @@ TEST_F(TitlesTest, ANameWithASlashStaysInsideThePriceFolder) {
   std::vector<std::string> entries;
   for (const auto& e : fs::directory_iterator(dir_.path())) entries.push_back(e.path().filename());
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"TITEL.DAT", "kurse"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"TITEL.DAT", "ZOV.LCK", "kurse"}));  // ZOV.LCK: the store's lock
 }
 
 TEST_F(TitlesTest, FailedSavesAreReportedAndLeaveNothingBehind) {
@@ -371,6 +372,37 @@ TEST_F(TitlesTest, RenameMovesTheNodeAndRewritesTheRecord) {
   // The import finds the title by its new number at once.
   EXPECT_EQ(FindTitleByWPK("999999"), zeta);
   EXPECT_EQ(FindTitleByWPK("111111"), nullptr);
+}
+
+// While the user edits a title, another process stores prices and with
+// them new extremes: the change keeps them.
+TEST_F(TitlesTest, AChangeKeepsTheExtremesAnotherProcessStoredMeanwhile) {
+  AddTitle("Alpha", "Alpha0", "111111");
+  headless::Keys("alpha");
+  headless::Enter();
+  headless::Keys("Zeta");
+  for (int i = 0; i < 7; ++i) headless::Enter();
+  headless::Call([&] {
+    TitleRecord other = Records()[0];
+    other.KursMin = F(12.5);
+    other.KursMax = F(99);
+    int fd = -1, lock = -1;
+    ASSERT_EQ(OpenLockFile(dir_.path() + "/ZOV.LCK", lock), 0);
+    ASSERT_EQ(TryLockFile(lock), 0);
+    ASSERT_EQ(OpenFileForWriting(dir_.path() + "/TITEL.DAT", WriteOpen::Existing, fd), 0);
+    ASSERT_EQ(WriteAt(fd, &other, sizeof other, 0), 0);
+    (void)CloseFile(fd);
+    WriteLockCounter(lock, ReadLockCounter(lock) + 1);
+    (void)CloseFile(lock);
+  });
+  headless::Keys("j");  // Änderungen speichern ?
+  headless::Keys("j");  // Titeländerungen beenden ?
+  ChangeTitle();
+  EXPECT_TRUE(headless::ScriptEmpty());
+  EXPECT_EQ(Records()[0].Aktienname.Str(), "Zeta");
+  EXPECT_EQ(Records()[0].KursMin, F(12.5));
+  EXPECT_EQ(Records()[0].KursMax, F(99));
+  EXPECT_EQ(Titles.Head->KursMax, F(99));
 }
 
 TEST_F(TitlesTest, CaseOnlyRenameKeepsTheNodeInPlace) {
