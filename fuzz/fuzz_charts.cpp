@@ -5,7 +5,8 @@
 // itself; the chart is drawn on the headless graphics screen of a random
 // adapter. Faults: crashes, sanitizer findings, exceptions, a pixel
 // written outside the screen (checked by the graphics library in fuzz
-// builds) and hangs (libFuzzer's -timeout).
+// builds), a price file changed by drawing, and hangs (libFuzzer's
+// -timeout).
 //   byte 0       bit 0 P&F (else line chart), bits 1-3 adapter, bit 4
 //                mouse, bit 5 extremes from the bytes (else from the file)
 //   bytes 1-15   CONFIG.ZOV bytes 147-161 (price kind to net error limit)
@@ -63,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (zov::LoadConfig() != 0) return 0;
 
   zov::fuzz::WriteScratchFile("DAIMLER.KRS", prices, priceLen);
+  const std::string priceFile = zov::fuzz::ScratchDir() + "DAIMLER.KRS";
+  const std::vector<std::uint8_t> pricesBefore = zov::fuzz::FileBytes(priceFile);
   zov::TitleNode* title = zov::FindTitleByWPK("550000");
   if (!title) zov::fuzz::Fault("the data folder lost its title");
   if (flags & 0x20) {
@@ -113,5 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  static_cast<unsigned long long>(zov::GraphFrameCounter()), zov::headless::ScriptLeft());
   }
   zov::EndChartGraphics();
+  // Drawing only reads the prices.
+  if (zov::fuzz::FileBytes(priceFile) != pricesBefore) zov::fuzz::Fault("drawing the chart changed DAIMLER.KRS");
   return 0;
 }

@@ -2,14 +2,92 @@
 // the first 45 bytes are a profile record as "Config.BTX" holds it, the
 // next 4 choose fixed columns or fields (separator, decimal separator,
 // quote), the rest is the listing, read line by line from a file and cut
-// as the import cuts it.
+// as the import cuts it. A date is taken exactly when its text is a date
+// of the calendar; a price read is a finite number.
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "maintenance/price_import.h"
 #include "maintenance/text_lines.h"
+
+namespace {
+
+// The calendar, apart from the program's date code.
+bool CalendarDate(int day, int month, int year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// Sunday 0 .. Saturday 6 (Sakamoto's method).
+int WeekdayOf(int day, int month, int year) {
+  static constexpr int kShift[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) --year;
+  return (year + year / 4 - year / 100 + year / 400 + kShift[month - 1] + day) % 7;
+}
+
+bool Digits(std::string_view text, int& value) {
+  if (text.empty()) return false;
+  value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// The profile's date template read straight off the line: the digits
+// under T, M and J (two-digit years in the current century).
+bool TemplateDate(const zov::ImportProfile& profile, std::string_view line, int currentYear, int& day, int& month,
+                  int& year) {
+  std::string_view format = profile.DateFormat.View();
+  std::string d, m, y;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const std::size_t at = static_cast<std::size_t>(profile.DateColumn) + i;
+    if (profile.DateColumn < 1 || at > line.size()) return false;
+    const char c = line[at - 1];
+    if (format[i] == 'T') d += c;
+    else if (format[i] == 'M') m += c;
+    else if (format[i] == 'J') y += c;
+  }
+  if (d.size() > 2 || m.size() > 2 || (y.size() != 2 && y.size() != 4)) return false;
+  if (!Digits(d, day) || !Digits(m, month) || !Digits(y, year)) return false;
+  if (y.size() == 2) year += currentYear / 100 * 100;
+  return true;
+}
+
+void CheckLineDate(const zov::ImportProfile& profile, std::string_view line, int currentYear) {
+  std::string dateText;
+  const int weekday = zov::ParseLineDate(profile, line, currentYear, dateText);
+  int day = 0, month = 0, year = 0;
+  const bool plain = TemplateDate(profile, line, currentYear, day, month, year);
+  if (weekday == 7) {
+    if (!dateText.empty()) zov::fuzz::Fault("a date refused with the text " + dateText);
+    if (plain && year >= 1000 && CalendarDate(day, month, year))
+      zov::fuzz::Fault("the date " + std::to_string(day) + "." + std::to_string(month) + "." +
+                       std::to_string(year) + " refused: " + std::string(line));
+    return;
+  }
+  if (weekday < 0 || weekday > 6 || dateText.size() != 10) zov::fuzz::Fault("a date taken as \"" + dateText + "\"");
+  int d = 0, m = 0, y = 0;
+  std::string_view text = dateText;
+  std::string_view yearText = text.substr(6, 4);
+  while (!yearText.empty() && yearText.front() == ' ') yearText.remove_prefix(1);
+  if (text[2] != '.' || text[5] != '.' || !Digits(text.substr(0, 2), d) || !Digits(text.substr(3, 2), m) ||
+      !Digits(yearText, y))
+    zov::fuzz::Fault("a date taken as \"" + dateText + "\"");
+  if (y < 100) y += 1900;
+  if (!CalendarDate(d, m, y)) zov::fuzz::Fault("no date of the calendar taken: " + dateText);
+  if (weekday != WeekdayOf(d, m, y)) zov::fuzz::Fault("the weekday of " + dateText + " given as " + std::to_string(weekday));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t kHead = zov::kImportProfileSize + 4;
@@ -31,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zov::LineCut cut;
     zov::CutImportLine(run, line, cut);
     double value = 0;
-    (void)zov::CutPrice(run, cut, cut.PriceText, value);
-    std::string dateText;
-    (void)zov::ParseLineDate(run.Profile, line, run.CurrentYear, dateText);
+    if (zov::CutPrice(run, cut, cut.PriceText, value) && !std::isfinite(value))
+      zov::fuzz::Fault("the price \"" + cut.PriceText + "\" read as " + std::to_string(value));
+    if (!run.Delimited) CheckLineDate(run.Profile, line, run.CurrentYear);
   }
   zov::CloseTextLines(run.Text);
   return 0;

@@ -11,9 +11,12 @@
 //   byte 46     n, the length of the key script that follows
 //   then        n bytes of script (see QueueScript), then the listing
 // After the run every price file must still hold whole records in date
-// order, the title file whole title records.
+// order, each weekly and monthly record the average of the daily prices
+// since the one before it of its kind, the title file whole title records.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include "maintenance/price_import.h"
 #include "platform/headless.h"
 #include "store/lists.h"
+#include "store/float48.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
 #include "ui/screen.h"
@@ -34,6 +38,34 @@ namespace {
 
 using zov::fuzz::Fault;
 using zov::fuzz::FileBytes;
+
+// Each weekly and monthly record the average of the daily prices since
+// the record of its kind before it, summed oldest first in the file's
+// arithmetic (the first of each kind has nothing to start from).
+void CheckAverages(const char* dos, const std::vector<std::uint8_t>& bytes) {
+  std::vector<zov::PriceRecord> recs(bytes.size() / sizeof(zov::PriceRecord));
+  if (!recs.empty()) std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(zov::PriceRecord));
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const zov::PriceRecord& r = recs[i];
+    if (r.Kurstyp == 'T') continue;
+    std::size_t from = i;
+    while (from > 0 && recs[from - 1].Kurstyp != r.Kurstyp) --from;
+    if (from == 0) continue;
+    double sum = 0;
+    int n = 0;
+    for (std::size_t j = from; j < i; ++j)
+      if (recs[j].Kurstyp == 'T') {
+        sum = zov::Float48Add(sum, recs[j].Kurs.ToDouble());
+        ++n;
+      }
+    const std::string where = std::string(dos) + ".KRS " + r.Kurstyp + " record " + std::to_string(i) + " " +
+                              r.Datum.Str();
+    if (n == 0) Fault(where + ": an average without daily prices");
+    const double want = zov::Float48Div(sum, n), got = r.Kurs.ToDouble();
+    if (std::fabs(got - want) > 1e-9 * std::max(1.0, std::fabs(want)))
+      Fault(where + ": " + std::to_string(got) + " instead of the average " + std::to_string(want));
+  }
+}
 
 void CheckPriceFile(const char* dos) {
   const std::string path = zov::fuzz::ScratchDir() + dos + ".KRS";
@@ -51,6 +83,7 @@ void CheckPriceFile(const char* dos) {
       Fault(std::string(dos) + ".KRS record " + std::to_string(at / 16) + " dated " + date + " after " + last);
     last = date;
   }
+  CheckAverages(dos, bytes);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ void StorePrices(TitleNode& title, int days, double start) {
   if (OpenPriceFile(title.DosName.View(), file, FileOpenMode::CreateEmpty) != 0) std::abort();
   int day = 2, month = 1;
   for (int n = 0; n < days;) {
-    char key[16];
+    char key[32];
     std::snprintf(key, sizeof key, "1991%02d%02d", month, day);
     int weekday = (day + (month == 1 ? 0 : month == 2 ? 31 : 59) + 1) % 7;  // 1 Jan 1991 is a Tuesday
     if (weekday != 0 && weekday != 6) {

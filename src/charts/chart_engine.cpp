@@ -134,6 +134,7 @@ void StartChartGraphics(int& driver, int& mode, int& status) {
     SeriesStyle = colour ? kSeriesColourStyles : kSeriesMonoStyles;
     ScaleState.CurrentSlot = 0;
     g_messageBackground = MessageBackgroundRecord{};
+    g_lastMessage = {};
     MaxX = GetMaxX();
     MaxY = GetMaxY();
     SetPlotArea(MaxX, MaxY);
@@ -261,6 +262,7 @@ void RemoveChartMessage() {
 bool ChartMessageShown() { return g_messageBackground.Saved; }
 
 const ChartMessageText& LastChartMessage() { return g_lastMessage; }
+void ClearLastChartMessage() { g_lastMessage = {}; }
 
 void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait, bool& failed) {
   PointerVisibility pointer;

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
+#include "platform/test_hooks.h"
 
 namespace zov {
 namespace {
@@ -256,8 +257,12 @@ void PresentIfChanged(std::uint64_t now) {
 // poll and the program did next to nothing in between. A working loop
 // changes the screen or spends time between its polls, and is never
 // slowed down; it presents at most about 30 frames a second.
+// The clock of the detection below (nullptr: the steady clock); tests set one.
+std::chrono::steady_clock::time_point (*g_workClock)() = nullptr;
+
 struct IdleDetector {
   using Clock = std::chrono::steady_clock;
+  static Clock::time_point Now() { return g_workClock ? g_workClock() : Clock::now(); }
   Clock::time_point lastPollEnd{};
   std::uint64_t quietSinceMs = 0;  // the back end's clock
   Clock::duration ownTime{};  // spent in the platform between two polls
@@ -287,7 +292,7 @@ struct IdleDetector {
   // Short waits right after activity, so that a loop taken for a waiting
   // one by mistake loses little; the full wait once it has been quiet.
   int MaxWaitMs() const { return ActiveBackend().NowMs() - quietSinceMs < 1000 ? 25 : 1000; }
-  void PollDone() { lastPollEnd = Clock::now(); }
+  void PollDone() { lastPollEnd = Now(); }
 } g_idle;
 
 // How long a waiting poll may block: until the next blink phase, at most
@@ -305,7 +310,7 @@ int WaitBudgetMs(int maxMs) {
 bool KeyPressed() {
   CheckPendingBreak();
   if (!g_keys.empty()) return true;
-  auto start = IdleDetector::Clock::now();
+  auto start = IdleDetector::Now();
   int waitMs = 0;
   if (g_idle.Waiting(start)) {
     // About to block: the screen is brought fully up to date first.
@@ -339,10 +344,12 @@ void RequestRedraw() {
 }
 
 void PollPendingInput() {
-  auto start = IdleDetector::Clock::now();
+  auto start = IdleDetector::Now();
   ActiveBackend().PollPending();
-  g_idle.ownTime += IdleDetector::Clock::now() - start;
+  g_idle.ownTime += IdleDetector::Now() - start;
 }
+
+void SetWorkClockForTests(std::chrono::steady_clock::time_point (*clock)()) { g_workClock = clock; }
 
 void PushKeyByte(std::uint8_t b) { g_keys.push_back(b); }
 void PushExtendedKey(std::uint8_t s) {

@@ -15,6 +15,12 @@
 namespace zov::headless {
 namespace {
 
+// Polls in a row after the end of the script that wait for input (the
+// console saw nothing done since the poll before) with the screen
+// unchanged: a program this far into a wait does not go on by itself.
+// Polls between steps of work count only against Options::idlePolls.
+constexpr int kWaitingPolls = 64;
+
 struct Event {
   enum Kind { kKey, kMouse, kBreak, kPause, kCall } kind;
   std::uint8_t byte = 0;
@@ -47,7 +53,7 @@ class HeadlessBackend final : public Backend {
     }
     if (script_.empty()) {
       now_ += static_cast<std::uint64_t>(waitMs > 0 ? waitMs : 1);
-      CountIdle();
+      CountIdle(waitMs > 0);
       return;
     }
     Event e = script_.front();
@@ -64,7 +70,7 @@ class HeadlessBackend final : public Backend {
       }
       // Keys enter the buffer one at a time, in script order.
       script_.pop_front();
-      idle_ = 0;
+      idle_ = waiting_ = 0;
       PushKeyByte(e.byte);
       if (e.byte == 0 && !script_.empty() && script_.front().kind == Event::kKey) {
         PushKeyByte(script_.front().byte);
@@ -73,7 +79,7 @@ class HeadlessBackend final : public Backend {
       return;
     }
     script_.pop_front();
-    idle_ = 0;
+    idle_ = waiting_ = 0;
     if (e.kind == Event::kBreak) {
       SignalBreak();
       return;
@@ -88,7 +94,7 @@ class HeadlessBackend final : public Backend {
     if (!script_.empty() && script_.front().kind != Event::kKey && script_.front().kind != Event::kPause)
       PollInput(0);
     else if (script_.empty())
-      CountIdle();
+      CountIdle(false);
   }
   void Present() override { ++presents_; }
   void Tone(int hz) override {
@@ -104,18 +110,23 @@ class HeadlessBackend final : public Backend {
 
   // A program that polls this often in a row while its screen stays the
   // same waits for input the script does not have.
-  void CountIdle() {
+  // A waiting poll is one that may block (the console saw nothing done
+  // since the last poll).
+  void CountIdle(bool waiting) {
     const std::uint8_t* screen = ScreenMemory();
     if (std::memcmp(screen, lastScreen_.data(), lastScreen_.size()) != 0) {
       std::memcpy(lastScreen_.data(), screen, lastScreen_.size());
       idle_ = 0;
+      waiting_ = 0;
       return;
     }
-    if (++idle_ > options_.idlePolls) Exhausted();
+    waiting_ = waiting ? waiting_ + 1 : 0;
+    if (++idle_ > options_.idlePolls || waiting_ > kWaitingPolls) Exhausted();
   }
 
   [[noreturn]] void Exhausted() {
     idle_ = 0;
+    waiting_ = 0;
     throw ScriptExhausted("the program waits for input after the end of the script; screen:\n" + ScreenUtf8());
   }
 
@@ -127,7 +138,7 @@ class HeadlessBackend final : public Backend {
   int bells_ = 0;
   int buttons_ = 0;
   std::uint64_t polls_ = 0, presents_ = 0;
-  int idle_ = 0;
+  int idle_ = 0, waiting_ = 0;
   std::array<std::uint8_t, kScreenBytes> lastScreen_{};
   std::uint64_t now_ = 0;
 };

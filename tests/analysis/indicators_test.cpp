@@ -90,7 +90,7 @@ TEST(Rsi, AveragesGainsAndLossesOverTheirOwnCounts) {
       {{10, 10, 10, 10}, 3, 0.0},        // flat: no gain against the tiny loss
       {{12, 10, 11, 10}, 3, 60.0},       // G = 3/2, L = 1/1
       {{12, 10, 11, 10}, 4, -1.0},       // five prices needed
-      {{12, 10, 11, 10}, 2, 100.0 - 100.0 / (1.0 + 2.0 / 1.0)},
+      {{12, 10, 11, 10}, 2, 66.666667},  // G = 2/1, L = 1/1
   };
   for (const Case& c : cases) {
     PriceSeries s = MakeSeries(c.newestFirst);

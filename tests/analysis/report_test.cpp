@@ -79,9 +79,9 @@ TEST(Report, FewPricesAndLoadErrorsPassThrough) {
 
 TEST(Report, MemoryNeedsAndShortage) {
   AnalysisSettings s = UseSettings(50, 90, 25, 20, 60, 2.5);
-  EXPECT_EQ(ReportMemoryNeeded(s), 115 * 50 + 23 * 250 + 12848);
+  EXPECT_EQ(ReportMemoryNeeded(s), 24348);  // 115 bytes a day, 23 a day of the longest average, 12848
   s.MovingAverageDays = 300;
-  EXPECT_EQ(ReportMemoryNeeded(s), 115 * 50 + 23 * 350 + 12848);
+  EXPECT_EQ(ReportMemoryNeeded(s), 26648);
 
   s = UseSettings(50, 20, 14, 10, 5, 2.5);
   AnalysisLines lines;

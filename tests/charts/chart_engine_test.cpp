@@ -176,7 +176,7 @@ TEST_F(ChartEngineTest, LinearConversionsKeepTheBoundsOutOfReadBack) {
   EXPECT_EQ(Pixel2DM(70), 0);
   EXPECT_EQ(Pixel2DM(444), 0);
   EXPECT_DOUBLE_EQ(Pixel2DM(257), 150);
-  EXPECT_NEAR(Pixel2DM(164), 100 + 100 * 280.0 / 374, 1e-9);
+  EXPECT_NEAR(Pixel2DM(164), 174.866310160428, 1e-9);  // 280 of the 374 rows above the bottom
   EXPECT_EQ(Pixel2DM(500), 0);
 }
 

@@ -239,6 +239,12 @@ TEST_F(InterpolateTest, NetOnAPlateauStartsAgainAndReachesItsGoal) {
   Interpolate(state_);
   EXPECT_LE(std::stod(state_.NetError1), 0.01);
   EXPECT_GT(headless::ScriptLeft(), 0u);  // the goal came before the Esc
+  // A progress line every 200 trials (ten passes of the four points), one
+  // more at a restart: the last net counted at least the trials of a
+  // restart fewer than the lines shown stand for, so it was started again.
+  const std::size_t lines = 301 - headless::ScriptLeft();
+  EXPECT_LE(InterpolationNet.Trials + kNetRestartTrial, static_cast<std::int64_t>(lines) * 200)
+      << lines << " progress lines, " << InterpolationNet.Trials << " trials of the last net";
   EXPECT_GT(InPlotArea(SeriesStyle[8].Colour), 200);
   EXPECT_EQ(state_.DrawnInterpolation, 1);
 }

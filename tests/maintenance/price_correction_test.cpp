@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,33 @@ TEST_F(CorrectionTest, EscAndNoLeavesTheFileAsItWas) {
   EXPECT_EQ(Bytes("TITEL.DAT"), titles);
 }
 
+// The corrected file cannot be written (a folder stands where its scratch
+// copy goes): the dialog says so, and the prices and the title's extremes
+// stay as they were.
+TEST_F(CorrectionTest, AWriteBackThatFailsIsReportedAndChangesNothing) {
+  std::filesystem::create_directory(dir_.path() + "/ALPHA.KRS.tmp~");
+  const std::string before = Bytes("ALPHA.KRS");
+  const std::string titles = Bytes("TITEL.DAT");
+  using namespace headless;
+  Keys("Alpha");
+  Enter();
+  Keys("999");
+  Enter();
+  Extended(scan::kUp);
+  Extended(scan::kUp);  // above row 1: editing ends, rows are written
+  EXPECT_THROW(CorrectPrices(), headless::ScriptExhausted);
+  const std::string screen = headless::ScreenUtf8();
+  EXPECT_NE(screen.find("Datei-Fehler"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Schreibfehler beim Zugriff auf die Datei"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ALPHA.KRS"), std::string::npos) << screen;
+  EXPECT_EQ(Bytes("ALPHA.KRS"), before);
+  EXPECT_EQ(Bytes("TITEL.DAT"), titles);
+  TitleNode* alpha = FindTitleByName("Alpha");
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha->KursMin, F(100));
+  EXPECT_EQ(alpha->KursMax, F(121));
+}
+
 TEST_F(CorrectionTest, NothingToCorrectIsExplained) {
   WritePrices("GAMMA", {Rec("19910628", 5, 'W'), Rec("19910628", 5, 'M')});
   const std::string gamma = Bytes("GAMMA.KRS");
@@ -204,6 +232,14 @@ TEST_F(CorrectionTest, NothingToCorrectIsExplained) {
 }
 
 TEST_F(CorrectionTest, WriteBackStopsWhenTheFileNoLongerMatches) {
+  auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string alpha = Bytes("ALPHA.KRS");
+  const std::vector<std::string> names = folder();
   PriceFile f;
   ASSERT_EQ(OpenPriceFile("ALPHA", f), 0);
   CorrectionRows rows;
@@ -211,6 +247,10 @@ TEST_F(CorrectionTest, WriteBackStopsWhenTheFileNoLongerMatches) {
   ASSERT_EQ(rows.Count, 12);
   rows.Row[12].Datum.Set("19910613");
   EXPECT_EQ(WriteBackCorrection(f, rows), -2);
+  ClosePriceFile(f);
+  // Nothing written, no scratch file left.
+  EXPECT_EQ(Bytes("ALPHA.KRS"), alpha);
+  EXPECT_EQ(folder(), names);
 }
 
 }  // namespace

@@ -351,6 +351,9 @@ class WriteStepsTest : public ::testing::Test {
     const char* Name;
     bool Appends;  // records are added (or taken out) one by one
     std::function<void()> Run;
+    // What the operation shows when a write fails: its dialog's message,
+    // or for a bare write function the one shown here on its error result.
+    std::vector<std::string> Told;
   };
 
   // Every stop point of op; the number tested.
@@ -374,7 +377,7 @@ class WriteStepsTest : public ::testing::Test {
 
   // A full (or broken) disk from step k on, for every k: the run reports
   // it and the old data stay as they were.
-  void FailAtEveryStep(const Operation& op, FileFault fault, const std::vector<std::string>& messages) {
+  void FailAtEveryStep(const Operation& op, FileFault fault) {
     PutImage(dir_.path(), pristine_);
     ChildResult full = RunChild(op.Run, FileFault::None, 0);
     FolderImage after = TakeImage(dir_.path());
@@ -384,7 +387,7 @@ class WriteStepsTest : public ::testing::Test {
       std::string where = std::string(op.Name) + ", failing from step " + std::to_string(k);
       EXPECT_EQ(r.Code, 0) << where;
       bool told = false;
-      for (const std::string& m : messages) told |= r.Screen.find(m) != std::string::npos;
+      for (const std::string& m : op.Told) told |= r.Screen.find(m) != std::string::npos;
       // Only a scratch file that could not be removed again may go
       // unreported: the next start removes it.
       if (!told) {
@@ -401,7 +404,8 @@ class WriteStepsTest : public ::testing::Test {
          [] {
            Config.ChartSpacing = 7;
            if (SaveConfig() != 0) ShowMessageLines("", "Fehler beim Speichern der Parameter");
-         }},
+         },
+         {"Fehler beim Speichern der Parameter"}},
         {"creating a title", false,
          [] {
            headless::Keys("Delta");
@@ -413,7 +417,8 @@ class WriteStepsTest : public ::testing::Test {
            headless::Keys("j");  // Satz speichern ?
            headless::Keys("j");  // Titeleingabe beenden ?
            NewTitle();
-         }},
+         },
+         {"Plattenfehler"}},
         {"changing a title", false,
          [] {
            headless::Keys("Beta");
@@ -423,7 +428,8 @@ class WriteStepsTest : public ::testing::Test {
            headless::Keys("j");  // Änderungen speichern ?
            headless::Keys("j");  // Titeländerungen beenden ?
            ChangeTitle();
-         }},
+         },
+         {"Plattenfehler"}},
         {"deleting a title", false,
          [] {
            headless::Keys("Beta");
@@ -432,7 +438,8 @@ class WriteStepsTest : public ::testing::Test {
            headless::Enter();    // message
            headless::Keys("j");  // Titellöschungen beenden ?
            DeleteTitle();
-         }},
+         },
+         {"Plattenfehler", "Fehler beim Löschen"}},
         {"appending a daily price", true,
          [] {
            PriceFile f;
@@ -440,7 +447,8 @@ class WriteStepsTest : public ::testing::Test {
            int rc = OpenPriceFile("ALPHA", f);
            if (rc == 0) rc = AppendDailyPrice(f, *t, Rec("19910708", 180), AppendVariant::Entry);
            if (rc != 0) ShowMessageLines("", "Schreibfehler beim Zugriff auf die Datei");
-         }},
+         },
+         {"Schreibfehler beim Zugriff auf die Datei"}},
         {"the import of many titles", true,
          [] {
            ImportRun run;
@@ -448,7 +456,8 @@ class WriteStepsTest : public ::testing::Test {
            run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
            run.FileName = "kurse.txt";
            if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
-         }},
+         },
+         {"Diskette/Plattenfehler"}},
         {"deleting imported prices", true,
          [] {
            headless::Keys("NN");   // a key after lines 1 and 2: go on
@@ -459,7 +468,8 @@ class WriteStepsTest : public ::testing::Test {
            run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
            run.FileName = "kurse.txt";
            if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
-         }},
+         },
+         {"Diskette/Plattenfehler"}},
         {"the import of a market's listing in blocks", true,
          [] {
            ImportRun run;
@@ -467,7 +477,8 @@ class WriteStepsTest : public ::testing::Test {
            run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
            run.FileName = "markt.txt";
            if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
-         }},
+         },
+         {"Diskette/Plattenfehler"}},
         {"taking out the prices of a listing cut short in blocks", true,
          [] {
            StoppingHost host(2 * kMarketDays - 10);
@@ -477,7 +488,8 @@ class WriteStepsTest : public ::testing::Test {
            run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
            run.FileName = "markt.txt";
            if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
-         }},
+         },
+         {"Diskette/Plattenfehler"}},
         {"the correction write-back", false,
          [] {
            PriceFile f;
@@ -489,7 +501,8 @@ class WriteStepsTest : public ::testing::Test {
            if (rc == 0) rc = WriteBackCorrection(f, rows);
            if (rc == 0) rc = RecomputeTitleExtremes(f, *t);
            if (rc != 0) ShowMessageLines("", "Schreibfehler beim Zugriff auf die Datei");
-         }},
+         },
+         {"Schreibfehler beim Zugriff auf die Datei"}},
         {"the one-title import", false,
          [] {
            ImportRun run;
@@ -499,25 +512,29 @@ class WriteStepsTest : public ::testing::Test {
            run.WpkText = "111111";
            if (OpenTextLines("alpha.txt", run.Text) == 0 && !ImportOneTitle(run))
              ShowMessageLines("", "Fehler beim Schreiben der Kursdatei");
-         }},
+         },
+         {"Fehler beim Schreiben der Kursdatei", "Diskette/Plattenfehler"}},
         {"deleting an import profile", false,
          [] {
            int rc = OpenProfileFile();
            if (rc == 0) rc = RemoveProfileRecord(0);
            if (rc != 0) ShowMessageLines("", "Fehler beim Löschen des Profils");
            CloseProfileFile();
-         }},
+         },
+         {"des Profils"}},  // the message above, its umlaut not in the code page
         {"the backup", false,
          [] {
            headless::Enter();  // the diskette message
            BackupFiles();
-         }},
+         },
+         {"Plattenfehler", "Platte voll", "nicht kopiert"}},
         {"the restore", false,
          [] {
            headless::Enter();    // the diskette message
            headless::Keys("j");  // overwrite the title and price files ?
            RestoreFiles();
-         }},
+         },
+         {"Plattenfehler", "Platte voll", "nicht kopiert"}},
         {"the reorganisation", false,
          [] {
            headless::Keys("#");
@@ -528,7 +545,8 @@ class WriteStepsTest : public ::testing::Test {
            headless::Enter();
            headless::Keys("j");  // drop the prices outside the window ?
            Reorganise();
-         }},
+         },
+         {"Fehler beim Reorganisieren"}},
     };
   }
 
@@ -548,17 +566,15 @@ TEST_F(WriteStepsTest, AStopAtAnyWriteStepLeavesAFolderTheNextStartCanUse) {
 }
 
 TEST_F(WriteStepsTest, AFullDiskAtAnyWriteStepIsReportedAndKeepsTheOldData) {
-  const std::vector<std::string> messages = {"Fehler", "fehler", "voll", "nicht kopiert", "Platte"};
   for (const Operation& op : Operations()) {
-    FailAtEveryStep(op, FileFault::DiskFull, messages);
+    FailAtEveryStep(op, FileFault::DiskFull);
     if (HasFatalFailure()) return;
   }
 }
 
 TEST_F(WriteStepsTest, ABrokenDiskAtAnyWriteStepIsReportedAndKeepsTheOldData) {
-  const std::vector<std::string> messages = {"Fehler", "fehler", "voll", "nicht kopiert", "Platte"};
   for (const Operation& op : Operations()) {
-    FailAtEveryStep(op, FileFault::IoError, messages);
+    FailAtEveryStep(op, FileFault::IoError);
     if (HasFatalFailure()) return;
   }
 }

@@ -6,14 +6,27 @@
 
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
+#include "platform/test_hooks.h"
 
 namespace zov {
 namespace {
 
+// The idle detection's clock for the tests: it moves only when a test
+// says the program worked.
+std::chrono::steady_clock::time_point g_testNow{};
+std::chrono::steady_clock::time_point TestNow() { return g_testNow; }
+void Work(std::chrono::microseconds us) { g_testNow += us; }
+
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { headless::Start(); }
-  void TearDown() override { headless::Stop(); }
+  void SetUp() override {
+    headless::Start();
+    SetWorkClockForTests(TestNow);
+  }
+  void TearDown() override {
+    SetWorkClockForTests(nullptr);
+    headless::Stop();
+  }
 };
 
 TEST_F(ConsoleTest, WriteWrapsAndScrollsInsideTheWindow) {
@@ -151,8 +164,9 @@ TEST_F(ConsoleTest, AWorkingLoopNeverWaitsAndPresentsAtAFrameRate) {
 }
 
 // A working loop that leaves the screen alone but computes between its
-// checks is not taken for a waiting one either.
+// checks is not taken for a waiting one either (on the machine's clock).
 TEST_F(ConsoleTest, ALoopThatComputesBetweenChecksIsNotSlowedDown) {
+  SetWorkClockForTests(nullptr);
   std::uint64_t t0 = headless::Now();
   for (int i = 0; i < 200; ++i) {
     auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
@@ -161,6 +175,34 @@ TEST_F(ConsoleTest, ALoopThatComputesBetweenChecksIsNotSlowedDown) {
     EXPECT_FALSE(KeyPressed());
   }
   EXPECT_EQ(headless::Now() - t0, 200u);
+}
+
+// After the end of the script a waiting program is stopped within a short
+// stretch of polls, by ReadKey or by a loop on KeyPressed; one that works
+// between its checks, screen unchanged, runs on.
+TEST_F(ConsoleTest, TheHeadlessScriptRunsOutSoonOnlyForAWaitingProgram) {
+  WriteAt(1, 1, "Eingabe:");
+  std::uint64_t polls0 = headless::PollCount();
+  EXPECT_THROW(ReadKey(), headless::ScriptExhausted);
+  EXPECT_LE(headless::PollCount() - polls0, 100u);
+  polls0 = headless::PollCount();
+  auto waitForKey = [] {
+    while (!KeyPressed()) {
+    }
+  };
+  EXPECT_THROW(waitForKey(), headless::ScriptExhausted);
+  EXPECT_LE(headless::PollCount() - polls0, 100u);
+  const std::uint64_t t0 = headless::Now();
+  for (int i = 0; i < 5000; ++i) {
+    Work(std::chrono::microseconds(60));
+    ASSERT_FALSE(KeyPressed());
+    PollPendingInput();
+  }
+  EXPECT_EQ(headless::Now() - t0, 5000u);  // never made to wait
+  // The wait after the work is stopped as soon.
+  polls0 = headless::PollCount();
+  EXPECT_THROW(ReadKey(), headless::ScriptExhausted);
+  EXPECT_LE(headless::PollCount() - polls0, 100u);
 }
 
 TEST(ConsoleHeadless, ScriptedMouseEventsComeOneAtATimeInOrder) {

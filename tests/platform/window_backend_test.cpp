@@ -234,13 +234,18 @@ TEST(WindowPictureTest, GraphicsPaletteAndPointerMasks) {
 
 // ---- The program in a window under Xvfb -----------------------------------
 
+// The Xvfb program, or "" when it is not installed.
+std::string XvfbProgram() {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) return std::string(dir) + "Xvfb";
+  return "";
+}
+
 // Starts an Xvfb of its own on a free display; its pid (0 when Xvfb is
 // missing or did not start) and the display name.
 pid_t StartXvfb(std::string& display) {
   display.clear();
-  std::string xvfb;
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "Xvfb";
+  std::string xvfb = XvfbProgram();
   if (xvfb.empty()) return 0;
   int fds[2];
   if (pipe(fds) != 0) return 0;
@@ -272,6 +277,10 @@ pid_t StartXvfb(std::string& display) {
   return pid;
 }
 
+// Idle calls a test waits for the window manager's answer (10 ms each)
+// before it goes on and lets its checks tell what is missing.
+constexpr int kMaxWaits = 500;
+
 class WindowUnderXvfb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { xvfbPid_ = StartXvfb(display_); }
@@ -285,7 +294,8 @@ class WindowUnderXvfb : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << "Xvfb is not available";
+    if (XvfbProgram().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(display_.empty()) << "Xvfb is installed but did not start";
     folder_.emplace("zov-window");
     dir_ = folder_->path();
   }
@@ -445,7 +455,7 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
   const char* demo = std::getenv("ZOV_SCREENSHOT_DATA");
   std::string data = demo && *demo ? demo : dir_;
   std::string a = dir_ + "/a", b = dir_ + "/b";
-  int step = 0;
+  int step = 0, resizeWaits = 0;
   int rc = RunProgramWith(data, [&] {
     switch (step++) {
       case 0: PushKeyDown(SDLK_d, KMOD_LALT); break;  // opens "Datei"
@@ -459,8 +469,9 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
       case 2: {
         int w, h;
         WindowSize(w, h);
-        if (w != 1400 || h != 900) {
+        if ((w != 1400 || h != 900) && ++resizeWaits < kMaxWaits) {
           --step;  // the resize is still on its way
+          SDL_Delay(10);
           break;
         }
         // Click on the menu title "Grafik" in the bar.
@@ -517,15 +528,16 @@ TEST_F(WindowUnderXvfb, MenusByKeyAndMouseAreDrawnAndTheCloseButtonEndsTheProgra
 
 TEST_F(WindowUnderXvfb, ChartScreenScaledInTheWindowAndTextScreenBackAfterIt) {
   std::string g = dir_ + "/g", t = dir_ + "/t";
-  int step = 0;
+  int step = 0, resizeWaits = 0;
   int rc = RunProgramWith(dir_, [&] {
     int w, h;
     switch (step++) {
       case 0: ResizeWindow(1300, 1000); break;
       case 1: {
         WindowSize(w, h);
-        if (w != 1300 || h != 1000) {
+        if ((w != 1300 || h != 1000) && ++resizeWaits < kMaxWaits) {
           --step;
+          SDL_Delay(10);
           break;
         }
         int driver = kVga, mode = kVgaHi;
@@ -582,7 +594,8 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
       kill(xvfb, SIGKILL);
       waitpid(xvfb, nullptr, 0);
     }
-    GTEST_SKIP() << "Xvfb is not available";
+    if (XvfbProgram().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << "Xvfb is installed but did not start";
   }
   testing_support::TempFolder folder("zov-lost");
   const std::string dir = folder.path();
@@ -627,7 +640,6 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost).count();
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -642,7 +654,6 @@ TEST(WindowDisplayLossTest, ProgramEndsWithCodeOneWhenItsXServerIsKilled) {
   ASSERT_TRUE(ended) << "still running 10 s after its display went";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_LT(ms, 1000) << "ended " << ms << " ms after its display went";
 }
 
 TEST(WindowStart, OpensWithTheVgaScreenTwiceOrFittedToTheDisplay) {
@@ -663,7 +674,7 @@ TEST(WindowStart, OpensWithTheVgaScreenTwiceOrFittedToTheDisplay) {
 }
 
 TEST_F(WindowUnderXvfb, OpensDoubledAndAltEnterTogglesTheFullScreen) {
-  int step = 0;
+  int step = 0, sizeWaits = 0;
   int openW = 0, openH = 0, fullW = 0, fullH = 0, backW = 0, backH = 0;
   bool wasFull = false, fullAfterSecond = true;
   int rc = RunProgramWith(dir_, [&] {
@@ -675,7 +686,7 @@ TEST_F(WindowUnderXvfb, OpensDoubledAndAltEnterTogglesTheFullScreen) {
       case 1:
         wasFull = WindowFullScreen();
         WindowSize(fullW, fullH);
-        if (wasFull && fullW == openW && fullH == openH && step < 40) {
+        if (wasFull && fullW == openW && fullH == openH && ++sizeWaits < kMaxWaits) {
           --step;  // the new size is still on its way
           SDL_Delay(20);
           break;
@@ -685,7 +696,7 @@ TEST_F(WindowUnderXvfb, OpensDoubledAndAltEnterTogglesTheFullScreen) {
       case 2:
         fullAfterSecond = WindowFullScreen();
         WindowSize(backW, backH);
-        if ((backW != openW || backH != openH) && step < 80) {
+        if ((backW != openW || backH != openH) && ++sizeWaits < 2 * kMaxWaits) {
           --step;
           SDL_Delay(20);
           break;

@@ -46,47 +46,109 @@ class DemoData : public testing_support::TempFolder {
 
 // ---- tmux at 80 x 25: character art with the chart's texts ----------------
 
+// How long a test waits for the screen it expects before it fails.
+constexpr auto kScreenTimeout = std::chrono::seconds(15);
+
 class TmuxSession {
  public:
   TmuxSession(int cols, int rows, const std::string& command) {
-    socket_ = "zovtest" + std::to_string(getpid());
-    std::system((Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
-                 std::to_string(rows) + " " + ShellQuoted(command))
-                    .c_str());
+    static int sessions = 0;
+    socket_ = "zovtest" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+    started_ = std::system((Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+                            std::to_string(rows) + " " + ShellQuoted(command))
+                               .c_str()) == 0;
   }
   ~TmuxSession() { std::system((Tmux() + " kill-server 2>/dev/null").c_str()); }
+  bool Started() const { return started_; }
+  // Sends keys, then waits until the screen has taken them: changed and
+  // still for a moment (a key that changes nothing costs a second).
   void Keys(const std::string& keys) {
-    std::system((Tmux() + " send-keys -t t " + keys).c_str());
-    Pause(400);
-  }
-  std::string Capture() { return CommandOutput(Tmux() + " capture-pane -p -t t"); }
-  // Waits until the screen shows text (at most about five seconds).
-  std::string WaitFor(const std::string& text) {
-    std::string screen;
-    for (int i = 0; i < 50; ++i) {
-      screen = Capture();
-      if (screen.find(text) != std::string::npos) break;
-      Pause(100);
+    const std::string before = Capture();
+    Send(keys);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::string now = Capture();
+    while (now == before && std::chrono::steady_clock::now() < until) {
+      Pause(20);
+      now = Capture();
     }
-    return screen;
+    for (std::string last; now != last;) {
+      last = now;
+      Pause(50);
+      now = Capture();
+    }
+  }
+  // Sends keys without waiting for them to show.
+  void Send(const std::string& keys) { std::system((Tmux() + " send-keys -t t " + keys).c_str()); }
+  std::string Capture() { return CommandOutput(Tmux() + " capture-pane -p -t t"); }
+  // Waits until the screen shows text; the test fails when it does not.
+  std::string WaitFor(const std::string& text) {
+    return WaitUntil([&](const std::string& s) { return s.find(text) != std::string::npos; }, "\"" + text + "\"");
+  }
+  // Waits until text has left the screen; the test fails when it stays.
+  std::string WaitGone(const std::string& text) {
+    return WaitUntil([&](const std::string& s) { return s.find(text) == std::string::npos; },
+                     "\"" + text + "\" to go");
   }
   void Resize(int cols, int rows) {
     std::system((Tmux() + " resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows)).c_str());
-    Pause(400);
   }
 
  private:
+  template <typename Condition>
+  std::string WaitUntil(Condition done, const std::string& what) {
+    const auto until = std::chrono::steady_clock::now() + kScreenTimeout;
+    std::string screen = Capture();
+    while (!done(screen)) {
+      if (std::chrono::steady_clock::now() > until) {
+        ADD_FAILURE() << "waited in vain for " << what << "; the screen:\n" << screen;
+        break;
+      }
+      Pause(20);
+      screen = Capture();
+    }
+    return screen;
+  }
   std::string Tmux() const { return "tmux -L " + socket_; }
   std::string socket_;
+  bool started_ = false;
 };
 
-TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
-  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-  DemoData data;
-  ASSERT_FALSE(data.path().empty());
-  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
-  tmux.WaitFor("Grafik");
+// One program at 80 x 25 on the demo data, shared by the tests of the
+// charts; each test starts and ends on the desktop.
+class TerminalInTmux : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!HaveTool("tmux")) return;
+    data_ = new DemoData;
+    tmux_ = new TmuxSession(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data_->path());
+  }
+  static void TearDownTestSuite() {
+    delete tmux_;
+    delete data_;
+    tmux_ = nullptr;
+    data_ = nullptr;
+  }
+  void SetUp() override {
+    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(tmux_->Started()) << "tmux is installed but did not start";
+    // The desktop: the menu bar without a chart's key bar.
+    std::string screen = tmux_->WaitFor("Grafik");
+    for (int i = 0; i < 4 && screen.find("F10=Menu") != std::string::npos; ++i) {
+      tmux_->Keys("Escape");
+      screen = tmux_->Capture();
+    }
+    ASSERT_EQ(screen.find("F10=Menu"), std::string::npos) << screen;
+  }
+  TmuxSession& tmux() { return *tmux_; }
+
+  static inline DemoData* data_ = nullptr;
+  static inline TmuxSession* tmux_ = nullptr;
+};
+
+TEST_F(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
+  TmuxSession& tmux = this->tmux();
   tmux.Keys("M-g");
+  tmux.WaitFor("Liniengrafik");
   tmux.Keys("Enter");  // Liniengrafik
   tmux.WaitFor("Aktientitel");
   tmux.Keys("F1");
@@ -101,21 +163,19 @@ TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   // The regression slope in its message box, gone again after a key.
   tmux.Keys("F3");
   std::string slope = tmux.WaitFor("Steigung");
-  EXPECT_NE(slope.find("Steigung"), std::string::npos) << slope;
   EXPECT_NE(slope.find("Bitte Taste dr\xC3\xBC" "cken"), std::string::npos) << slope;
   tmux.Keys("Space");
-  EXPECT_EQ(tmux.Capture().find("Bitte Taste"), std::string::npos) << tmux.Capture();
+  tmux.WaitGone("Bitte Taste");
   // The second-title prompt and the legend, each gone when closed.
   tmux.Keys("F2");
   std::string prompt = tmux.WaitFor("2.Titel");
   EXPECT_NE(prompt.find("2.Titel (F1/rechte Maustaste = Auswahlfenster):"), std::string::npos) << prompt;
   tmux.Keys("Escape");
-  EXPECT_EQ(tmux.Capture().find("2.Titel"), std::string::npos) << tmux.Capture();
+  tmux.WaitGone("2.Titel");
   tmux.Keys("F9");
-  std::string legend = tmux.WaitFor("Legende");
-  EXPECT_NE(legend.find("Legende"), std::string::npos) << legend;
+  tmux.WaitFor("Legende");
   tmux.Keys("Space");
-  EXPECT_EQ(tmux.Capture().find("Legende"), std::string::npos) << tmux.Capture();
+  tmux.WaitGone("Legende");
   // The parameters window, line by line.
   tmux.Keys("F1");
   std::string params = tmux.WaitFor("Skalierung");
@@ -123,18 +183,15 @@ TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   EXPECT_TRUE(std::regex_search(params, std::regex(R"(Zwischenraum\W+\d+)"))) << params;
   EXPECT_NE(params.find("Abbruch"), std::string::npos) << params;
   tmux.Keys("Escape");
-  std::string after = tmux.Capture();
-  EXPECT_EQ(after.find("Skalierung"), std::string::npos) << "the closed window's text went with it\n" << after;
+  std::string after = tmux.WaitGone("Skalierung");
   EXPECT_NE(after.find("F10=Menu"), std::string::npos) << "the key bar under it came back\n" << after;
+  tmux.Keys("Escape");
 }
 
-TEST(TerminalInTmux, PointAndFigureShowsCrossesAndNoughtsUnderItsTexts) {
-  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-  DemoData data;
-  ASSERT_FALSE(data.path().empty());
-  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
-  tmux.WaitFor("Grafik");
+TEST_F(TerminalInTmux, PointAndFigureShowsCrossesAndNoughtsUnderItsTexts) {
+  TmuxSession& tmux = this->tmux();
   tmux.Keys("M-g");
+  tmux.WaitFor("P & F-Grafik");
   tmux.Keys("Down");
   tmux.Keys("Enter");  // P & F-Grafik
   tmux.WaitFor("Aktientitel");
@@ -153,13 +210,15 @@ TEST(TerminalInTmux, PointAndFigureShowsCrossesAndNoughtsUnderItsTexts) {
   EXPECT_NE(chart.find("ESC=Ende"), std::string::npos) << chart;
   EXPECT_NE(chart.find("ALT-F10 = Hardcopy"), std::string::npos) << chart;
   EXPECT_TRUE(std::regex_search(chart, std::regex(R"(Tageskurse: \d\d\.\d\d\.\d{4} bis)"))) << chart;
+  tmux.Keys("Escape");
 }
 
-TEST(TerminalInTmux, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
+TEST(TerminalInTmuxSmall, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
   if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
   DemoData data;
   ASSERT_FALSE(data.path().empty());
   TmuxSession tmux(40, 20, std::string(ZOV_BINARY) + " --terminal --data " + data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
   std::string small = tmux.WaitFor("Terminal");
   // Every line of the request ends before the last column, and together
   // they say it whole.
@@ -178,9 +237,10 @@ TEST(TerminalInTmux, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
   }
   EXPECT_EQ(joined, "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergr\xC3\xB6\xC3\x9F" "ern.");
   // Keys typed now must not reach the hidden menu.
-  tmux.Keys("M-g");
-  tmux.Keys("Enter");
-  tmux.Keys("F1");
+  tmux.Send("M-g");
+  tmux.Send("Enter");
+  tmux.Send("F1");
+  Pause(400);  // nothing shows them: the program is given the time to take them in
   tmux.Resize(80, 25);
   std::string big = tmux.WaitFor("Optionen");
   EXPECT_NE(big.find("Optionen"), std::string::npos) << big;
@@ -215,7 +275,7 @@ class XtermUnderXvfb : public ::testing::Test {
     char c;
     while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_FALSE(number.empty()) << "Xvfb is installed but did not start";
     display_ = ":" + number;
   }
   void TearDown() override {
@@ -239,14 +299,15 @@ class XtermUnderXvfb : public ::testing::Test {
       _exit(127);
     }
     // The window is there, the program has asked its questions.
-    X("xdotool search --sync --pid " + std::to_string(xterm_));
+    if (X("timeout 30 xdotool search --sync --pid " + std::to_string(xterm_)) != 0)
+      ADD_FAILURE() << "xterm is installed but its window did not come";
     Pause(1500);
     X("xdotool mousemove 300 300");
   }
   // Waits (up to about 15 s) until the screenshot shows the chart.
   std::string WaitForChart(const std::string& path, std::uint32_t lineColour);
-  void X(const std::string& cmd) {
-    std::system(("DISPLAY=" + display_ + " " + cmd + " >/dev/null 2>&1").c_str());
+  int X(const std::string& cmd) {
+    return std::system(("DISPLAY=" + display_ + " " + cmd + " >/dev/null 2>&1").c_str());
   }
   void Key(const std::string& key) {
     X("xdotool key " + key);
@@ -334,6 +395,7 @@ TEST_F(XtermUnderXvfb, LineAndPointAndFigureChartsAppearAsPixels) {
   DemoData data;
   ASSERT_FALSE(data.path().empty());
   StartXterm(data.path());
+  ASSERT_FALSE(HasFailure());
   Key("alt+g");
   Key("Return");  // Liniengrafik
   Key("F1");

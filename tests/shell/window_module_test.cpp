@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/window_backend.h"
 
@@ -17,15 +21,36 @@ bool SdlLoaded() {
   return handle != nullptr;
 }
 
-TEST(WindowModule, TheProgramWithoutAWindowLoadsNoSdl) { EXPECT_FALSE(SdlLoaded()); }
+// Taken when the test program starts, before any test could load the module.
+const bool kSdlLoadedAtStart = SdlLoaded();
+
+TEST(WindowModule, TheProgramWithoutAWindowLoadsNoSdl) { EXPECT_FALSE(kSdlLoadedAtStart); }
 
 #ifdef ZOV_HAVE_SDL2
+// Sets environment variables for one test and puts them back after it.
+class EnvironmentChange {
+ public:
+  void Unset(const char* name) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    unsetenv(name);
+  }
+  ~EnvironmentChange() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 // Asked for without a display, the module is loaded and answers with a
 // message for the user.
 TEST(WindowModule, LoadedOnDemandAndWithoutADisplayItSaysSo) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
+  EnvironmentChange env;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.Unset(name);
   std::string error = StartWindowBackend(false);
   EXPECT_NE(error, "");
   EXPECT_NE(error.find("zov:"), std::string::npos) << error;

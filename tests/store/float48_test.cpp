@@ -94,7 +94,11 @@ TEST(Float48, ArithmeticRoundsEveryResult) {
   double a = RoundToFloat48(0.1), b = RoundToFloat48(0.2);
   double s = Float48Add(a, b);
   EXPECT_EQ(s, RoundToFloat48(s));
-  EXPECT_EQ(Float48Div(1.0, 3.0), RoundToFloat48(1.0 / 3.0));
+  // 40 significant bits, rounded to nearest (worked out by hand).
+  EXPECT_EQ(a, 0x1.999999999ap-4);
+  EXPECT_EQ(b, 0x1.999999999ap-3);
+  EXPECT_EQ(s, 0x1.3333333334p-2);  // the double sum 0x1.33333333338p-2 rounded up
+  EXPECT_EQ(Float48Div(1.0, 3.0), 0x1.5555555556p-2);
   EXPECT_NE(Float48Div(1.0, 3.0), 1.0 / 3.0);
 }
 

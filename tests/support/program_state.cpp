@@ -124,6 +124,8 @@ void ResetProgramState() {
   // What a test may have left open or running.
   if (GraphActive()) CloseGraph();
   SetOfferedGraph(kVga, kVgaHi);
+  ClearLastChartMessage();
+  SetWorkClockForTests(nullptr);
   (void)PrinterPortFinish(0);
   (void)SetPrinterTarget("");
   SetLastPrinterStatus(0);
