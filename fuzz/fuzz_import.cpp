@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.Csv.Separator = kSeparators[mode[1] % 3];
   run.Csv.Decimal = (mode[2] & 1) ? '.' : ',';
   run.Csv.Quote = (mode[3] & 1) ? '"' : 0;
-  run.CurrentYear = 2000 + mode[3] % 60;
   zov::fuzz::WriteScratchFile("LISTE.TXT", data + kHead, size - kHead);
   if (zov::OpenTextLines("LISTE.TXT", run.Text) != 0) return 0;
   std::string line;
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double value = 0;
     (void)zov::CutPrice(run, cut, cut.PriceText, value);
     std::string dateText;
-    (void)zov::ParseLineDate(run.Profile, line, run.CurrentYear, dateText);
+    (void)zov::ParseLineDate(run.Profile, line, dateText);
   }
   zov::CloseTextLines(run.Text);
   return 0;

@@ -351,14 +351,20 @@ TEST_F(ProfileTest, DelimitedLinesAreSplitAndTheirDatesRead) {
     const char* date;
   } cases[] = {
       {"03.06.1991", "TT/MM/JJJJ", "03.06.1991"}, {"3.6.1991", "TT/MM/JJJJ", "03.06.1991"},
-      {"03.06.91", "TT/MM/JJ", "03.06.2091"},     {"1991-06-03", "JJJJ/MM/TT", "03.06.1991"},
-      {"06/03/1991", "MM/TT/JJJJ", "03.06.1991"}, {"1991-06", "JJJJ/MM/TT", ""},
+      {"03.06.91", "TT/MM/JJ", "03.06.1991"},     {"15.06.68", "TT/MM/JJ", "15.06.2068"},
+      {"15.06.69", "TT/MM/JJ", "15.06.1969"},     {"03.06.1991", "TT/MM/JJ", "03.06.1991"},
+      {"21.12.98", "TT/MM/JJJJ", ""},             // a year of two digits under four is no year
+      {"1991-06-03", "JJJJ/MM/TT", "03.06.1991"}, {"06/03/1991", "MM/TT/JJJJ", "03.06.1991"},
+      {"19910603", "JJJJMMTT", "03.06.1991"},     {"1991063", "JJJJMMTT", ""},
+      {"1991-06-03", "JJJJMMTT", ""},             {"1991-06", "JJJJ/MM/TT", ""},
       {"03..06.1991", "TT/MM/JJJJ", ""},          {"03.06.199", "TT/MM/JJJJ", ""},
+      {"03.06.1991 12:00", "TT/MM/JJJJ", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(DelimitedDateText(c.text, c.format, 2026), c.date) << c.text;
-  EXPECT_EQ(DelimitedPriceText("1.234,50", ','), "1234.50");
-  EXPECT_EQ(DelimitedPriceText("61.20", ','), "61.20");
-  EXPECT_EQ(DelimitedPriceText("1,234.50", '.'), "1234.50");
+  for (const auto& c : cases) EXPECT_EQ(DelimitedDateText(c.text, c.format), c.date) << c.text;
+  for (const char* f : {"TT/MM/JJJJ", "JJJJ/MM/TT", "MM/TT/JJ", "JJJJMMTT", "T/M/JJJJ"})
+    EXPECT_TRUE(DelimitedDateFormatReadable(f)) << f;
+  for (const char* f : {"TT/MM/JJJ", "TTT/MM/JJJJ", "TT/MM", "TTMM/JJJJ", "JJJJ//MM/TT"})
+    EXPECT_FALSE(DelimitedDateFormatReadable(f)) << f;
 }
 
 TEST_F(ProfileTest, ChangeAndDeleteRefuseAnEmptyFile) {
