@@ -186,6 +186,27 @@ TEST_F(ProfileTest, FormRefusesAStoredFormatWithPoints) {
   }
 }
 
+TEST_F(ProfileTest, FormRefusesADateFormatTheDelimitedImportCannotRead) {
+  // Valid characters, but a year of three digits: no date of a CSV file
+  // ever reads in it, so the form says so when the field is left.
+  headless::Enter();
+  headless::Enter();
+  headless::Enter();
+  ImportProfile p = MakeNewProfile();
+  p.DateColumn = 1;
+  p.DateFormat.Set("TT/MM/JJJ");
+  DelimitedSettings csv;
+  csv.Separator = ';';
+  int key = 0;
+  try {
+    EditProfile(23, 6, 1, p, key, &csv);
+    FAIL() << "the message should wait";
+  } catch (const headless::ScriptExhausted& e) {
+    std::string screen = e.what();
+    EXPECT_NE(screen.find("Dieses Datumsformat kann in CSV-Dateien"), std::string::npos) << screen;
+  }
+}
+
 TEST_F(ProfileTest, CreateRefusesANameThatDiffersOnlyInCaseAndBlanks) {
   // The first profile goes into the empty file without any message.
   headless::Keys("Comdirect");
