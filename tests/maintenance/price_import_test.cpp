@@ -591,5 +591,46 @@ TEST_F(ImportTest, DialogImportsADelimitedListingOfManyTitles) {
   EXPECT_EQ(Prices("BAYER"), (std::vector<Rec>{{"19910603", 45.1, 'T'}}));
 }
 
+// The dialog looks at the whole file first, as the command does: a newest
+// first file of one title goes in oldest first, a file that is no text
+// stores nothing and says so in a box.
+TEST_F(ImportTest, DialogReadsTheWholeFileBeforeItStores) {
+  ImportProfile p = MakeTestProfile(1, "TT/MM/JJJJ", 0, 2, 2, 2);
+  p.ProviderName.Set("Historie                 ");
+  ASSERT_NO_FATAL_FAILURE(testing_support::StoreDelimitedProfile(p));
+  struct Case {
+    std::string text;
+    std::vector<Rec> stored;
+    const char* box;  // a part of the last box
+  } cases[] = {
+      {"Datum;Schluss\n05.06.1991;1.061,20\n04.06.1991;1.050,00\n03.06.1991;1.040,50\n",
+       {{"19910603", 1040.5, 'T'}, {"19910604", 1050, 'T'}, {"19910605", 1061.2, 'T'}}, "Eingelesen    :        3"},
+      {"Datum;Schluss\n05.06.1991;1.061,20\n" + std::string(1, '\0'), {}, "Die Datei ist keine Textdatei:"},
+  };
+  for (const auto& c : cases) {
+    SetPrices("ALLIANZ", {});
+    Listing(c.text);
+    headless::Keys("historie");
+    headless::Enter();
+    headless::Keys("kurse.txt");
+    headless::Enter();
+    headless::Keys("840400");
+    headless::Enter();
+    // A key typed ahead asks "BTX/ASCII-Einlesen abbrechen ?" after a line: no.
+    headless::Keys(std::string(c.stored.size(), 'N'));
+    headless::Enter();    // the box
+    headless::Keys("N");  // Noch eine Datei einlesen ?
+    ImportPrices();
+    EXPECT_TRUE(headless::ScriptEmpty());
+    std::string box;
+    for (const std::string& l : MessageLines) box += Cp437ToUtf8(l) + "\n";
+    EXPECT_NE(box.find(c.box), std::string::npos) << box;
+    std::vector<Rec> daily;
+    for (const Rec& r : Prices("ALLIANZ"))
+      if (std::get<2>(r) == 'T') daily.push_back(r);
+    EXPECT_EQ(daily, c.stored);
+  }
+}
+
 }  // namespace
 }  // namespace zov
