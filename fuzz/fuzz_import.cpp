@@ -3,7 +3,7 @@
 // next 4 choose fixed columns or fields (separator, decimal separator,
 // quote), the rest is the listing, read line by line from a file and cut
 // as the import cuts it. A date is taken exactly when its text is a date
-// of the calendar; a price read is a finite number.
+// of the calendar; a price read is a finite number above 0.
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -43,8 +43,8 @@ bool Digits(std::string_view text, int& value) {
 }
 
 // The profile's date template read straight off the line: the digits
-// under T, M and J (two-digit years in the current century).
-bool TemplateDate(const zov::ImportProfile& profile, std::string_view line, int currentYear, int& day, int& month,
+// under T, M and J (two-digit years: 69-99 the 1900s, 00-68 the 2000s).
+bool TemplateDate(const zov::ImportProfile& profile, std::string_view line, int& day, int& month,
                   int& year) {
   std::string_view format = profile.DateFormat.View();
   std::string d, m, y;
@@ -58,15 +58,15 @@ bool TemplateDate(const zov::ImportProfile& profile, std::string_view line, int 
   }
   if (d.size() > 2 || m.size() > 2 || (y.size() != 2 && y.size() != 4)) return false;
   if (!Digits(d, day) || !Digits(m, month) || !Digits(y, year)) return false;
-  if (y.size() == 2) year += currentYear / 100 * 100;
+  if (y.size() == 2) year = year >= 69 ? 1900 + year : 2000 + year;
   return true;
 }
 
-void CheckLineDate(const zov::ImportProfile& profile, std::string_view line, int currentYear) {
+void CheckLineDate(const zov::ImportProfile& profile, std::string_view line) {
   std::string dateText;
-  const int weekday = zov::ParseLineDate(profile, line, currentYear, dateText);
+  const int weekday = zov::ParseLineDate(profile, line, dateText);
   int day = 0, month = 0, year = 0;
-  const bool plain = TemplateDate(profile, line, currentYear, day, month, year);
+  const bool plain = TemplateDate(profile, line, day, month, year);
   if (weekday == 7) {
     if (!dateText.empty()) zov::fuzz::Fault("a date refused with the text " + dateText);
     if (plain && year >= 1000 && CalendarDate(day, month, year))
@@ -101,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.Csv.Separator = kSeparators[mode[1] % 3];
   run.Csv.Decimal = (mode[2] & 1) ? '.' : ',';
   run.Csv.Quote = (mode[3] & 1) ? '"' : 0;
-  run.CurrentYear = 2000 + mode[3] % 60;
   zov::fuzz::WriteScratchFile("LISTE.TXT", data + kHead, size - kHead);
   if (zov::OpenTextLines("LISTE.TXT", run.Text) != 0) return 0;
   std::string line;
@@ -109,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zov::LineCut cut;
     zov::CutImportLine(run, line, cut);
     double value = 0;
-    if (zov::CutPrice(run, cut, cut.PriceText, value) && !std::isfinite(value))
-      zov::fuzz::Fault("the price \"" + cut.PriceText + "\" read as " + std::to_string(value));
-    if (!run.Delimited) CheckLineDate(run.Profile, line, run.CurrentYear);
+    if (zov::CutPrice(run, cut, cut.PriceText, value) && !(std::isfinite(value) && value > 0))
+      zov::fuzz::Fault("the price \"" + cut.PriceText + "\" taken as " + std::to_string(value));
+    if (!run.Delimited) CheckLineDate(run.Profile, line);
   }
   zov::CloseTextLines(run.Text);
   return 0;

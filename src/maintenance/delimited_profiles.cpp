@@ -1,9 +1,12 @@
 #include "maintenance/delimited_profiles.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/strings.h"
 #include "platform/files.h"
+#include "store/dates.h"
 
 namespace zov {
 namespace {
@@ -107,54 +110,170 @@ std::vector<std::string> SplitDelimited(std::string_view line, char separator, c
   return fields;
 }
 
-std::string DelimitedDateText(std::string_view text, std::string_view format, int currentYear) {
-  // The order of the three parts in the template.
-  std::string order;
-  for (char c : format)
-    if ((c == 'T' || c == 'M' || c == 'J') && (order.empty() || order.back() != c)) order += c;
-  if (order.size() != 3) return {};
-  std::vector<std::string> parts;
-  std::string cur;
-  std::string t = Trim(text);
-  for (char c : t) {
-    if (c >= '0' && c <= '9') {
-      cur += c;
+void DelimitedField(std::string_view line, char separator, char quote, int n, std::string& out) {
+  out.clear();
+  std::size_t i = 0;
+  for (int k = 1;; ++k) {
+    const bool wanted = k == n;
+    // Blanks before an opening quote do not stop it from opening.
+    std::size_t j = i;
+    while (j < line.size() && line[j] == ' ' && separator != ' ') ++j;
+    if (quote != 0 && j < line.size() && line[j] == quote) {
+      i = j + 1;
+      while (i < line.size()) {
+        if (line[i] == quote) {
+          if (i + 1 < line.size() && line[i + 1] == quote) {
+            if (wanted) out += quote;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        if (wanted) out += line[i];
+        ++i;
+      }
+      while (i < line.size() && line[i] != separator) ++i;  // anything after the closing quote
     } else {
-      if (cur.empty()) return {};
-      parts.push_back(cur);
-      cur.clear();
+      std::size_t from = i;
+      while (i < line.size() && line[i] != separator) ++i;
+      if (wanted) out.assign(line.substr(from, i - from));
     }
+    if (wanted || i >= line.size()) return;
+    ++i;  // the separator
   }
-  if (!cur.empty()) parts.push_back(cur);
-  if (parts.size() != 3) return {};
-  std::string day, month, year;
-  for (int k = 0; k < 3; ++k) {
-    if (order[k] == 'T') day = parts[k];
-    else if (order[k] == 'M') month = parts[k];
-    else year = parts[k];
-  }
-  if (day.size() > 2 || month.size() > 2 || (year.size() != 2 && year.size() != 4)) return {};
-  if (day.size() == 1) day = "0" + day;
-  if (month.size() == 1) month = "0" + month;
-  if (year.size() == 2) year = std::to_string(currentYear).substr(0, 2) + year;
-  return day + "." + month + "." + year;
 }
 
-std::string DelimitedPriceText(std::string_view text, char decimal) {
-  std::string out;
-  bool comma = text.find(',') != std::string_view::npos;
-  for (char c : text) {
-    if (decimal == ',' && comma) {
-      if (c == '.') continue;
-      out += c == ',' ? '.' : c;
-    } else if (decimal == ',') {
-      out += c;  // no comma: a point is the decimal point
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int DigitsValue(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string DelimitedDateText(std::string_view text, std::string_view format) {
+  // The parts of the template in their order, with their lengths; a
+  // template without separators ("JJJJMMTT") is cut by position.
+  char order[3];
+  std::size_t width[3] = {0, 0, 0};
+  int parts = 0;
+  bool separated = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != 'T' && c != 'M' && c != 'J') {
+      separated = true;
+      continue;
+    }
+    if (i == 0 || format[i - 1] != c) {
+      if (parts == 3) return {};
+      order[parts++] = c;
+    }
+    ++width[parts - 1];
+  }
+  if (parts != 3) return {};
+  std::string_view t = TrimBlanks(text);
+  std::string_view part[3];
+  if (separated) {
+    // Three runs of digits, each apart from the next by one other character.
+    std::size_t i = 0;
+    for (int k = 0; k < 3; ++k) {
+      std::size_t from = i;
+      while (i < t.size() && IsDigit(t[i])) ++i;
+      if (i == from) return {};
+      part[k] = t.substr(from, i - from);
+      if (k < 2) {
+        if (i >= t.size()) return {};
+        ++i;  // the separator
+      }
+    }
+    if (i != t.size()) return {};
+  } else {
+    if (t.size() != width[0] + width[1] + width[2]) return {};
+    for (char c : t)
+      if (!IsDigit(c)) return {};
+    part[0] = t.substr(0, width[0]);
+    part[1] = t.substr(width[0], width[1]);
+    part[2] = t.substr(width[0] + width[1]);
+  }
+  int day = -1, month = -1, year = -1;
+  for (int k = 0; k < 3; ++k) {
+    std::string_view p = part[k];
+    if (order[k] == 'J') {
+      // A year of two digits only where the template has two: "98" under
+      // JJJJ is no year.
+      if (p.size() == 4) year = DigitsValue(p);
+      else if (p.size() == 2 && width[k] == 2) year = ListingYear(DigitsValue(p));
+      else return {};
     } else {
-      if (c == ',') continue;
-      out += c;
+      if (p.size() > 2) return {};
+      (order[k] == 'T' ? day : month) = DigitsValue(p);
     }
   }
-  return out;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", day, month, year);
+  return buf;
+}
+
+bool DelimitedDateFormatReadable(std::string_view format) {
+  // A date written in the form itself must read.
+  std::string sample(format);
+  for (char& c : sample) c = c == 'T' || c == 'M' ? '1' : c == 'J' ? '2' : '/';
+  return !DelimitedDateText(sample, format).empty();
+}
+
+bool ReadGroupedNumber(std::string_view text, char decimal, double& value) {
+  const char group = decimal == ',' ? '.' : ',';
+  std::string_view t = TrimBlanks(text);
+  // The digits as strtod reads them, on the stack: no line of a listing
+  // costs a heap allocation.
+  char buf[80];
+  std::size_t n = 0;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) buf[n++] = t[i++];
+  std::size_t intDigits = 0, groupDigits = 0;
+  bool grouped = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (IsDigit(c)) {
+      if (n + 2 >= sizeof buf) return false;
+      buf[n++] = c;
+      ++intDigits;
+      ++groupDigits;
+    } else if (c == group) {
+      // Between groups of exactly three digits only: "1.061", never "94.7".
+      if (grouped ? groupDigits != 3 : (groupDigits == 0 || groupDigits > 3)) return false;
+      grouped = true;
+      groupDigits = 0;
+    } else {
+      break;
+    }
+  }
+  if (grouped && groupDigits != 3) return false;
+  std::size_t fracDigits = 0;
+  if (i < t.size() && t[i] == decimal) {
+    buf[n++] = '.';
+    for (++i; i < t.size() && IsDigit(t[i]); ++i) {
+      if (n + 2 >= sizeof buf) return false;
+      buf[n++] = t[i];
+      ++fracDigits;
+    }
+    if (fracDigits == 0) return false;
+  }
+  if (i != t.size() || intDigits + fracDigits == 0) return false;
+  buf[n] = 0;
+  value = std::strtod(buf, nullptr);
+  return true;
 }
 
 std::string_view DateFormTemplate(std::string_view name) {

@@ -4,7 +4,7 @@
 // date's field, WpkColumn the WPK's field (0: one title), PriceFromColumn
 // the price's field, StartLine the first line to read (2 skips a header),
 // and DateFormat the order of day, month and year ("TT/MM/JJJJ",
-// "TT/MM/JJ", "JJJJ/MM/TT", "MM/TT/JJJJ"). "Config.CSV" holds what the
+// "TT/MM/JJ", "JJJJ/MM/TT", "MM/TT/JJJJ", "MM/TT/JJ", "JJJJMMTT"). "Config.CSV" holds what the
 // 45-byte record cannot: separator, decimal separator and quoting.
 #pragma once
 
@@ -47,17 +47,27 @@ int StoreDelimitedSettings(std::string_view oldName, const DelimitedSettings* se
 // starts with it runs to its closing quote (a doubled quote inside stands
 // for one) and may hold the separator. Blanks around fields are kept.
 std::vector<std::string> SplitDelimited(std::string_view line, char separator, char quote);
+// Field n (1 the first) of a line split as SplitDelimited does, into `out`
+// (empty when the line has fewer fields).
+void DelimitedField(std::string_view line, char separator, char quote, int n, std::string& out);
 
-// Reads a date in the order of `format` (its T, M and J), the parts apart
-// by any non-digit ("1.6.2024", "2024-06-01", "06/01/2024"). A two-digit
-// year takes the century of currentYear. Result "TT.MM.JJJJ" or "" when the
-// text does not have the form (the date itself is not checked here).
-std::string DelimitedDateText(std::string_view text, std::string_view format, int currentYear);
+// Reads a date in the order of `format` (its T, M and J): with separators
+// in the template the parts are apart by any one non-digit ("1.6.2024",
+// "2024-06-01", "06/01/2024"); without ("JJJJMMTT") the text is cut by
+// position. A year has four digits, or two where the template has two
+// (69..99 are 1969..1999, 00..68 are 2000..2068). Result "TT.MM.JJJJ" or ""
+// when the text does not have the form (the date itself is not checked).
+std::string DelimitedDateText(std::string_view text, std::string_view format);
 
-// Price text in the program's form: with decimal ',' a text holding a comma
-// loses its points (thousands) and the comma becomes the point; with '.'
-// the commas (thousands) go.
-std::string DelimitedPriceText(std::string_view text, char decimal);
+// True when DelimitedDateText reads dates of the template `format`.
+bool DelimitedDateFormatReadable(std::string_view format);
+
+// Reads a number whose decimal mark is `decimal` (',' or '.'); the other of
+// the two is a grouping mark, taken only between groups of exactly three
+// digits ("1.061,20", "18.300"; never "947,26" with decimal '.'). Blanks
+// around it are skipped; a sign may lead. False when the text is no such
+// number.
+bool ReadGroupedNumber(std::string_view text, char decimal, double& value);
 
 // The date forms a delimited profile may name, as "TT.MM.JJJJ" is written
 // by users, and the profile template of each.
@@ -65,10 +75,9 @@ struct DateForm {
   std::string_view Name;      // "TT.MM.JJJJ"
   std::string_view Template;  // "TT/MM/JJJJ"
 };
-inline constexpr DateForm kDateForms[] = {{"TT.MM.JJJJ", "TT/MM/JJJJ"},
-                                          {"TT.MM.JJ", "TT/MM/JJ"},
-                                          {"JJJJ-MM-TT", "JJJJ/MM/TT"},
-                                          {"MM/TT/JJJJ", "MM/TT/JJJJ"}};
+inline constexpr DateForm kDateForms[] = {{"TT.MM.JJJJ", "TT/MM/JJJJ"}, {"TT.MM.JJ", "TT/MM/JJ"},
+                                          {"JJJJ-MM-TT", "JJJJ/MM/TT"}, {"MM/TT/JJJJ", "MM/TT/JJJJ"},
+                                          {"MM/TT/JJ", "MM/TT/JJ"},     {"JJJJMMTT", "JJJJMMTT"}};
 // The template of a form name ("" when it is none of them).
 std::string_view DateFormTemplate(std::string_view name);
 

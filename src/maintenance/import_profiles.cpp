@@ -328,6 +328,14 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
     }
     if (f == 2) text[2] = UpCaseStr(text[2]);
     if (key == key::kEsc) break;
+    // The import of a delimited listing reads the date forms it knows only.
+    if ((f == 3 || f == 8) && Trim(text[8]) != "" && Trim(text[2]) != "0" &&
+        !DelimitedDateFormatReadable(Trim(text[3]))) {
+      ShowMessageLines("Eingabe-Fehler", "   Dieses Datumsformat kann in CSV-Dateien",
+                       "  nicht gelesen werden, z. B. TT/MM/JJJJ,", "     JJJJ/MM/TT, MM/TT/JJJJ oder JJJJMMTT.");
+      f = 3;
+      continue;
+    }
     // Enter on the seventh field ends the form; the cursor key Down leads
     // on to the fields of a delimited listing.
     if (f == 7 && key == key::kEnter) break;

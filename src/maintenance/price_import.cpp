@@ -89,9 +89,13 @@ int LogFlush(ImportLogFile& log, bool quiet = false) {
     // Without its log the run's prices can no longer be taken out again;
     // the user hears of it once, and the log is written no further.
     (void)CloseFile(log.Fd);
-    ShowMessageLines(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp,
-                     Trim(Config.TitlePath.View()) + std::string(kScratchFileName),
-                     "             Bitte prüfen ! "_cp);
+    std::string where = Trim(Config.TitlePath.View()) + std::string(kScratchFileName);
+    if (log.Host)
+      log.Host->Message(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp, where,
+                        "             Bitte prüfen ! "_cp);
+    else
+      ShowMessageLines(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp, where,
+                       "             Bitte prüfen ! "_cp);
   }
   return rc;
 }
@@ -229,8 +233,15 @@ bool IsDateDigitsValid(std::string& text) {
   return DateValid(ScreenDateToKey(text));
 }
 
+// The user abandoned the question of a line (Esc, "Eingabe abbrechen ?"
+// Ja): the line is not stored and the run ends, its prices kept or taken
+// out again (AbortWanted's numbers).
+int AskEndOfRun() { return AskJaNein("Eingelesene Kurse löschen ?"_cp, false) ? 2 : 1; }
+
 // Reads a line's date again on row 23; returns the accepted text or "".
-std::string AskLineDate(std::string dateText, bool weekend) {
+// `abandoned` tells that the user left the question with Esc.
+std::string AskLineDate(std::string dateText, bool weekend, bool& abandoned) {
+  abandoned = false;
   if (weekend)
     WriteDesk(3, 22, "Datum war Wochenende, Neueingabe, oder <RETURN> für gültig !"_cp);
   else
@@ -241,6 +252,10 @@ std::string AskLineDate(std::string dateText, bool weekend) {
     if (!weekend) dateText = "  .  .    ";
     int key = 0;
     EditField(32, 23, dateText, "99.99.9999", key);
+    if (key == key::kEsc) {
+      abandoned = true;
+      return {};
+    }
     std::string t = Trim(dateText);
     // A field holding nothing but its two points counts as emptied.
     std::string digits;
@@ -297,8 +312,10 @@ bool ReadNumberText(std::string_view text, double& value) {
 }
 
 bool ReadListingPrice(std::string_view text, double& value) {
-  if (text.find(',') == std::string_view::npos || text.find('.') != std::string_view::npos)
-    return ReadNumberText(text, value);
+  std::size_t comma = text.rfind(','), point = text.rfind('.');
+  if (comma != std::string_view::npos && point != std::string_view::npos)
+    return ReadGroupedNumber(text, comma > point ? ',' : '.', value);
+  if (comma == std::string_view::npos) return ReadNumberText(text, value);
   std::string t(text);
   for (char& c : t)
     if (c == ',') c = '.';
@@ -310,27 +327,34 @@ void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut) {
   cut = LineCut{};
   if (!run.Delimited) {
     if (p.WpkColumn > 0) cut.Wpk = Columns(line, p.WpkColumn, p.WpkColumn + 5);
-    if (p.DateColumn > 0) cut.Weekday = ParseLineDate(p, line, run.CurrentYear, cut.DateText);
+    if (p.DateColumn > 0) {
+      cut.DateField = Columns(line, p.DateColumn, p.DateColumn + static_cast<int>(p.DateFormat.View().size()) - 1);
+      cut.Weekday = ParseLineDate(p, line, cut.DateText);
+    }
     cut.PriceText = Columns(line, p.PriceFromColumn, p.PriceToColumn);
-    cut.PriceValue = cut.PriceText;
     return;
   }
-  std::vector<std::string> fields = SplitDelimited(line, run.Csv.Separator, run.Csv.Quote);
-  auto field = [&](int n) { return n >= 1 && static_cast<std::size_t>(n) <= fields.size() ? fields[n - 1] : std::string(); };
-  if (p.WpkColumn > 0) cut.Wpk = Trim(field(p.WpkColumn));
+  const char sep = run.Csv.Separator, quote = run.Csv.Quote;
+  if (p.WpkColumn > 0) {
+    DelimitedField(line, sep, quote, p.WpkColumn, cut.Wpk);
+    cut.Wpk = Trim(cut.Wpk);
+  }
   if (p.DateColumn > 0) {
-    cut.DateText = DelimitedDateText(field(p.DateColumn), p.DateFormat.View(), run.CurrentYear);
+    DelimitedField(line, sep, quote, p.DateColumn, cut.DateField);
+    cut.DateText = DelimitedDateText(cut.DateField, p.DateFormat.View());
     int wd = cut.DateText.empty() ? kInvalidWeekday : Weekday(ScreenDateToKey(cut.DateText));
     if (wd == kInvalidWeekday) cut.DateText.clear();
     cut.Weekday = wd == kInvalidWeekday ? 7 : wd;
   }
-  cut.PriceText = Trim(field(p.PriceFromColumn));
-  cut.PriceValue = DelimitedPriceText(cut.PriceText, run.Csv.Decimal);
+  DelimitedField(line, sep, quote, p.PriceFromColumn, cut.PriceText);
+  cut.PriceText = Trim(cut.PriceText);
 }
 
 bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, double& value) {
-  if (run.Delimited && text == cut.PriceText) return ReadNumberText(cut.PriceValue, value);
-  return ReadListingPrice(text, value);
+  bool ok = run.Delimited && text == cut.PriceText ? ReadGroupedNumber(text, run.Csv.Decimal, value)
+                                                   : ReadListingPrice(text, value);
+  // No share costs nothing or less.
+  return ok && value > 0;
 }
 
 bool ReadCaptureDate(int column, int row, std::string& dateText, int& key) {
@@ -349,8 +373,7 @@ bool ReadCaptureDate(int column, int row, std::string& dateText, int& key) {
   return true;
 }
 
-int ParseLineDate(const ImportProfile& profile, std::string_view line, int currentYear,
-                  std::string& dateText) {
+int ParseLineDate(const ImportProfile& profile, std::string_view line, std::string& dateText) {
   std::string_view format = profile.DateFormat.View();
   std::string d = Columns(line, profile.DateColumn, profile.DateColumn + static_cast<int>(format.size()) - 1);
   std::string day, month, year;
@@ -361,7 +384,15 @@ int ParseLineDate(const ImportProfile& profile, std::string_view line, int curre
   }
   if (day.size() == 1) day = "0" + day;
   if (month.size() == 1) month = "0" + month;
-  if (year.size() == 2) year = RightAligned(currentYear, 4).substr(0, 2) + year;
+  // The year has as many digits as the template; "98" under JJJJ is none.
+  std::size_t yearWidth = static_cast<std::size_t>(std::count(format.begin(), format.end(), 'J'));
+  bool yearDigits = year.size() == yearWidth && (yearWidth == 2 || yearWidth == 4);
+  for (char c : year) yearDigits = yearDigits && c >= '0' && c <= '9';
+  if (!yearDigits) {
+    dateText.clear();
+    return 7;
+  }
+  if (year.size() == 2) year = std::to_string(ListingYear(std::stoi(year)));
   dateText = day + "." + month + "." + year;
   if (dateText.size() > 10) dateText.resize(10);
   std::string key = ScreenDateToKey(dateText);
@@ -398,6 +429,7 @@ void ParseImportLine(ImportRun& run, bool log) {
   CutImportLine(run, line, cut);
   // What a line not taken shows is its own, never the previous line's.
   run.PriceText = cut.PriceText;
+  run.DateField = cut.DateField;
   run.DateText = run.Profile.DateColumn > 0 ? cut.DateText : run.CaptureDate;
   if (run.Profile.WpkColumn > 0) {
     run.WpkText = cut.Wpk;
@@ -405,6 +437,12 @@ void ParseImportLine(ImportRun& run, bool log) {
   }
   if (run.Title == nullptr || Blank(run.WpkText) || Blank(line)) {
     notTaken(kLineNoTitle, LineRefusal::None);
+    return;
+  }
+  // A Ctrl-Z inside the file: what its line says is not to be trusted.
+  if (run.Text.Fault == LineFault::CtrlZ) {
+    ++run.ErrorCount;
+    notTaken(kLineSkipped, LineRefusal::CtrlZ);
     return;
   }
 
@@ -424,10 +462,13 @@ void ParseImportLine(ImportRun& run, bool log) {
   run.DateKey = ScreenDateToKey(run.DateText);
 
   double value = 0;
-  if (CutPrice(run, cut, run.PriceText, value) && EncodeFloat48(value, run.Price) == 0) return;
+  if (CutPrice(run, cut, run.PriceText, value) && EncodeFloat48(value, run.Price) == 0 && run.Price.ToDouble() > 0)
+    return;
 
   std::string text = host.AskPrice(run);
-  if (!ReadListingPrice(text, value) || EncodeFloat48(value, run.Price) != 0) value = 0;
+  if (!ReadListingPrice(text, value) || value <= 0 || EncodeFloat48(value, run.Price) != 0 ||
+      run.Price.ToDouble() <= 0)
+    value = 0;
   if (!text.empty()) run.PriceText = text;
   if (value == 0) notTaken(kLineSkipped, LineRefusal::BadPrice);
 }
@@ -464,8 +505,10 @@ class ScreenHost final : public ImportHost {
   }
   std::string AskDate(ImportRun& run, bool weekend) override {
     CloseTitlePrices(run);
-    std::string t = AskLineDate(run.DateText, weekend);
+    bool abandoned = false;
+    std::string t = AskLineDate(run.DateText, weekend, abandoned);
     ClearPromptRows();
+    if (abandoned) run.AbortAnswer = AskEndOfRun();
     return t;
   }
   std::string AskPrice(ImportRun& run) override {
@@ -478,7 +521,12 @@ class ScreenHost final : public ImportHost {
       double value = 0;
       Float48 price;
       EditField(14, 23, text, "9999999.99", key);
-      if (ReadListingPrice(text, value) && EncodeFloat48(value, price) == 0) break;
+      if (key == key::kEsc) {
+        ClearPromptRows();
+        run.AbortAnswer = AskEndOfRun();
+        return {};
+      }
+      if (ReadListingPrice(text, value) && value >= 0 && EncodeFloat48(value, price) == 0) break;
     }
     ClearPromptRows();
     return text;
@@ -493,7 +541,8 @@ class ScreenHost final : public ImportHost {
     } else if (run.Refusal == LineRefusal::FileError) {
       // the message about the file was shown
     } else {
-      if (run.Refusal == LineRefusal::BadDate || run.Refusal == LineRefusal::Weekend) {
+      // (after an abandoned question the user knows why the line goes)
+      if (run.AbortAnswer == 0 && (run.Refusal == LineRefusal::BadDate || run.Refusal == LineRefusal::Weekend)) {
         CloseTitlePrices(run);
         ShowMessageLines("Datumfehler", "         In der Kursdatei wurde ein ",
                          std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.LineNumber, 6) + " entdeckt.",
@@ -509,6 +558,11 @@ class ScreenHost final : public ImportHost {
   }
   int AbortWanted(ImportRun& run) override {
     // The many-titles way also asks after more than five errors.
+    if (run.AbortAnswer != 0) {
+      int answer = run.AbortAnswer;
+      run.AbortAnswer = 0;
+      return answer;
+    }
     const bool errors = run.Profile.WpkColumn > 0 && run.ErrorCount > 5;
     if (!KeyPressed() && !errors) return 0;
     run.ErrorCount = 0;
@@ -589,6 +643,7 @@ void ShowTakenOverLine(ImportRun& run, const PriceRecord& rec) {
 
 void ImportManyTitles(ImportRun& run) {
   ImportHost& host = HostOf(run);
+  run.Log.Host = run.Host;
   if (LogCreate(run.Log) != 0) {
     run.Stop = true;
     run.Failed = true;
@@ -889,7 +944,11 @@ bool ImportOneTitle(ImportRun& run) {
 
 int ImportListing(ImportRun& run) {
   int rc = OpenTextLines(run.FileName, run.Text);
-  if (rc != 0) return rc;
+  if (rc == 0) rc = PrepareListing(run);
+  if (rc != 0) {
+    CloseTextLines(run.Text);
+    return rc;
+  }
   if (run.Profile.DateColumn == 0) run.CaptureKey = ScreenDateToKey(run.CaptureDate);
   if (run.Profile.WpkColumn == 0)
     ImportOneTitle(run);
@@ -1032,6 +1091,21 @@ void RunImport(ImportRun& run) {
     run.Title = nullptr;
   }
 
+  // The whole file is looked at before a price is stored.
+  if (int rc = PrepareListing(run); rc != 0) {
+    CloseTextLines(run.Text);
+    if (rc == kNotTextFile)
+      ShowMessageLines("Datei-Fehler", "", "        Die Datei ist keine Textdatei:", Trim(run.FileName),
+                       "          Es wird nichts eingelesen.");
+    else if (rc == kOtherDateForm)
+      ShowMessageLines("Datumfehler", "   Die Daten passen nicht zum Datumsformat",
+                       "   des Profils, aber alle zu " + run.Scan.FittingForm + ".",
+                       "          Es wird nichts eingelesen.", "       Bitte das Profil korrigieren !");
+    else
+      ShowMessageLines(kDiskError, "", "       Fehler beim Lesen der Datei"_cp, Trim(run.FileName),
+                       "              Bitte prüfen ! "_cp);
+    return;
+  }
   // The run is the write step: its titles and price files are read under
   // the lock, as they are now.
   DataFolderLock lock;

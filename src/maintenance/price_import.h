@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "maintenance/delimited_profiles.h"
+#include "maintenance/import_detect.h"
 #include "maintenance/import_profiles.h"
 #include "maintenance/text_lines.h"
 #include "store/float48.h"
@@ -32,7 +33,8 @@ enum class LineRefusal {
   None,
   BadDate,     // no valid date, and none given instead
   Weekend,     // a Saturday or Sunday not confirmed
-  BadPrice,    // no number, or 0 given instead
+  BadPrice,    // no number, no price above 0, or 0 given instead
+  CtrlZ,       // a Ctrl-Z inside the file
   NotLater,    // its date is not after the title's last stored price
   FileError,   // the title's price file could not be read or written
 };
@@ -91,6 +93,7 @@ struct ImportLogFile {
   std::string OsPathName;
   std::vector<char> Pending;
   std::int32_t Written = 0;  // records in the file and in Pending
+  ImportHost* Host = nullptr;  // told of a failed write (nullptr: the screen)
   ImportLogFile() = default;
   ImportLogFile(const ImportLogFile&) = delete;
   ImportLogFile& operator=(const ImportLogFile&) = delete;
@@ -120,6 +123,7 @@ struct ImportRun {
   // The line being processed (ParseImportLine).
   std::string Line;
   std::string DateText;
+  std::string DateField;     // the date as the line shows it
   std::string DateKey;
   std::string PriceText;
   Float48 Price;
@@ -133,8 +137,13 @@ struct ImportRun {
   int Unknown = 0;
   // A price file could not be opened, read or written, or the log not made.
   bool Failed = false;
+  // The answer of a question the user abandoned (AbortWanted's numbers):
+  // the run ends after the line.
+  int AbortAnswer = 0;
 
   ImportLogFile Log;
+  // What a look at the whole listing found before the run (PrepareListing).
+  ListingScan Scan;
 
   // Title of every WPK of the title list (first title of a WPK wins), and
   // the OS path of each title's price file, both built as the run needs
@@ -162,14 +171,17 @@ bool ReadCaptureDate(int column, int row, std::string& dateText, int& key);
 // Cuts the date out of a line by the profile's positional template.
 // dateText: "TT.MM.JJJJ" (empty when not valid). Result: the weekday
 // (0 Sunday .. 6 Saturday) or 7 when the date is not valid.
-int ParseLineDate(const ImportProfile& profile, std::string_view line, int currentYear,
-                  std::string& dateText);
+// A year of two digits (where the template has two) follows the rule of
+// ListingYear; a template of four year digits takes four digits only.
+int ParseLineDate(const ImportProfile& profile, std::string_view line, std::string& dateText);
 
 // Reads a number the way typed fields are read: blanks around it skipped;
 // false when the text is not a number.
 bool ReadNumberText(std::string_view text, double& value);
 // A price text of a listing: as ReadNumberText, and a comma is the decimal
-// separator when the text holds no point ("61,20").
+// separator when the text holds no point ("61,20"); a text with both takes
+// the last of them as the decimal mark and the other as a grouping mark
+// between groups of three digits ("1.061,20", "1,061.20").
 bool ReadListingPrice(std::string_view text, double& value);
 
 // The WPK, date and price texts of a line, by columns or by fields.
@@ -178,11 +190,11 @@ struct LineCut {
   std::string Wpk;
   std::string DateText;
   int Weekday = 7;
+  std::string DateField;  // the date as the line shows it
   std::string PriceText;  // as the line shows it
-  std::string PriceValue; // in the program's form (for delimited files)
 };
 void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut);
-// The price of a cut line; false when it is no number.
+// The price of a cut line; false when it is no number above 0.
 bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, double& value);
 
 // Title of a WPK text (trimmed, upper case); nullptr when unknown.
@@ -218,7 +230,9 @@ int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merg
 
 // Opens run.FileName and runs the way its profile names over it (the
 // one-title way needs run.Title; a profile without date column needs
-// run.CaptureDate). Result 0, or the error number of opening the file.
+// run.CaptureDate), after a look at the whole listing (PrepareListing).
+// Result 0, the error number of opening the file, kNotTextFile or
+// kOtherDateForm (nothing stored then).
 int ImportListing(ImportRun& run);
 
 // Menu command 106.

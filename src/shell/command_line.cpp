@@ -21,6 +21,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/png_writer.h"
+#include "platform/result_codes.h"
 #include "shell/command_lock.h"
 #include "shell/command_support.h"
 #include "shell/data_folder.h"
@@ -219,9 +220,10 @@ class CommandLineHost final : public ImportHost {
       err_ << (wpk.empty() ? std::string("ohne WPK") : "WPK " + U(wpk) + " unbekannt");
     } else {
       switch (run.Refusal) {
-        case LineRefusal::BadDate: err_ << "Datum ungültig"; break;
+        case LineRefusal::BadDate: err_ << "Datum " << U(Trim(run.DateField)) << " ungültig"; break;
         case LineRefusal::Weekend: err_ << "Datum " << U(askedDate_) << " ist ein Samstag oder Sonntag"; break;
         case LineRefusal::BadPrice: err_ << "Kurswert " << U(Trim(run.PriceText)) << " ist keine Zahl über 0"; break;
+        case LineRefusal::CtrlZ: err_ << "Strg-Z (altes Dateiende) mitten in der Datei"; break;
         case LineRefusal::NotLater:
           err_ << "Datum " << U(run.DateText) << " liegt nicht nach dem letzten Kurs von "
                << U(Trim(run.Title->Aktienname.View()));
@@ -254,13 +256,87 @@ class CommandLineHost final : public ImportHost {
   std::string askedDate_;
 };
 
+// The folders the import writes into (its scratch files beside the title
+// file and the price files) must take files. 0 or kExitError with the
+// message.
+int CheckDataFolderWritable(std::ostream& err) {
+  for (std::string_view folder : {Config.TitlePath.View(), Config.PricePath.View()}) {
+    std::string dir = Trim(folder);
+    std::string os = OsPath(dir.empty() ? std::string(".") : dir);
+    if (!DirectoryWritable(os)) {
+      err << "zov import: Datenordner " << U(dir.empty() ? CurrentFolder() : dir)
+          << " ist schreibgeschützt - nichts eingelesen\n";
+      return kExitError;
+    }
+  }
+  return 0;
+}
+
+// Why an import stored nothing, in one line.
+std::string ImportFailureText(const ListingScan& s, int rc, const std::string& file) {
+  if (rc == kFileNotFound || rc == kPathNotFound) return "Datei " + file + " nicht gefunden";
+  if (rc == kNotTextFile) return "Datei " + file + " ist keine Textdatei - nichts eingelesen";
+  if (rc == kOtherDateForm) {
+    return std::to_string(s.WrongDates) + " Zeilen (erste: Zeile " + std::to_string(s.FirstWrongLine) +
+           ") haben kein gültiges Datum im angegebenen Format, alle passen zu " + s.FittingForm +
+           ": --date-format " + s.FittingForm + " angeben - nichts eingelesen";
+  }
+  return "Datei " + file + " nicht lesbar (Fehler " + std::to_string(rc) + ")";
+}
+
 struct ImportArgs {
   std::string profile, file, csv, title, separator = ";", dateFormat = "TT.MM.JJJJ", decimal = ",", date;
   int wpkField = 0, dateField = 0, priceField = 0;
   bool header = false;
+  bool detect = true;  // no option of the listing's form given
+  bool dryRun = false;
 };
 
-int RunImport(const ImportArgs& a, const std::string& dataDir, std::ostream& out, std::ostream& err) {
+// The form of a listing of one title given without options, as the file
+// shows it. 0 or kExitError with the message.
+int DetectImportOptions(ImportArgs& a, const std::string& file, std::ostream& err) {
+  DetectedListing d;
+  int rc = DetectListing(Utf8ToCp437(file), d);
+  if (rc != 0) {
+    err << "zov import: " << ImportFailureText(ListingScan{}, rc, file) << "\n";
+    return kExitError;
+  }
+  if (!d.Missing.empty()) {
+    err << "zov import: Form der Datei nicht erkannt - bitte " << d.Missing << " angeben\n";
+    return kExitError;
+  }
+  a.separator = std::string(1, d.Separator);
+  a.decimal = std::string(1, d.Decimal);
+  a.dateFormat = d.DateForm;
+  a.dateField = d.DateField;
+  a.priceField = d.PriceField;
+  a.header = d.Header;
+  err << "zov import: erkannt: Trennzeichen " << (d.Separator == '\t' ? std::string("tab") : a.separator)
+      << ", Dezimalzeichen " << a.decimal << (d.Header ? ", Kopfzeile" : "") << ", Datum Feld " << d.DateField
+      << " (" << d.DateForm << "), Kurs Feld " << d.PriceField
+      << (d.PriceName.empty() ? std::string() : " (" + U(d.PriceName) + ")") << "\n";
+  return 0;
+}
+
+// The rows an import would store, and its counts; nothing is written.
+int RunDryRun(ImportRun& run, const std::string& file, std::ostream& out, std::ostream& err) {
+  DryRun dry;
+  if (int rc = DryRunListing(run, dry); rc != 0) {
+    err << "zov import: " << ImportFailureText(run.Scan, rc, file) << "\n";
+    return kExitError;
+  }
+  out << "Probelauf, nichts gespeichert:\n";
+  auto row = [&](const DryRunRow& r) { out << IsoDate(r.DateKey) << " " << PriceText(r.Price) << "\n"; };
+  for (const DryRunRow& r : dry.First) row(r);
+  if (dry.Taken > static_cast<int>(dry.First.size() + dry.Last.size())) out << "...\n";
+  for (const DryRunRow& r : dry.Last) row(r);
+  out << "Eingelesen würden: " << dry.Taken << ", übergangen: " << dry.PassedOver << ", WPK unbekannt: " << dry.Unknown
+      << "\n";
+  return dry.PassedOver + dry.Unknown > 0 ? kExitPassedOver : kExitDone;
+}
+
+int RunImport(const ImportArgs& given, const std::string& dataDir, std::ostream& out, std::ostream& err) {
+  ImportArgs a = given;
   auto run = std::make_unique<ImportRun>();
   std::string file = a.csv.empty() ? a.file : a.csv;
   if (file.empty()) {
@@ -279,6 +355,8 @@ int RunImport(const ImportArgs& a, const std::string& dataDir, std::ostream& out
     ImportProfile& p = run->Profile;
     p = MakeNewProfile();
     p.ProviderName.Set("Befehlszeile             ");
+    if (a.detect && a.wpkField == 0 && !a.title.empty())
+      if (int rc = DetectImportOptions(a, file, err); rc != 0) return rc;
     std::string_view tmpl = DateFormTemplate(a.dateFormat);
     if (tmpl.empty()) {
       err << "zov import: Datumsformat " << a.dateFormat << " unbekannt (TT.MM.JJJJ, TT.MM.JJ, JJJJ-MM-TT, MM/TT/JJJJ)\n";
@@ -360,14 +438,23 @@ int RunImport(const ImportArgs& a, const std::string& dataDir, std::ostream& out
   CommandLineHost host(err);
   run->Host = &host;
   run->FileName = Utf8ToCp437(file);
+  if (a.dryRun) return RunDryRun(*run, file, out, err);
+  if (int rc = CheckDataFolderWritable(err); rc != 0) return rc;
   int rc = ImportListing(*run);
+  // The line log of the run has served; the program is not started again
+  // to clear it away.
+  if (!run->Log.OsPathName.empty()) (void)RemoveFile(run->Log.OsPathName);
   if (rc != 0) {
-    err << "zov import: Datei " << file << " nicht lesbar (Fehler " << rc << ")\n";
+    err << "zov import: " << ImportFailureText(run->Scan, rc, file) << "\n";
     return kExitError;
   }
   out << "Eingelesen: " << run->Taken << ", übergangen: " << run->PassedOver << ", WPK unbekannt: " << run->Unknown
       << "\n";
   if (run->Failed) return kExitError;
+  if (run->Taken + run->PassedOver + run->Unknown == 0) {
+    err << "zov import: keine Zeile gelesen\n";
+    return kExitPassedOver;
+  }
   return run->PassedOver + run->Unknown > 0 ? kExitPassedOver : kExitDone;
 }
 
@@ -383,6 +470,10 @@ int RunExport(const std::string& titleName, const std::string& kind, const std::
   std::string toKey = to.empty() ? std::string("99999999") : DateArgKey(to);
   if (fromKey.empty() || toKey.empty()) {
     err << "zov export: Datum als JJJJ-MM-TT oder TT.MM.JJJJ angeben\n";
+    return kExitError;
+  }
+  if (fromKey > toKey) {
+    err << "zov export: --from " << from << " liegt nach --to " << to << "\n";
     return kExitError;
   }
   const char k = kind.empty() ? 'T' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
@@ -704,6 +795,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   cImport->add_flag("--header", imp.header, "die erste Zeile überspringen");
   cImport->add_option("--date", imp.date, "Erfassungsdatum für Dateien ohne Datum (Standard: heute)")
       ->type_name("DATUM");
+  cImport->add_flag("--dry-run", imp.dryRun, "nur zeigen, was eingelesen würde; nichts speichern");
 
   std::string exTitle, exKind = "T", exFrom, exTo, exFormat = "csv";
   auto* cExport = app.add_subcommand("export", "die Kurse eines Titels ausgeben");
@@ -775,6 +867,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   // The commands run on the headless back end: a question the program
   // did not expect to ask ends the command instead of waiting for ever.
+  // Without any option of its form, a CSV file's form is detected.
+  for (const char* o : {"--separator", "--decimal", "--date-format", "--date-field", "--price-field", "--header"})
+    if (cImport->count(o) > 0) imp.detect = false;
   headless::Start({.mouse = false});
   StartToolkit();
   int rc = kExitError;
@@ -787,8 +882,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     else if (cChart->parsed()) rc = RunChart(ch, dataDir, err);
     else if (cPnf->parsed()) rc = RunPnf(pf, dataDir, err);
     else if (cDemo->parsed()) rc = RunDemo(Absolute(demoDir), out, err);
-  } catch (const headless::ScriptExhausted& e) {
-    err << "zov: das Programm wartet auf eine Eingabe; Bildschirm:\n" << e.what() << "\n";
+  } catch (const headless::ScriptExhausted&) {
+    // A command asks nothing: it says in one line what it could not do.
+    err << "zov: abgebrochen, das Programm hätte nachgefragt\n";
     rc = kExitError;
   }
   headless::Stop();

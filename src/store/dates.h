@@ -31,6 +31,9 @@ std::string NextBusinessDay(std::string_view key);
 // "TT.MM.JJ" or "TT.MM.JJJJ" to a DateKey (two-digit years are 1900..1999);
 // empty when the result is not a valid date.
 std::string ScreenDateToKey(std::string_view screenDate);
+// The year of a two-digit year in a listing (the POSIX rule): 69..99 are
+// 1969..1999, 00..68 are 2000..2068.
+inline int ListingYear(int twoDigits) { return twoDigits >= 69 ? 1900 + twoDigits : 2000 + twoDigits; }
 // DateKey to "TT.MM.JJJJ"; empty when the key is not valid.
 std::string KeyToScreenDate(std::string_view key);
 

@@ -186,6 +186,27 @@ TEST_F(ProfileTest, FormRefusesAStoredFormatWithPoints) {
   }
 }
 
+TEST_F(ProfileTest, FormRefusesADateFormatTheDelimitedImportCannotRead) {
+  // Valid characters, but a year of three digits: no date of a CSV file
+  // ever reads in it, so the form says so when the field is left.
+  headless::Enter();
+  headless::Enter();
+  headless::Enter();
+  ImportProfile p = MakeNewProfile();
+  p.DateColumn = 1;
+  p.DateFormat.Set("TT/MM/JJJ");
+  DelimitedSettings csv;
+  csv.Separator = ';';
+  int key = 0;
+  try {
+    EditProfile(23, 6, 1, p, key, &csv);
+    FAIL() << "the message should wait";
+  } catch (const headless::ScriptExhausted& e) {
+    std::string screen = e.what();
+    EXPECT_NE(screen.find("Dieses Datumsformat kann in CSV-Dateien"), std::string::npos) << screen;
+  }
+}
+
 TEST_F(ProfileTest, CreateRefusesANameThatDiffersOnlyInCaseAndBlanks) {
   // The first profile goes into the empty file without any message.
   headless::Keys("Comdirect");
@@ -351,14 +372,20 @@ TEST_F(ProfileTest, DelimitedLinesAreSplitAndTheirDatesRead) {
     const char* date;
   } cases[] = {
       {"03.06.1991", "TT/MM/JJJJ", "03.06.1991"}, {"3.6.1991", "TT/MM/JJJJ", "03.06.1991"},
-      {"03.06.91", "TT/MM/JJ", "03.06.2091"},     {"1991-06-03", "JJJJ/MM/TT", "03.06.1991"},
-      {"06/03/1991", "MM/TT/JJJJ", "03.06.1991"}, {"1991-06", "JJJJ/MM/TT", ""},
+      {"03.06.91", "TT/MM/JJ", "03.06.1991"},     {"15.06.68", "TT/MM/JJ", "15.06.2068"},
+      {"15.06.69", "TT/MM/JJ", "15.06.1969"},     {"03.06.1991", "TT/MM/JJ", "03.06.1991"},
+      {"21.12.98", "TT/MM/JJJJ", ""},             // a year of two digits under four is no year
+      {"1991-06-03", "JJJJ/MM/TT", "03.06.1991"}, {"06/03/1991", "MM/TT/JJJJ", "03.06.1991"},
+      {"19910603", "JJJJMMTT", "03.06.1991"},     {"1991063", "JJJJMMTT", ""},
+      {"1991-06-03", "JJJJMMTT", ""},             {"1991-06", "JJJJ/MM/TT", ""},
       {"03..06.1991", "TT/MM/JJJJ", ""},          {"03.06.199", "TT/MM/JJJJ", ""},
+      {"03.06.1991 12:00", "TT/MM/JJJJ", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(DelimitedDateText(c.text, c.format, 2026), c.date) << c.text;
-  EXPECT_EQ(DelimitedPriceText("1.234,50", ','), "1234.50");
-  EXPECT_EQ(DelimitedPriceText("61.20", ','), "61.20");
-  EXPECT_EQ(DelimitedPriceText("1,234.50", '.'), "1234.50");
+  for (const auto& c : cases) EXPECT_EQ(DelimitedDateText(c.text, c.format), c.date) << c.text;
+  for (const char* f : {"TT/MM/JJJJ", "JJJJ/MM/TT", "MM/TT/JJ", "JJJJMMTT", "T/M/JJJJ"})
+    EXPECT_TRUE(DelimitedDateFormatReadable(f)) << f;
+  for (const char* f : {"TT/MM/JJJ", "TTT/MM/JJJJ", "TT/MM", "TTMM/JJJJ", "JJJJ//MM/TT"})
+    EXPECT_FALSE(DelimitedDateFormatReadable(f)) << f;
 }
 
 TEST_F(ProfileTest, ChangeAndDeleteRefuseAnEmptyFile) {

@@ -147,34 +147,38 @@ TEST_F(ImportTest, ParseLineDateCutsByTheTemplate) {
     const char* format;
     int column;
     const char* line;
-    int year;
     const char* date;
     int weekday;
   } cases[] = {
-      {"TT/MM/JJJJ", 1, "05.03.1991 xyz", 1991, "05.03.1991", 2},
-      {"TT/MM/JJ", 1, "05-03-91", 1991, "05.03.1991", 2},
-      {"TT/MM/JJ", 1, "05/03/24", 2024, "05.03.2024", 2},  // the century of today
-      {"T/M/JJJJ", 1, "5.3.1991", 1991, "05.03.1991", 2},
-      {"T/M/JJJJ", 1, "15.3.1991", 1991, "", 7},           // positional: cut wrongly
-      {"JJJJMMTT", 5, "KRS 19910608", 1991, "08.06.1991", 6},
-      {"TT MM JJ", 3, "  08 03 91", 1991, "08.03.1991", 5},
-      {"TT/MM/JJJJ", 1, "31.02.1991", 1991, "", 7},
-      {"TT/MM/JJJJ", 20, "short", 1991, "", 7},
+      {"TT/MM/JJJJ", 1, "05.03.1991 xyz", "05.03.1991", 2},
+      {"TT/MM/JJ", 1, "05-03-91", "05.03.1991", 2},
+      {"TT/MM/JJ", 1, "05/03/24", "05.03.2024", 2},
+      {"TT/MM/JJ", 1, "15/06/90", "15.06.1990", 5},    // 69..99: the 1900s
+      {"TT/MM/JJJJ", 1, "21.12.98 ", "", 7},           // two digits under four: no year
+      {"T/M/JJJJ", 1, "5.3.1991", "05.03.1991", 2},
+      {"T/M/JJJJ", 1, "15.3.1991", "", 7},           // positional: cut wrongly
+      {"JJJJMMTT", 5, "KRS 19910608", "08.06.1991", 6},
+      {"TT MM JJ", 3, "  08 03 91", "08.03.1991", 5},
+      {"TT/MM/JJJJ", 1, "31.02.1991", "", 7},
+      {"TT/MM/JJJJ", 20, "short", "", 7},
   };
   for (const auto& c : cases) {
     ImportProfile p = MakeTestProfile(c.column, c.format, 0, 0, 0, 1);
     std::string text;
-    EXPECT_EQ(ParseLineDate(p, c.line, c.year, text), c.weekday) << c.line;
+    EXPECT_EQ(ParseLineDate(p, c.line, text), c.weekday) << c.line;
     EXPECT_EQ(text, c.date) << c.line;
   }
 }
 
-TEST_F(ImportTest, TwoDigitYearsTakeTheCenturyOfToday) {
+TEST_F(ImportTest, TwoDigitYearsFollowThePosixRule) {
   headless::SetTodayForTests(2003, 2, 1);
-  Listing("03.02.03 840400 12.5\n");
+  Listing("15.06.90 840400 12.5\n03.02.03 840400 13.5\n");
   ImportRun run;
   RunMany(run, MakeTestProfile(1, "TT/MM/JJ", 10, 17, 20, 1));
-  EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"20030203", 12.5, 'T'}}));
+  std::vector<Rec> daily;
+  for (const Rec& r : Prices("ALLIANZ"))
+    if (std::get<2>(r) == 'T') daily.push_back(r);
+  EXPECT_EQ(daily, (std::vector<Rec>{{"19900615", 12.5, 'T'}, {"20030203", 13.5, 'T'}}));
 }
 
 TEST_F(ImportTest, WeekendDateIsTakenWithReturn) {
@@ -236,6 +240,35 @@ TEST_F(ImportTest, BadPriceIsAskedForAndZeroPassesOver) {
     if (c.stored.empty()) {
       EXPECT_EQ(headless::RowUtf8(11), " Fehler: WPK : 840400 Allianz                   03.06.1991        0.00 DM");
     }
+  }
+}
+
+// Esc at a line's question ("Eingabe abbrechen ? Ja") ends the whole run
+// in three keys: the line is not stored, the prices read so far are kept
+// or taken out again.
+TEST_F(ImportTest, AnAbandonedQuestionStoresNothingAndEndsTheRun) {
+  struct Case {
+    const char* question;  // the line that asks
+    char deleteAnswer;
+  } cases[] = {
+      {"08.06.1991 840400   123.45\n", 'N'},  // a Saturday
+      {"32.06.1991 840400   123.45\n", 'N'},  // no date
+      {"04.06.1991 840400   12x.45\n", 'N'},  // no price
+      {"08.06.1991 840400   123.45\n", 'J'},  // and the run's prices taken out
+  };
+  for (const auto& c : cases) {
+    SetPrices("ALLIANZ", {{"19910531", 100, 'T'}});
+    Listing(std::string(c.question) + "10.06.1991 840400   101.00\n");
+    headless::Esc();
+    headless::Key('J');             // Eingabe abbrechen ?
+    headless::Key(c.deleteAnswer);  // Eingelesene Kurse löschen ?
+    if (c.deleteAnswer == 'J') headless::Enter();  // the advice to reorganise
+    ImportRun run;
+    RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
+    EXPECT_TRUE(headless::ScriptEmpty()) << c.question;
+    EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 100, 'T'}})) << c.question;
+    EXPECT_EQ(run.LineNumber, 1) << c.question;
+    EXPECT_EQ(run.Taken, 0) << c.question;
   }
 }
 
@@ -370,11 +403,13 @@ TEST_F(ImportTest, OneTitleShowsTheFateOfEveryLineAndTheCounts) {
   EXPECT_EQ(headless::RowUtf8(22), "  Eingelesen: 2   Überlesen: 2   WPK unbekannt: 0");
 }
 
+// (a price of 0 or less is asked for as well: no share costs nothing)
 TEST_F(ImportTest, DecimalCommaIsTakenWhenThePriceHasNoPoint) {
   struct Case {
     const char* price;
     double stored;  // 0: asked for, and passed over with "0"
-  } cases[] = {{"   61,20", 61.2}, {"    61.2", 61.2}, {"1.061,20", 0}, {"  61,2,0", 0}};
+  } cases[] = {{"   61,20", 61.2}, {"    61.2", 61.2}, {"1.061,20", 1061.2}, {"1,061.20", 1061.2},
+               {"  61,2,0", 0},    {"1.06,120", 0},    {"   -5,20", 0},    {"   0,00", 0}, {"   1e-50", 0}};
   for (const auto& c : cases) {
     SetPrices("ALLIANZ", {});
     Listing(std::string("03.06.1991 840400 ") + c.price + "\n");
@@ -420,7 +455,7 @@ TEST_F(ImportTest, BinaryFileIsPassedOverLineByLine) {
     seed = seed * 1103515245u + 12345u;
     char c = static_cast<char>(seed >> 16);
     if (c >= '0' && c <= '9') c = 'x';  // no digits: no line can name a title
-    if (c == 0x1A) c = 0;                // no DOS end mark before the end
+    if (c == 0x1A || c == 0) c = 'y';    // no end mark, and no NUL: a text of junk
     junk += c;
   }
   Listing(junk);
@@ -437,20 +472,27 @@ TEST(TextLines, LinesAsTheyCome) {
   std::string longLine(300, 'a');
   longLine[254] = 'b';
   longLine[255] = 'c';
+  std::string umlauts;
+  for (int i = 0; i < 300; ++i) umlauts += "\xC3\xA4";
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
+    int ctrlZLine = 0;  // the line that holds a Ctrl-Z inside the file
   } cases[] = {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb", {"a", "b"}},
       {"a\rb\n\n", {"a", "b", ""}},
       {"", {}},
       {"\n", {""}},
-      {"x\x1Ay\n", {"x"}},                                   // DOS end-of-file mark
-      {"\xEF\xBB\xBFK\xC3\xBCrs\n", {"K\x81rs"}},           // signature dropped, UTF-8 converted
-      {"K\x81rs \x84\n", {"K\x81rs \x84"}},                 // CP437 bytes stay
-      {"\xE2\x82\xAC 5\n", {"? 5"}},                        // no CP437 form
-      {longLine + "\nz\n", {longLine.substr(0, 255), "z"}},  // cut, rest skipped
+      {"x\ny\r\n\x1A", {"x", "y"}},                     // DOS end-of-file mark
+      {"x\ny\x1A\r\n\x1A\n", {"x", "y"}},               // followed by line ends only
+      {"x\x1Ay\nz\n", {"x\x1Ay", "z"}, 1},               // inside: its line is refused
+      {"x\n\x1A\nz\n", {"x", "\x1A", "z"}, 2},
+      {"\xEF\xBB\xBFK\xC3\xBCrs\n", {"K\x81rs"}},          // signature dropped, UTF-8 converted
+      {"K\x81rs \x84\n", {"K\x81rs \x84"}},                // CP437 bytes stay
+      {"\xE2\x82\xAC 5\n", {"? 5"}},                       // no CP437 form
+      {longLine + "\nz\n", {longLine, "z"}},                // whole, however long
+      {umlauts + "\n", {std::string(300, '\x84')}},
   };
   for (const auto& c : cases) {
     WriteBytes(path, c.bytes.data(), c.bytes.size());
@@ -458,22 +500,68 @@ TEST(TextLines, LinesAsTheyCome) {
     ASSERT_EQ(OpenTextLines(path, r), 0);
     std::vector<std::string> got;
     std::string line;
+    int ctrlZ = 0;
     while (!TextLinesAtEnd(r)) {
       ASSERT_EQ(ReadTextLine(r, line), 0);
       got.push_back(line);
+      EXPECT_EQ(r.LineNumber, static_cast<int>(got.size()));
+      if (r.Fault == LineFault::CtrlZ) ctrlZ = r.LineNumber;
     }
     EXPECT_EQ(got, c.lines) << c.bytes.substr(0, 20);
+    EXPECT_EQ(ctrlZ, c.ctrlZLine) << c.bytes.substr(0, 20);
     EXPECT_EQ(ReadTextLine(r, line), 100);
   }
-  // A long UTF-8 line is cut at 255 characters, not bytes.
-  std::string umlauts;
-  for (int i = 0; i < 300; ++i) umlauts += "\xC3\xA4";
-  WriteBytes(path, umlauts.data(), umlauts.size());
+  // No text file: a NUL byte in the first block, or a line beyond 64 KiB.
+  std::string binary = "03.06.2024;10,00\n" + std::string(1, '\0') + "\n";
+  std::string endless = "03.06.2024;10,00\n" + std::string(kMaxTextLine + 1, 'x') + "\n";
+  for (const std::string& bytes : {binary, endless}) {
+    WriteBytes(path, bytes.data(), bytes.size());
+    TextLineReader r;
+    ASSERT_EQ(OpenTextLines(path, r), 0);
+    std::string line;
+    int rc = 0;
+    while (rc == 0) rc = ReadTextLine(r, line);
+    EXPECT_EQ(rc, kNotTextFile);
+    EXPECT_EQ(r.Error, kNotTextFile);
+    EXPECT_TRUE(TextLinesAtEnd(r));
+  }
+}
+
+TEST(TextLines, LinesReadLastFirstKeepTheirNumbers) {
+  testing_support::TempFolder folder("zov_lines");
+  std::string path = folder.path() + "/t.txt";
+  std::string text = "Kopf\r\n";
+  for (int i = 1; i <= 3000; ++i) text += "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '-') + "\r\n";
+  text += "\x1A";
+  WriteBytes(path, text.data(), text.size());
   TextLineReader r;
   ASSERT_EQ(OpenTextLines(path, r), 0);
   std::string line;
   ASSERT_EQ(ReadTextLine(r, line), 0);
-  EXPECT_EQ(line, std::string(255, '\x84'));
+  std::vector<std::int64_t> starts;
+  std::int64_t end = 0;
+  while (!TextLinesAtEnd(r)) {
+    ASSERT_EQ(ReadTextLine(r, line), 0);
+    starts.push_back(r.LineStartAt);
+    end = r.LineEndAt;
+  }
+  ASSERT_EQ(RewindTextLines(r), 0);
+  ASSERT_EQ(ReadTextLine(r, line), 0);
+  EXPECT_EQ(line, "Kopf");
+  ReadLinesReversed(r, starts, end, 2);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 3000; i >= 1; --i) {
+      ASSERT_FALSE(TextLinesAtEnd(r));
+      ASSERT_EQ(ReadTextLine(r, line), 0);
+      ASSERT_EQ(line, "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '-'));
+      ASSERT_EQ(r.LineNumber, i + 1);
+    }
+    EXPECT_TRUE(TextLinesAtEnd(r));
+    // Again from the start: the head in file order, then last first.
+    ASSERT_EQ(RewindTextLines(r), 0);
+    ASSERT_EQ(ReadTextLine(r, line), 0);
+    EXPECT_EQ(line, "Kopf");
+  }
 }
 
 TEST_F(ImportTest, DialogImportsADelimitedListingOfManyTitles) {
@@ -501,6 +589,47 @@ TEST_F(ImportTest, DialogImportsADelimitedListingOfManyTitles) {
                                                  {"19910531", 100, 'M'},
                                                  {"19910603", 1061.2, 'T'}}));
   EXPECT_EQ(Prices("BAYER"), (std::vector<Rec>{{"19910603", 45.1, 'T'}}));
+}
+
+// The dialog looks at the whole file first, as the command does: a newest
+// first file of one title goes in oldest first, a file that is no text
+// stores nothing and says so in a box.
+TEST_F(ImportTest, DialogReadsTheWholeFileBeforeItStores) {
+  ImportProfile p = MakeTestProfile(1, "TT/MM/JJJJ", 0, 2, 2, 2);
+  p.ProviderName.Set("Historie                 ");
+  ASSERT_NO_FATAL_FAILURE(testing_support::StoreDelimitedProfile(p));
+  struct Case {
+    std::string text;
+    std::vector<Rec> stored;
+    const char* box;  // a part of the last box
+  } cases[] = {
+      {"Datum;Schluss\n05.06.1991;1.061,20\n04.06.1991;1.050,00\n03.06.1991;1.040,50\n",
+       {{"19910603", 1040.5, 'T'}, {"19910604", 1050, 'T'}, {"19910605", 1061.2, 'T'}}, "Eingelesen    :        3"},
+      {"Datum;Schluss\n05.06.1991;1.061,20\n" + std::string(1, '\0'), {}, "Die Datei ist keine Textdatei:"},
+  };
+  for (const auto& c : cases) {
+    SetPrices("ALLIANZ", {});
+    Listing(c.text);
+    headless::Keys("historie");
+    headless::Enter();
+    headless::Keys("kurse.txt");
+    headless::Enter();
+    headless::Keys("840400");
+    headless::Enter();
+    // A key typed ahead asks "BTX/ASCII-Einlesen abbrechen ?" after a line: no.
+    headless::Keys(std::string(c.stored.size(), 'N'));
+    headless::Enter();    // the box
+    headless::Keys("N");  // Noch eine Datei einlesen ?
+    ImportPrices();
+    EXPECT_TRUE(headless::ScriptEmpty());
+    std::string box;
+    for (const std::string& l : MessageLines) box += Cp437ToUtf8(l) + "\n";
+    EXPECT_NE(box.find(c.box), std::string::npos) << box;
+    std::vector<Rec> daily;
+    for (const Rec& r : Prices("ALLIANZ"))
+      if (std::get<2>(r) == 'T') daily.push_back(r);
+    EXPECT_EQ(daily, c.stored);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -167,7 +169,7 @@ TEST_F(CommandLineTest, PassedOverLinesAreReportedAndTheExitStatusTellsTheOutcom
   EXPECT_EQ(out_.str(), "Eingelesen: 2, übergangen: 4, WPK unbekannt: 1\n");
   EXPECT_EQ(err_.str(),
             "zov: Zeile 2: Datum 08.06.2024 ist ein Samstag oder Sonntag - übergangen\n"
-            "zov: Zeile 3: Datum ungültig - übergangen\n"
+            "zov: Zeile 3: Datum 31.06.2024 ungültig - übergangen\n"
             "zov: Zeile 4: Kurswert abc ist keine Zahl über 0 - übergangen\n"
             "zov: Zeile 5: Datum 04.06.2024 liegt nicht nach dem letzten Kurs von Allianz - übergangen\n"
             "zov: Zeile 6: WPK 123456 unbekannt - übergangen\n");
@@ -180,7 +182,7 @@ TEST_F(CommandLineTest, PassedOverLinesAreReportedAndTheExitStatusTellsTheOutcom
   } errors[] = {
       {{"import", "nirgends", Path("k.csv")}, "Profil nirgends nicht in Config.BTX"},
       {{"import", "--csv", Path("fehlt.csv"), "--title", "Allianz", "--date-field", "1", "--price-field", "3"},
-       "fehlt.csv nicht lesbar"},
+       "fehlt.csv nicht gefunden"},
       {{"import", "--csv", Path("k.csv"), "--title", "Niemand", "--date-field", "1", "--price-field", "3"},
        "Titel Niemand nicht gefunden"},
       {{"import", "--csv", Path("k.csv"), "--date-field", "1", "--price-field", "3"}, "--title NAME oder --wpk-field"},
@@ -200,6 +202,177 @@ TEST_F(CommandLineTest, PassedOverLinesAreReportedAndTheExitStatusTellsTheOutcom
   EXPECT_EQ(Run(many), kExitError);
   EXPECT_NE(err_.str().find("Kursdatei"), std::string::npos) << err_.str();
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<std::string>{"20240603 T 10.00", "20240604 T 11.00"}));
+}
+
+// Every shape of a listing, read through the command: what is stored, the
+// exit status and the message. Nothing is stored that the file did not
+// plainly say.
+TEST_F(CommandLineTest, ImportStoresOnlyWhatTheFileSaid) {
+  const std::string blanks(240, ' ');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;  // besides --csv FILE --title Allianz
+    int exit;
+    std::vector<std::string> stored;  // Allianz's daily prices
+    std::string message;              // a part of the error output ("" none)
+  } cases[] = {
+      {"grouping points with the decimal comma",
+       "03.06.2024;1.061\n04.06.2024;18.300\n05.06.2024;1.061,20\n06.06.2024;947,26\n",
+       {},
+       kExitDone,
+       {"20240603 T 1061.00", "20240604 T 18300.00", "20240605 T 1061.20", "20240606 T 947.26"},
+       ""},
+      {"a point that is no grouping mark", "03.06.2024;1,061.20\n04.06.2024;61.20\n05.06.2024;10,00\n",
+       {}, kExitPassedOver, {"20240605 T 10.00"},
+       "zov: Zeile 1: Kurswert 1,061.20 ist keine Zahl über 0 - übergangen\n"
+       "zov: Zeile 2: Kurswert 61.20 ist keine Zahl über 0 - übergangen\n"},
+      {"grouping commas with the decimal point", "2024-06-03,\"1,061.20\"\n2024-06-04,\"947,26\"\n",
+       {"--separator", ",", "--decimal", ".", "--date-format", "JJJJ-MM-TT"}, kExitPassedOver,
+       {"20240603 T 1061.20"}, "Zeile 2: Kurswert 947,26 ist keine Zahl über 0"},
+      {"a price beyond the 255th character", "03.06.2024;" + blanks + "1234,56\n04.06.2024;" + blanks + "1.234,56\n",
+       {}, kExitDone, {"20240603 T 1234.56", "20240604 T 1234.56"}, ""},
+      {"two-digit years", "15.06.90;10,00\n03.06.24;11,00\n", {"--date-format", "TT.MM.JJ"}, kExitDone,
+       {"19900615 T 10.00", "20240603 T 11.00"}, ""},
+      {"a two-digit year under four digits", "21.12.98;10,00\n22.12.98;11,00\n", {}, kExitError, {},
+       "alle passen zu TT.MM.JJ: --date-format TT.MM.JJ angeben - nichts eingelesen"},
+      {"zero, negative and tiny prices", "03.06.2024;0,00\n04.06.2024;-5,20\n05.06.2024;1e-50\n06.06.2024;10,00\n",
+       {}, kExitPassedOver, {"20240606 T 10.00"},
+       "zov: Zeile 1: Kurswert 0,00 ist keine Zahl über 0 - übergangen\n"
+       "zov: Zeile 2: Kurswert -5,20 ist keine Zahl über 0 - übergangen\n"
+       "zov: Zeile 3: Kurswert 1e-50 ist keine Zahl über 0 - übergangen\n"},
+      {"month first under day first", "06/03/2024;10,00\n06/13/2024;11,00\n06/14/2024;12,00\n", {}, kExitError, {},
+       "2 Zeilen (erste: Zeile 2) haben kein gültiges Datum im angegebenen Format, alle passen zu MM/TT/JJJJ"},
+      {"a Ctrl-Z inside the file", "03.06.2024;10,00\n04.06.2024;11,00\x1A\n05.06.2024;12,00\n06.06.2024;13,00\r\n\x1A",
+       {}, kExitPassedOver, {"20240603 T 10.00", "20240605 T 12.00", "20240606 T 13.00"},
+       "zov: Zeile 2: Strg-Z (altes Dateiende) mitten in der Datei - übergangen\n"},
+      {"newest first", "Datum;Kurs\n05.06.2024;12,00\n04.06.2024;11,00\n\n03.06.2024;10,00\n", {"--header"},
+       kExitDone, {"20240603 T 10.00", "20240604 T 11.00", "20240605 T 12.00"}, ""},
+      {"newest first with a refused line", "05.06.2024;12,00\n04.06.2024;abc\n03.06.2024;10,00\n", {},
+       kExitPassedOver, {"20240603 T 10.00", "20240605 T 12.00"}, "zov: Zeile 2: Kurswert abc ist keine Zahl"},
+      {"compact dates", "20240603;10,00\n20240604;11,00\n", {"--date-format", "JJJJMMTT"}, kExitDone,
+       {"20240603 T 10.00", "20240604 T 11.00"}, ""},
+      {"not a text file", "03.06.2024;10,00\n" + std::string(1, '\0') + "\n", {}, kExitError, {},
+       "ist keine Textdatei - nichts eingelesen"},
+      {"a line beyond 64 KiB", "03.06.2024;10,00\n" + std::string(70000, '1') + "\n", {}, kExitError, {},
+       "ist keine Textdatei - nichts eingelesen"},
+      {"an empty file", "", {}, kExitPassedOver, {}, "zov import: keine Zeile gelesen\n"},
+      {"a date that is none", "31.06.2024;10,00\n03.06.2024;11,00\n", {}, kExitPassedOver, {"20240603 T 11.00"},
+       "zov: Zeile 1: Datum 31.06.2024 ungültig - übergangen\n"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(Path("ALLIANZ.KRS"), "", 0);
+    Text("k.csv", c.text);
+    std::vector<std::string> args = {"import", "--csv", Path("k.csv"), "--title", "Allianz", "--date-field", "1",
+                                     "--price-field", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(args), c.exit) << c.what << "\n" << err_.str();
+    std::vector<std::string> daily;
+    for (const std::string& r : Prices("ALLIANZ"))
+      if (r.find(" T ") != std::string::npos) daily.push_back(r);
+    EXPECT_EQ(daily, c.stored) << c.what;
+    if (c.message.empty())
+      EXPECT_EQ(err_.str(), "") << c.what;
+    else
+      EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << "\n" << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~"))) << c.what;
+  }
+}
+
+// Files as price pages and banks export them, given without any option of
+// their form: what is detected, what a dry run shows, and what is stored.
+TEST_F(CommandLineTest, ImportDetectsTheFormOfRealWorldFiles) {
+  const std::string german = "Datum;Er\xC3\xB6" "ffnung;Hoch;Tief;Schluss;Volumen\n"
+                             "14.06.2024;1.050,00;1.070,00;1.040,00;1.061,20;12.345\n"
+                             "13.06.2024;1.040,00;1.055,00;1.030,00;1.050,50;9.876\n"
+                             "12.06.2024;1.030,00;1.045,00;1.020,00;1.040,00;10.001\n";
+  std::string latin1 = german;
+  latin1.replace(latin1.find("\xC3\xB6"), 2, "\xF6");
+  struct Case {
+    const char* what;
+    std::string text;
+    int exit;
+    std::string detected;              // the line on the error output
+    std::string dryRun;                // the output of --dry-run
+    std::vector<std::string> stored;   // Allianz's daily prices after the import
+  } cases[] = {
+      {"international, with a row of nulls",
+       "Date,Open,High,Low,Close,Adj Close,Volume\n"
+       "2024-06-03,10.50,11.00,10.00,10.75,10.70,12345\n"
+       "2024-06-04,null,null,null,null,null,null\n"
+       "2024-06-05,10.80,11.20,10.60,11.05,11.00,23456\n",
+       kExitPassedOver, "erkannt: Trennzeichen ,, Dezimalzeichen ., Kopfzeile, Datum Feld 1 (JJJJ-MM-TT), Kurs Feld 5 (Close)",
+       "Probelauf, nichts gespeichert:\n2024-06-03 10.75\n2024-06-05 11.05\n"
+       "Eingelesen würden: 2, übergangen: 1, WPK unbekannt: 0\n",
+       {"20240603 T 10.75", "20240605 T 11.05"}},
+      {"German, UTF-8 with signature, newest first", "\xEF\xBB\xBF" + german, kExitDone,
+       "erkannt: Trennzeichen ;, Dezimalzeichen ,, Kopfzeile, Datum Feld 1 (TT.MM.JJJJ), Kurs Feld 5 (Schluss)",
+       "Probelauf, nichts gespeichert:\n2024-06-12 1040.00\n2024-06-13 1050.50\n2024-06-14 1061.20\n"
+       "Eingelesen würden: 3, übergangen: 0, WPK unbekannt: 0\n",
+       {"20240612 T 1040.00", "20240613 T 1050.50", "20240614 T 1061.20"}},
+      {"German, ISO-8859-1, newest first", latin1, kExitDone,
+       "erkannt: Trennzeichen ;, Dezimalzeichen ,, Kopfzeile, Datum Feld 1 (TT.MM.JJJJ), Kurs Feld 5 (Schluss)", "",
+       {"20240612 T 1040.00", "20240613 T 1050.50", "20240614 T 1061.20"}},
+      {"tab, the only number", "Datum\tKurs\n13.06.2024\t61,20\n14.06.2024\t62,00\n", kExitDone,
+       "erkannt: Trennzeichen tab, Dezimalzeichen ,, Kopfzeile, Datum Feld 1 (TT.MM.JJJJ), Kurs Feld 2 (Kurs)", "",
+       {"20240613 T 61.20", "20240614 T 62.00"}},
+      {"dates that read day first and month first", "03.06.2024;61,20\n04.06.2024;62,00\n", kExitError,
+       "Form der Datei nicht erkannt - bitte --date-format angeben", "", {}},
+      {"numbers that may group", "13.06.2024;1.061\n14.06.2024;1.062\n", kExitError,
+       "Form der Datei nicht erkannt - bitte --decimal angeben", "", {}},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(Path("ALLIANZ.KRS"), "", 0);
+    Text("k.csv", c.text);
+    if (!c.dryRun.empty()) {
+      EXPECT_EQ(Run({"import", "--csv", Path("k.csv"), "--title", "Allianz", "--dry-run"}), c.exit) << c.what;
+      EXPECT_EQ(out_.str(), c.dryRun) << c.what;
+      EXPECT_TRUE(Prices("ALLIANZ").empty()) << c.what;
+    }
+    EXPECT_EQ(Run({"import", "--csv", Path("k.csv"), "--title", "Allianz"}), c.exit) << c.what << "\n" << err_.str();
+    EXPECT_NE(err_.str().find(c.detected), std::string::npos) << c.what << "\n" << err_.str();
+    std::vector<std::string> daily;
+    for (const std::string& r : Prices("ALLIANZ"))
+      if (r.find(" T ") != std::string::npos) daily.push_back(r);
+    EXPECT_EQ(daily, c.stored) << c.what;
+  }
+  // A dry run shows the first and the last five rows of a long file.
+  Text("lang.csv", Series(30));
+  EXPECT_EQ(Run({"import", "--csv", Path("lang.csv"), "--title", "Kopie", "--dry-run"}), kExitDone) << err_.str();
+  std::string shown = out_.str();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 13) << shown;
+  EXPECT_NE(shown.find("\n...\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Eingelesen würden: 30, übergangen: 0"), std::string::npos) << shown;
+}
+
+// What the command says never carries a file's control bytes to the
+// terminal, and a run leaves no scratch file behind.
+TEST_F(CommandLineTest, ImportMessagesAreOneLineOfPlainText) {
+  Text("k.csv", "03.06.2024;840400;\x1B]0;pwned\x07\n04.06.2024;840400;11,00\n");
+  EXPECT_EQ(Run({"import", "--csv", Path("k.csv"), "--wpk-field", "2", "--date-field", "1", "--price-field", "3"}),
+            kExitPassedOver);
+  EXPECT_EQ(err_.str().find('\x1B'), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str().find('\x07'), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("zov: Zeile 1: Kurswert"), std::string::npos) << err_.str();
+  EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~")));
+
+  EXPECT_EQ(Run({"import", "--csv", Path("fehlt.csv"), "--title", "Allianz", "--date-field", "1", "--price-field",
+                 "2"}),
+            kExitError);
+  EXPECT_NE(err_.str().find("fehlt.csv nicht gefunden\n"), std::string::npos) << err_.str();
+
+  EXPECT_EQ(Run({"export", "Allianz", "--from", "2024-06-05", "--to", "2024-06-03"}), kExitError);
+  EXPECT_EQ(err_.str(), "zov export: --from 2024-06-05 liegt nach --to 2024-06-03\n");
+
+  // A data folder that takes no files is named as such.
+  if (geteuid() != 0) {
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    EXPECT_EQ(Run({"import", "--csv", Path("k.csv"), "--wpk-field", "2", "--date-field", "1", "--price-field", "3"}),
+              kExitError);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_NE(err_.str().find("ist schreibgeschützt - nichts eingelesen"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find("TempZov"), std::string::npos) << err_.str();
+  }
 }
 
 TEST_F(CommandLineTest, ExportedPricesImportBackIntoTheSamePriceFile) {
