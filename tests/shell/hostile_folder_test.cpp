@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,54 @@ using testing_support::Rec;
 using testing_support::ScreenWhenWaiting;
 using testing_support::TempDataDir;
 
+// The exit status of the commands on each hostile file under each
+// parameter record, as worked out once: four digits a file (report with
+// the market analysis, chart with its studies, Point & Figure chart,
+// export) in the order EXTREM GROSS NULL MINUS WIRR RAUSCH GUT EINER LEER.
+// A 255-character path finds no file at all.
+const std::map<std::string, std::string>& StatusTable() {
+  static const std::map<std::string, std::string> table = {
+      {"defaults", "2220 2200 0000 0000 0100 2100 0000 2220 2220"},
+      {"days 0", "2220 2200 2100 2100 2100 2100 2100 2220 2220"},
+      {"days 1", "2220 2200 2000 2000 2100 2100 2000 2220 2220"},
+      {"days -1 (65535)", "2220 2200 2100 2100 2100 2100 2100 2220 2220"},
+      {"days 32767", "2220 2200 0100 0100 0100 0100 0100 2220 2220"},
+      {"days -32768", "2220 2200 2100 2100 2100 2100 2100 2220 2220"},
+      {"spacing 0, no scale, no width", "2220 2200 0000 0000 0100 2100 0000 2220 2220"},
+      {"all bytes 255", "2220 2220 0220 0220 0220 2220 0220 2220 2220"},
+      {"percent and error limit absurd", "2220 2200 0000 0000 0100 2100 0000 2220 2220"},
+      {"percent 0, error limit 0", "2220 2200 0000 0000 0100 2100 0000 2220 2220"},
+      {"255-character texts", "2222 2222 2222 2222 2222 2222 2222 2222 2222"},
+      {"index a hostile title", "2220 2200 0000 0000 0100 2100 0000 2220 2220"},
+  };
+  return table;
+}
+
+// The weekly chart on a logarithmic scale, under the defaults.
+int WeeklyLogStatus(const std::string& dos) { return dos == "WIRR" || dos == "GUT" ? 0 : 2; }
+
+struct ExpectedStatus {
+  int report = -1, chart = -1, pnf = -1, exported = -1;
+};
+
+ExpectedStatus ExpectedFor(const std::string& dos, const std::string& parameters) {
+  static const std::vector<std::string> kOrder = {"EXTREM", "GROSS", "NULL",  "MINUS", "WIRR",
+                                                  "RAUSCH", "GUT",   "EINER", "LEER"};
+  ExpectedStatus e;
+  auto row = StatusTable().find(parameters);
+  auto at = std::find(kOrder.begin(), kOrder.end(), dos);
+  if (row == StatusTable().end() || at == kOrder.end()) {
+    ADD_FAILURE() << "no exit status worked out for " << dos << " under " << parameters;
+    return e;
+  }
+  const std::string digits = row->second.substr(static_cast<std::size_t>(at - kOrder.begin()) * 5, 4);
+  e.report = digits[0] - '0';
+  e.chart = digits[1] - '0';
+  e.pnf = digits[2] - '0';
+  e.exported = digits[3] - '0';
+  return e;
+}
+
 class HostilePricesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,14 +138,27 @@ class HostilePricesTest : public ::testing::Test {
     headless::Stop();
   }
 
-  // Runs one command for scripts in the process; its exit status.
-  int Command(std::vector<std::string> args) {
+  // Every file of the data folder but the pictures the commands write.
+  std::map<std::string, std::string> DataFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename();
+      if (name != "c.png" && name != "p.png") files[name] = ReadAll(e.path());
+    }
+    return files;
+  }
+
+  // Runs one command for scripts in the process: its exit status is the
+  // one expected, and the data folder is left as it was, byte for byte.
+  void Command(std::vector<std::string> args, int expected) {
+    const std::string what = args[0] + " " + args[1];
+    const auto before = DataFiles();
     args.push_back("--data");
     args.push_back(dir_.path());
     std::ostringstream out, err;
     int rc = RunCommandLine(args, out, err);
-    EXPECT_TRUE(rc == kExitDone || rc == kExitPassedOver || rc == kExitError) << args[0] << " " << args[1];
-    return rc;
+    EXPECT_EQ(rc, expected) << what << ": " << err.str();
+    EXPECT_TRUE(DataFiles() == before) << what << " changed the data folder";
   }
 
   TempDataDir dir_;
@@ -105,7 +167,8 @@ class HostilePricesTest : public ::testing::Test {
 
 // Every hostile price file through the commands for scripts (report with
 // the market analysis, both charts, export) under every hostile parameter
-// record: no crash, no endless loop, an exit status of its own.
+// record: no crash, no endless loop, the exit status the file calls for,
+// and the data folder untouched.
 TEST_F(HostilePricesTest, CommandsForScriptsTakeAbsurdPricesAndParameters) {
   bool first = true;
   for (const auto& [what, change] : HostileParameters()) {
@@ -115,12 +178,14 @@ TEST_F(HostilePricesTest, CommandsForScriptsTakeAbsurdPricesAndParameters) {
     ASSERT_EQ(SaveConfig(), 0);
     for (const auto& [dos, bytes] : HostilePriceFiles()) {
       SCOPED_TRACE(dos);
-      Command({"report", dos, "--market"});
+      const ExpectedStatus want = ExpectedFor(dos, what);
+      Command({"report", dos, "--market"}, want.report);
       Command({"chart", dos, "--png", dir_.path() + "/c.png", "--average", "38,200,N", "--regression",
-               "--overlay", "GUT"});
-      if (first) Command({"chart", dos, "--png", dir_.path() + "/c.png", "--log", "--kind", "W"});
-      Command({"pnf", dos, "--png", dir_.path() + "/p.png"});
-      Command({"export", dos});
+               "--overlay", "GUT"},
+              want.chart);
+      if (first) Command({"chart", dos, "--png", dir_.path() + "/c.png", "--log", "--kind", "W"}, WeeklyLogStatus(dos));
+      Command({"pnf", dos, "--png", dir_.path() + "/p.png"}, want.pnf);
+      Command({"export", dos}, want.exported);
       if (HasFatalFailure()) return;
     }
     first = false;
@@ -129,15 +194,27 @@ TEST_F(HostilePricesTest, CommandsForScriptsTakeAbsurdPricesAndParameters) {
 
 // The dialogs on the same files: the line chart with every key of its bar,
 // the Point & Figure chart, the analysis and the correction, under the
-// default parameters and under those out of range.
+// default parameters and under those out of range. The charts and the
+// analysis leave the titles and the prices as they were.
 TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
-  auto run = [](const std::function<void()>& dialog) {
+  auto run = [this](const std::function<void()>& dialog, bool onlyReads = true) {
+    const auto before = DataFiles();
     try {
       dialog();
     } catch (const headless::ScriptExhausted&) {
     }
     if (GraphActive()) EndChartGraphics();
     headless::Start({.mouse = false});
+    if (onlyReads) {
+      const auto after = DataFiles();
+      for (const auto& [name, bytes] : after) {
+        // The parameter record is left out: a dialog may store its settings.
+        if (name == "CONFIG.ZOV") continue;
+        auto old = before.find(name);
+        EXPECT_TRUE(old != before.end() && old->second == bytes) << name << " written";
+      }
+      EXPECT_EQ(after.size(), before.size()) << "files removed";
+    }
   };
   const auto parameters = HostileParameters();
   for (std::size_t p : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{6}, std::size_t{7}}) {
@@ -174,7 +251,7 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
       headless::Keys(dos);
       headless::Enter();
       for (int i = 0; i < 12; ++i) headless::Enter();
-      run(CorrectPrices);
+      run(CorrectPrices, false);
       if (HasFatalFailure()) return;
     }
   }
