@@ -383,6 +383,12 @@ bool FileMayOnlyBeRead(const std::string& osPath) {
   return IsReadOnlyError(errno);
 }
 
+bool FileWriteProtected(const std::string& osPath) {
+  struct stat st;
+  if (stat(osPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || FileMayOnlyBeRead(osPath);
+}
+
 void ForgetCachedData(int fd) { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 long long FreeBytesAt(const std::string& osPath) {

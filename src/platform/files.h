@@ -163,6 +163,12 @@ FileStamp StampOfPath(const std::string& osPath);
 // The stamp of an open file.
 FileStamp StampOfFile(int fd);
 
+// True when an existing file may not be replaced by the user: it may only
+// be read (FileMayOnlyBeRead), or its permissions let nobody write it
+// (mode 444), which is honoured even where the program's rights would
+// allow the write.
+bool FileWriteProtected(const std::string& osPath);
+
 // Maps an errno value to the DOS-style result codes the dialogs report
 // (2 file not found, 3 path not found, 5 access denied, ...).
 int DosErrorFromErrno(int err);

@@ -70,6 +70,7 @@ struct Graph {
 };
 
 Graph g;
+DrawingObserver* g_observer = nullptr;
 
 struct ModeInfo {
   int driver, mode, width, height, maxColour;
@@ -261,6 +262,11 @@ void DrawLine(int x1, int y1, int x2, int y2, std::uint16_t pattern, int thickne
 
 void StyledLine(int x1, int y1, int x2, int y2) {
   const int ox = g.view.x1, oy = g.view.y1;
+  if (g_observer && g.writeMode == kCopyPut) {
+    const ClipRect c = DrawClip();
+    g_observer->LineDrawn(x1 + ox, y1 + oy, x2 + ox, y2 + oy, Mask(g.colour), g.linePattern, g.line.thickness, c.x1,
+                          c.y1, c.x2, c.y2);
+  }
   // Patterned series lines carry their tint for the character art.
   if (g.line.lineStyle == kUserBitLn && g.linePattern != 0xFFFF) g.tintNow = TintOf(g.linePattern);
   DrawLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, g.linePattern, g.line.thickness, Mask(g.colour),
@@ -433,7 +439,43 @@ void DrawTriplexText(int x, int y, std::string_view text, const ClipRect& clip) 
   }
 }
 
+// The box of a text OutTextXY draws at (x, y) (screen coordinates).
+DrawnText PlacedText(int x, int y, std::string_view text) {
+  DrawnText t;
+  const int w = TextExtentAlong(text), h = TextExtentAcross();
+  const bool triplex = g.text.font == kTriplexFont;
+  // Rows from the top of the box to the base line.
+  const int ascent = triplex ? h : 7 * CharSize();
+  t.font = g.text.font;
+  t.charSize = CharSize();
+  t.vertical = g.text.direction == kVertDir;
+  t.colour = Mask(g.colour);
+  t.text = std::string(text);
+  if (!t.vertical) {
+    t.left = g.text.horiz == kCenterText ? x - w / 2 : g.text.horiz == kRightText ? x - w : x;
+    if (triplex) {
+      t.baseLine = g.text.vert == kCenterText ? y + h / 2 : g.text.vert == kTopText ? y + h : y;
+      t.top = t.baseLine - h;
+    } else {
+      t.top = g.text.vert == kCenterText ? y - h / 2 : g.text.vert == kBottomText ? y - h + 1 : y;
+      t.baseLine = t.top + ascent;
+    }
+    t.width = w;
+    t.height = triplex ? h * 4 / 3 : h;
+  } else {
+    t.left = g.text.horiz == kCenterText ? x - h / 2 : g.text.horiz == kRightText ? x - h : x;
+    const int bottom = g.text.vert == kCenterText ? y + w / 2 : g.text.vert == kTopText ? y + w - 1 : y;
+    t.top = bottom - w + 1;
+    t.width = h;
+    t.height = w;
+    t.baseLine = t.left + ascent;
+  }
+  return t;
+}
+
 }  // namespace
+
+void SetDrawingObserver(DrawingObserver* observer) { g_observer = observer; }
 
 // ---- Initialisation and status ------------------------------------------------
 
@@ -575,6 +617,7 @@ void ClearDevice() {
   std::fill(g.tint.begin(), g.tint.end(), 0);
   g.texts.clear();
   g.cpX = g.cpY = 0;
+  if (g_observer) g_observer->Filled(0, 0, g.width - 1, g.height - 1, 0);
   Touch();
 }
 
@@ -597,6 +640,7 @@ void ClearViewPort() {
     std::memset(&g.pixels[static_cast<std::size_t>(y) * g.width + g.view.x1], 0,
                 g.view.x2 - g.view.x1 + 1);
   }
+  if (g_observer) g_observer->Filled(g.view.x1, g.view.y1, g.view.x2, g.view.y2, 0);
   g.cpX = g.cpY = 0;
   Touch();
 }
@@ -688,6 +732,12 @@ void Bar(int x1, int y1, int x2, int y2) {
   const int ox = g.view.x1, oy = g.view.y1;
   for (int y = std::max(y1 + oy, clip.y1); y <= std::min(y2 + oy, clip.y2); ++y)
     FillSpan(y, x1 + ox, x2 + ox, clip);
+  if (g_observer) {
+    const int fx1 = std::max(x1 + ox, clip.x1), fy1 = std::max(y1 + oy, clip.y1);
+    const int fx2 = std::min(x2 + ox, clip.x2), fy2 = std::min(y2 + oy, clip.y2);
+    if (fx1 <= fx2 && fy1 <= fy2)
+      g_observer->Filled(fx1, fy1, fx2, fy2, g.fillPattern == kEmptyFill ? 0 : Mask(g.fillColour));
+  }
   Touch();
 }
 
@@ -722,6 +772,17 @@ void FillPoly(int count, const PointType* points) {
       FillSpan(y + oy, xa + ox, xb + ox, clip);
     }
   }
+  // A rectangle (the charts fill boxes so) is told as one.
+  if (g_observer && g.fillPattern != kEmptyFill) {
+    const int xmin = std::min_element(points, points + count, [](auto& a, auto& b) { return a.x < b.x; })->x;
+    const int xmax = std::max_element(points, points + count, [](auto& a, auto& b) { return a.x < b.x; })->x;
+    const bool rectangle = std::all_of(points, points + count, [&](const PointType& p) {
+      return (p.x == xmin || p.x == xmax) && (p.y == ymin || p.y == ymax);
+    });
+    const int fx1 = std::max(xmin + ox, clip.x1), fy1 = std::max(ymin + oy, clip.y1);
+    const int fx2 = std::min(xmax + ox, clip.x2), fy2 = std::min(ymax + oy, clip.y2);
+    if (rectangle && fx1 <= fx2 && fy1 <= fy2) g_observer->Filled(fx1, fy1, fx2, fy2, Mask(g.fillColour));
+  }
   // The outline, closed.
   for (int i = 0; i < count; ++i) {
     const PointType& a = points[i];
@@ -739,6 +800,7 @@ void PutPixel(int x, int y, int colour) {
   y += g.view.y1;
   if (!DrawClip().Inside(x, y)) return;
   Plot(x, y, Mask(colour), kCopyPut);
+  if (g_observer) g_observer->Filled(x, y, x, y, Mask(colour));
   Touch();
 }
 
@@ -788,6 +850,7 @@ void OutTextXY(int x, int y, std::string_view text) {
     DrawTriplexText(x, y, text, clip);
   else
     DrawBitmapText(x, y, text, clip);
+  if (g_observer && !text.empty()) g_observer->TextDrawn(PlacedText(x, y, text));
   Touch();
 }
 
@@ -814,6 +877,7 @@ void GetImage(int x1, int y1, int x2, int y2, void* buffer) {
     g.result = grError;
     return;
   }
+  if (g_observer) g_observer->ImageSaved(buffer, x1 + g.view.x1, y1 + g.view.y1, x2 + g.view.x1, y2 + g.view.y1);
   auto* out = static_cast<std::uint8_t*>(buffer);
   out[0] = static_cast<std::uint8_t>((w - 1) & 0xFF);
   out[1] = static_cast<std::uint8_t>((w - 1) >> 8);
@@ -840,6 +904,7 @@ void PutImage(int x, int y, const void* buffer, int op) {
   const ClipRect clip = DrawClip();
   const int sx = x + g.view.x1, sy = y + g.view.y1;
   const int m = g.maxColour;
+  if (g_observer && op == kCopyPut) g_observer->ImagePut(buffer, sx, sy, sx + w - 1, sy + h - 1);
   for (int r = std::max(0, clip.y1 - sy); r < h && sy + r <= clip.y2; ++r) {
     std::uint8_t* row = &g.pixels[static_cast<std::size_t>(sy + r) * g.width];
     const std::uint8_t* src = in + static_cast<std::size_t>(r) * w;

@@ -267,6 +267,41 @@ std::uint64_t GraphFrameCounter();
 // True when the screen changed since the last call; clears the flag.
 bool TakeGraphDirty();
 
+// ---- Watching the drawing ----------------------------------------------------
+
+// A text as OutTextXY placed it (screen pixels): its box, the row of its
+// base line, the font and size, CP437 characters.
+struct DrawnText {
+  int left = 0, top = 0, width = 0, height = 0;
+  int baseLine = 0;
+  int font = 0;
+  int charSize = 1;
+  bool vertical = false;  // written upwards from the box's bottom
+  std::uint8_t colour = 0;
+  std::string text;
+};
+
+// Told of every drawing operation as it happens, in screen coordinates
+// (the viewport applied), so that another picture of the same drawing can
+// be made at another resolution. Operations that change single pixels by
+// their colour (XOR lines, recolouring) are not told.
+class DrawingObserver {
+ public:
+  virtual ~DrawingObserver() = default;
+  // A solid rectangle, both corners included (clearing: colour 0).
+  virtual void Filled(int x1, int y1, int x2, int y2, std::uint8_t colour) = 0;
+  // A line through both end points with its 16-bit pattern and thickness,
+  // drawn only inside the clip rectangle.
+  virtual void LineDrawn(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t pattern,
+                         int thickness, int clipX1, int clipY1, int clipX2, int clipY2) = 0;
+  virtual void TextDrawn(const DrawnText& text) = 0;
+  // A rectangle saved into buffer, and a saved buffer put back.
+  virtual void ImageSaved(const void* buffer, int x1, int y1, int x2, int y2) = 0;
+  virtual void ImagePut(const void* buffer, int x1, int y1, int x2, int y2) = 0;
+};
+// The observer of the drawing (null: none); the caller keeps it alive.
+void SetDrawingObserver(DrawingObserver* observer);
+
 // ---- Aids for showing the screen as character art --------------------------
 
 // One character of text drawn on the graphics screen: its CP437 code, the

@@ -13,7 +13,8 @@
 
 namespace zov {
 
-int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2) {
+int GraphPngBytes(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
   const std::uint8_t* pixels = GraphPixels();
   if (!pixels) return grNoInitGraph;
   const int width = GraphWidth(), height = GraphHeight();
@@ -42,27 +43,27 @@ int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2) {
   const int rowStride = width;  // rows of the framebuffer, started at (x1, y1)
   const std::uint8_t* start = pixels + static_cast<std::size_t>(y1) * width + x1;
   // Colour indices above 15 cannot occur; the framebuffer holds 0..15.
-  // Made in memory, then written as a new file of the program's own (a
-  // link under that name is removed, never written through).
   png_alloc_size_t size = 0;
   if (!png_image_write_get_memory_size(image, size, 0, start, rowStride, colourMap)) {
     png_image_free(&image);
     return grIOerror;
   }
-  std::vector<std::uint8_t> bytes(size);
+  bytes.resize(size);
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, start, rowStride, colourMap)) {
     png_image_free(&image);
+    bytes.clear();
     return grIOerror;
   }
-  int fd = -1;
-  int rc = OpenFileForWriting(osPath, WriteOpen::Scratch, fd);
-  if (rc == 0) rc = WriteAt(fd, bytes.data(), size, 0);
-  if (int closed = CloseFile(fd); closed != 0 && rc == 0) rc = closed;
-  if (rc != 0) {
-    (void)RemoveFile(osPath);  // best effort: the failed write is what is reported
-    return grIOerror;
-  }
+  bytes.resize(size);
   return grOk;
+}
+
+int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2) {
+  std::vector<std::uint8_t> bytes;
+  if (const int rc = GraphPngBytes(x1, y1, x2, y2, bytes); rc != grOk) return rc;
+  // Made in memory, then written beside the target and renamed over it (a
+  // link under that name is replaced, never written through).
+  return WriteFileAtomic(osPath, bytes.data(), bytes.size()) == 0 ? grOk : grIOerror;
 }
 
 int WriteGraphPng(const std::string& osPath) {

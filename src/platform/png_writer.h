@@ -14,10 +14,13 @@ namespace zov {
 // corners included, limited to the screen) as an 8-bit palette PNG with the
 // 16 colours in use. osPath is a file-system path. Result 0, grNoInitGraph
 // in text mode, grError for an empty rectangle, grIOerror when the file
-// cannot be written.
+// cannot be written. The file is written beside the target and renamed
+// over it.
 [[nodiscard]] int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2);
 // The whole screen.
 [[nodiscard]] int WriteGraphPng(const std::string& osPath);
+// The same PNG made in memory (bytes emptied first). Result as above.
+[[nodiscard]] int GraphPngBytes(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& bytes);
 
 // A PNG file read as RGB pixels.
 struct PngPicture {

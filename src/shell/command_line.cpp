@@ -22,6 +22,7 @@
 #include "platform/headless.h"
 #include "platform/png_writer.h"
 #include "platform/result_codes.h"
+#include "shell/chart_commands.h"
 #include "shell/command_lock.h"
 #include "shell/command_support.h"
 #include "shell/data_folder.h"
@@ -39,9 +40,6 @@
 namespace zov {
 namespace {
 
-// The chart keys of the studies (F3 trend line, F5 to F8 averages).
-constexpr int kChartF3 = kChartF1 + 2, kChartF5 = kChartF1 + 4, kChartF6 = kChartF1 + 5, kChartF7 = kChartF1 + 6,
-              kChartF8 = kChartF1 + 7;
 constexpr const char* kCommands[] = {"import", "export", "titles", "title", "report", "chart", "pnf", "demo"};
 
 // Options of the interactive program, shown under --help.
@@ -49,6 +47,8 @@ constexpr const char* kProgramUsage =
     "Ohne Befehl startet das Programm am Bildschirm:\n"
     "  zov [HERC|CGA|EGA|VGA] [--data DIR] [--terminal|--window] [--no-mouse]\n"
     "      [--drive X=DIR] [--printer ZIEL] [--graphics auto|kitty|sixel|iterm2|text]\n";
+
+}  // namespace
 
 // Text from the data folder on its way to the terminal: control bytes
 // come out as their glyphs, never as escape sequences.
@@ -74,6 +74,8 @@ std::string DateArgKey(const std::string& text) {
     key = text;
   return DateValid(key) ? key : std::string();
 }
+
+namespace {
 
 std::string IsoDate(std::string_view key) {
   if (key.size() != 8) return std::string(key);
@@ -615,138 +617,6 @@ int RunReport(const ReportArgs& a, const std::string& dataDir, std::ostream& out
   return kExitDone;
 }
 
-// ---- charts
-
-struct ChartArgs {
-  std::string title, png, kind = "T", averages, overlay, adapter = "VGA";
-  bool log = false, regression = false;
-  double box = 0;
-  int reversal = 0;
-};
-
-// The graphics screen of the adapter on the headless back end; the
-// parameter record's chart settings copied. False with a message.
-bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
-  std::string a = UpCaseStr(adapter);
-  if (a != "VGA" && a != "EGA" && a != "CGA" && a != "HERC") {
-    err << "zov: --adapter VGA, EGA, CGA oder HERC\n";
-    return false;
-  }
-  AdapterKind = ChooseAdapter(a);
-  int driver = AdapterKind, mode = 0, status = 0;
-  StartChartGraphics(driver, mode, status);
-  if (status != 0) {
-    err << "zov: Grafik nicht verfügbar\n";
-    return false;
-  }
-  return true;
-}
-
-int WritePicture(const std::string& png, std::ostream& err) {
-  if (WriteGraphPng(png) != 0) {
-    err << "zov: Bild " << png << " nicht geschrieben\n";
-    return kExitError;
-  }
-  return kExitDone;
-}
-
-int RunChart(const ChartArgs& a, const std::string& dataDir, std::ostream& err) {
-  const std::string png = Absolute(a.png);
-  if (!OpenDataFolder(dataDir, err)) return kExitError;
-  TitleNode* t = RequireTitle(a.title, err);
-  if (!t) return kExitError;
-  TitleNode* overlay = nullptr;
-  if (!a.overlay.empty() && !(overlay = RequireTitle(a.overlay, err))) return kExitError;
-  std::vector<int> keys;
-  int nDays = 0;
-  std::stringstream list(a.averages);
-  for (std::string item; std::getline(list, item, ',');) {
-    item = Trim(item);
-    if (item.empty()) continue;
-    if (item == "38") keys.push_back(kChartF5);
-    else if (item == "100") keys.push_back(kChartF6);
-    else if (item == "200") keys.push_back(kChartF7);
-    else if (item == "N" || item == "n") keys.push_back(kChartF8);
-    else if ((nDays = std::atoi(item.c_str())) > 0 && nDays < 1000) keys.push_back(kChartF8);
-    else {
-      err << "zov chart: --average 38, 100, 200, N oder eine Zahl von Tagen\n";
-      return kExitError;
-    }
-  }
-  const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(a.kind.empty() ? 'T' : a.kind[0])));
-  if (kind != 'T' && kind != 'W' && kind != 'M') {
-    err << "zov chart: --kind T, W oder M\n";
-    return kExitError;
-  }
-  if (!StartHeadlessChart(a.adapter, err)) return kExitError;
-  ChartSettings.ChartPriceKind = kind;
-  ChartSettings.PriceKindIndex = kind == 'T' ? 0 : kind == 'W' ? 1 : 2;
-  if (a.log) ChartSettings.ChartScale = 1;
-  if (nDays > 0) ChartSettings.MovingAverageDays = static_cast<std::uint16_t>(nDays);
-  DeriveChartTexts(ChartSettings);
-  LineChartState state;
-  state.Title = t;
-  int rc = kExitDone;
-  try {
-    InitChartScreen(state);
-    if (DrawSeries1(state) != 0) {
-      err << "zov chart: keine Kurse von " << a.title << " zu zeichnen\n";
-      rc = kExitError;
-    } else {
-      // A study the dialog cannot draw shows a message until a key is
-      // pressed: the key is given, the message reported, and the picture
-      // is the chart after that key.
-      bool missing = false;
-      auto study = [&](auto draw, bool messageExpected) {
-        headless::Enter();
-        draw();
-        const bool waited = !KeyPressed();
-        if (!waited) ReadKey();
-        if (waited && !messageExpected) {
-          err << "zov chart: " << U(Trim(LastChartMessage().Line1)) << " - " << U(Trim(LastChartMessage().Line2))
-              << "\n";
-          missing = true;
-        }
-      };
-      if (overlay) study([&] { AddOverlayTitle(state, overlay); }, false);
-      for (int k : keys) study([&] { DispatchLineChartKey(state, k); }, false);
-      // The trend line's slope is shown until a key is pressed.
-      if (a.regression) study([&] { DispatchLineChartKey(state, kChartF3); }, true);
-      rc = WritePicture(png, err);
-      if (rc == kExitDone && missing) rc = kExitPassedOver;
-    }
-  } catch (const headless::ScriptExhausted&) {
-    err << "zov chart: die Grafik wartet auf eine Eingabe: " << U(LastChartMessage().Line1) << " "
-        << U(LastChartMessage().Line2) << "\n";
-    rc = kExitError;
-  }
-  EndChartGraphics();
-  return rc;
-}
-
-int RunPnf(const ChartArgs& a, const std::string& dataDir, std::ostream& err) {
-  const std::string png = Absolute(a.png);
-  if (!OpenDataFolder(dataDir, err)) return kExitError;
-  TitleNode* t = RequireTitle(a.title, err);
-  if (!t) return kExitError;
-  if (!StartHeadlessChart(a.adapter, err)) return kExitError;
-  if (a.reversal > 0) ChartSettings.PnfReversal = static_cast<std::uint8_t>(a.reversal);
-  DeriveChartTexts(ChartSettings);
-  int rc = kExitDone;
-  try {
-    if (!DrawPointFigureChart(*t, a.box))
-      rc = kExitError;
-    else
-      rc = WritePicture(png, err);
-  } catch (const headless::ScriptExhausted&) {
-    rc = kExitError;
-  }
-  if (rc == kExitError && ChartMessageShown())
-    err << "zov pnf: " << U(LastChartMessage().Line1) << " " << U(LastChartMessage().Line2) << "\n";
-  EndChartGraphics();
-  return rc;
-}
-
 }  // namespace
 
 bool OutputWritten(std::ostream& out, std::ostream& err) {
@@ -828,27 +698,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   cReport->add_option("--momentum", rep.momentum, "Tage des Momentums")->check(CLI::Range(1, 9999));
   cReport->add_option("--percent", rep.percent, "Prozent für einen Durchbruch")->check(CLI::Range(0.01, 100.0));
 
-  ChartArgs ch;
-  auto* cChart = app.add_subcommand("chart", "die Liniengrafik eines Titels als PNG");
-  cChart->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
-  cChart->add_option("title", ch.title, "der Titel")->required();
-  cChart->add_option("--png", ch.png, "die Bilddatei")->required()->type_name("DATEI");
-  cChart->add_option("--kind", ch.kind, "T (Standard), W oder M")->check(CLI::IsMember({"T", "W", "M", "t", "w", "m"}));
-  cChart->add_flag("--log", ch.log, "logarithmische Skala");
-  cChart->add_option("--average", ch.averages, "gleitende Durchschnitte, z. B. 38,100,200,N oder 90")
-      ->type_name("LISTE");
-  cChart->add_option("--overlay", ch.overlay, "ein zweiter Titel mit eigener Skala");
-  cChart->add_flag("--regression", ch.regression, "die Trendlinie");
-  cChart->add_option("--adapter", ch.adapter, "VGA (Standard), EGA, CGA oder HERC");
-
-  ChartArgs pf;
-  auto* cPnf = app.add_subcommand("pnf", "die Point & Figure-Grafik eines Titels als PNG");
-  cPnf->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
-  cPnf->add_option("title", pf.title, "der Titel")->required();
-  cPnf->add_option("--png", pf.png, "die Bilddatei")->required()->type_name("DATEI");
-  cPnf->add_option("--box", pf.box, "Kästchengröße (Standard: aus der Spanne der Kurse)")->check(CLI::PositiveNumber);
-  cPnf->add_option("--reversal", pf.reversal, "Kästchen für eine Umkehr")->check(CLI::Range(1, 9));
-  cPnf->add_option("--adapter", pf.adapter, "VGA (Standard), EGA, CGA oder HERC");
+  ChartCommands charts(app, dataDir);
 
   std::string demoDir;
   auto* cDemo = app.add_subcommand("demo", "den Demo-Datenordner anlegen (21 Titel, drei Jahre Kurse)");
@@ -879,9 +729,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     else if (cTitles->parsed()) rc = RunTitles(tiFormat, dataDir, out, err);
     else if (cTitle->parsed()) rc = RunTitleCommand(ti, dataDir, out, err);
     else if (cReport->parsed()) rc = RunReport(rep, dataDir, out, err);
-    else if (cChart->parsed()) rc = RunChart(ch, dataDir, err);
-    else if (cPnf->parsed()) rc = RunPnf(pf, dataDir, err);
     else if (cDemo->parsed()) rc = RunDemo(Absolute(demoDir), out, err);
+    else rc = charts.Run(err);
   } catch (const headless::ScriptExhausted&) {
     // A command asks nothing: it says in one line what it could not do.
     err << "zov: abgebrochen, das Programm hätte nachgefragt\n";

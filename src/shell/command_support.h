@@ -1,15 +1,24 @@
-// What the commands for scripts share: the data folder opened, a title
-// named on the command line found.
+// What the commands for scripts share: paths and dates from the command
+// line, the data folder opened, a title named on the command line found.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/lists.h"
 
 namespace zov {
 
+// CP437 text from the data folder as UTF-8 for the output: control bytes
+// come out as their glyphs, never as escape sequences.
+std::string U(std::string_view cp437);
+// A path given on the command line, made absolute before the program
+// moves into the data folder.
+std::string Absolute(const std::string& path);
+// "2024-06-03", "03.06.2024" or "20240603" as a DateKey; "" when none.
+std::string DateArgKey(const std::string& text);
 // Says on err when CONFIG.ZOV names folders that are gone (the data folder
 // is used instead) and names every path that leads out of the data folder.
 void NoteDataPaths(std::ostream& err);

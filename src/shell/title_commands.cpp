@@ -19,8 +19,6 @@
 namespace zov {
 namespace {
 
-std::string U(std::string_view cp437) { return Cp437ToTerminalUtf8(cp437); }
-
 // A data folder for a new title: a folder that is missing is made, and an
 // empty one is set up as the program's first start sets it up (parameter
 // record, profile file, title file). False with a message.

@@ -447,7 +447,7 @@ TEST_F(CommandLineTest, ReportIsTheDialogsReport) {
 
 TEST_F(CommandLineTest, ChartPictureIsTheDialogsChart) {
   FillAllianz(320);
-  ASSERT_EQ(Run({"chart", "Allianz", "--png", Path("a.png"), "--average", "38,200"}), kExitDone) << err_.str();
+  ASSERT_EQ(Run({"chart", "Allianz", "--png", Path("a.png"), "--average", "38,200", "--keys"}), kExitDone) << err_.str();
   PngPicture picture;
   ASSERT_EQ(ReadPng(Path("a.png"), picture), 0);
   EXPECT_EQ(picture.width, 640);
