@@ -12,6 +12,10 @@ namespace zov {
 namespace {
 
 constexpr std::int32_t kTailRead = 256;  // records read when a file is first used
+// Records held over all files at most (8 MiB): with many titles each
+// title's block is shorter, so that memory stays flat.
+constexpr std::size_t kHeldBudget = std::size_t{1} << 19;
+constexpr std::size_t kSmallestBlock = 32;
 
 std::size_t FileLimit(std::size_t wanted) {
   std::size_t limit = OpenFileLimit();
@@ -92,11 +96,7 @@ int PriceFileCache::OpenFd(Entry& e) {
   if (int rc = OpenFileForWriting(e.OsPath, WriteOpen::Existing, fd); rc != 0) return rc;
   e.File.Fd = fd;
   e.OpenPos = open_.insert(open_.end(), &e);
-  if (!e.Loaded) return 0;
-  // A file opened again must still be what the cache knows of it.
-  std::int64_t size = 0;
-  if (int rc = FileSize(fd, size); rc != 0) return rc;
-  return size == e.Bytes ? 0 : kReadPastEnd;
+  return 0;
 }
 
 int PriceFileCache::Use(const void* key, const std::string& osPath) {
@@ -180,7 +180,6 @@ int PriceFileCache::Load(Entry& e) {
 }
 
 void PriceFileCache::Hold(Entry& e, const PriceRecord& rec) {
-  if (e.Held.capacity() == 0) e.Held.reserve(static_cast<std::size_t>(block_));
   e.Held.push_back(rec);
   ++e.Count;
   e.Last = rec;
@@ -291,7 +290,9 @@ int PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, Append
     }
   }
   // Room for the record and the two averages it may close.
-  if (e.Held.size() + 3 > static_cast<std::size_t>(block_)) {
+  const std::size_t block = std::min(std::max(kHeldBudget / std::max<std::size_t>(1, byKey_.size()), kSmallestBlock),
+                                     static_cast<std::size_t>(block_));
+  if (e.Held.size() + 3 > block) {
     if (int rc = WriteHeld(e); rc != 0) return rc;
   }
   if (e.Count > 0) {

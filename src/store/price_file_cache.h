@@ -2,8 +2,9 @@
 // for many titles). For each file the cache knows its size, its last
 // record and the running sums of the daily prices since its last weekly
 // and monthly average, so that a day's price costs no look at the file.
-// New records are held per file and written in blocks of whole records,
-// one write each: when a file's block is full, before a price replaces the
+// New records are held per file and written in blocks of whole records
+// (shorter ones when there are very many files, so that the held records
+// stay within a few megabytes), one write each: when a file's block is full, before a price replaces the
 // last one, and for every file at Flush/CloseAll (the end of a run, and
 // before the program asks or tells the user anything). The title's
 // KursMin/KursMax reach TITEL.DAT right after the block that moved them.
@@ -36,10 +37,11 @@ class PriceFileCache {
   // update a dead run did not write).
   static constexpr std::int32_t kBlockRecords = 256;
 
-  // At most `capacity` files stay open at once (fewer when the process may
-  // open only few files); the least recently used one is closed first and
-  // opened again when its block is written, its state kept in memory.
-  explicit PriceFileCache(std::size_t capacity = 256, std::int32_t blockRecords = kBlockRecords);
+  // At most `capacity` files stay open at once, never more than a quarter
+  // of the process's file limit; the least recently used one is closed
+  // first and opened again when its block is written, its state kept in
+  // memory (the run works on its files alone).
+  explicit PriceFileCache(std::size_t capacity = 4096, std::int32_t blockRecords = kBlockRecords);
   ~PriceFileCache();
   PriceFileCache(const PriceFileCache&) = delete;
   PriceFileCache& operator=(const PriceFileCache&) = delete;
