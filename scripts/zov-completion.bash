@@ -55,10 +55,14 @@ _zov() {
     --graphics) COMPREPLY=($(compgen -W "auto kitty sixel iterm2 text" -- "$cur")); return ;;
     --drive | --printer | --date | --from | --to | --box | --reversal | --days | --average | --rsi | \
       --overbought | --momentum | --percent | --separator | --date-format | --decimal | --wpk-field | \
-      --date-field | --price-field) return ;;
+      --date-field | --price-field | --wpk | --name | --sector | --exchange | --nominal | \
+      --reuters | --size | --last) return ;;
+    --svg | --pdf) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   if [[ $cur == -* ]]; then
-    if [[ -n $command ]]; then
+    if [[ $command == title ]]; then
+      COMPREPLY=($(compgen -W "--data --name --wpk --sector --index --exchange --nominal --reuters --yes" -- "$cur"))
+    elif [[ -n $command ]]; then
       COMPREPLY=($(compgen -W "$(_zov_help_words "$command")" -- "$cur"))
     else
       COMPREPLY=($(compgen -W "--data --help --version --terminal --window --no-mouse --drive --printer --graphics" -- "$cur"))
@@ -68,6 +72,16 @@ _zov() {
   case $command in
     "") COMPREPLY=($(compgen -W "$commands HERC CGA EGA VGA" -- "$cur")) ;;
     export | report | chart | pnf) _zov_complete_titles "$cur" ;;
+    title)
+      # add, change or delete first; change and delete then take a title.
+      local sub="" j
+      for ((j = 1; j < COMP_CWORD; j++)); do
+        case ${COMP_WORDS[j]} in add | change | delete) sub=${COMP_WORDS[j]} ;; esac
+      done
+      case $sub in
+        "") COMPREPLY=($(compgen -W "add change delete" -- "$cur")) ;;
+        change | delete) _zov_complete_titles "$cur" ;;
+      esac ;;
     demo) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
     import) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
   esac

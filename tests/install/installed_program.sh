@@ -70,10 +70,14 @@ completion=$(cd "$home" && PATH="$root$prefix/bin:$PATH" HOME="$home" bash -c '
   complete_line() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _zov; printf "%s|" "${COMPREPLY[@]}"; echo; }
   complete_line zov ti
   complete_line zov chart --re
-  complete_line zov chart --data "$2" Deu' _ "$root$prefix/share/bash-completion/completions/zov" "$tmp/demo")
-[[ $(sed -n 1p <<<"$completion") == "titles|" ]] || fail "completion of 'zov ti': $(sed -n 1p <<<"$completion")"
+  complete_line zov chart --data "$2" Deu
+  complete_line zov title ch
+  complete_line zov title delete --data "$2" Deu' _ "$root$prefix/share/bash-completion/completions/zov" "$tmp/demo")
+[[ $(sed -n 1p <<<"$completion") == "titles|title|" ]] || fail "completion of 'zov ti': $(sed -n 1p <<<"$completion")"
 [[ $(sed -n 2p <<<"$completion") == "--regression|" ]] || fail "completion of 'zov chart --re': $(sed -n 2p <<<"$completion")"
 [[ $(sed -n 3p <<<"$completion") == 'Deutsche\ Bank|' ]] || fail "completion of a title: $(sed -n 3p <<<"$completion")"
+[[ $(sed -n 4p <<<"$completion") == "change|" ]] || fail "completion of 'zov title ch': $(sed -n 4p <<<"$completion")"
+[[ $(sed -n 5p <<<"$completion") == 'Deutsche\ Bank|' ]] || fail "completion of a title to delete: $(sed -n 5p <<<"$completion")"
 
 # A line chart in the window, drawn by the installed module.
 if ((have_window)) && command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
