@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 
 #include "platform/cp437.h"
 
@@ -160,8 +161,10 @@ class ArtCanvas {
     const int row = CellRow(t.top + t.height / 2);
     // A line of text whose row holds another line moves to the nearest
     // free row, so that lines closer together than a cell stay readable.
-    int chosen = row;
-    for (int k = 0; k <= 4; ++k) {
+    // Every text on that base line goes to the row its line took.
+    const auto taken = lineRow_.find(t.baseLine);
+    int chosen = taken != lineRow_.end() ? taken->second : row;
+    for (int k = 0; k <= 4 && taken == lineRow_.end(); ++k) {
       const int r = row + ((k & 1) ? (k + 1) / 2 : -(k / 2));
       if (r < 0 || r >= rows_) continue;
       bool free = true;
@@ -176,6 +179,7 @@ class ArtCanvas {
         break;
       }
     }
+    lineRow_[t.baseLine] = chosen;
     for (int i = 0; i < n; ++i)
       PutChar(op, first + i, chosen, static_cast<unsigned char>(t.text[static_cast<std::size_t>(i)]), t.baseLine);
   }
@@ -184,6 +188,7 @@ class ArtCanvas {
   std::vector<std::uint8_t> dotKind_;
   std::vector<std::uint8_t> lineColour_;
   std::vector<int> textLine_;
+  std::map<int, int> lineRow_;  // base line -> the row its texts show in
   std::vector<BrailleCell> cells_;
 };
 
@@ -192,8 +197,28 @@ class ArtCanvas {
 std::vector<BrailleCell> RenderBrailleArt(const std::vector<DrawingRecorder::Op>& ops, int screenWidth,
                                           int screenHeight, int cols, int rows) {
   if (screenWidth <= 0 || screenHeight <= 0 || cols <= 0 || rows <= 0) return {};
+  using Kind = DrawingRecorder::Op::Kind;
   ArtCanvas canvas(screenWidth, screenHeight, cols, rows);
-  for (const DrawingRecorder::Op& op : ops) canvas.Draw(op);
+  // The drawing first, then the texts over it: a text takes whole cells,
+  // and texts closer together than a cell move apart, so they are placed
+  // once the boxes under them are there. A text a later fill covered (its
+  // middle pixel) is gone.
+  std::vector<std::size_t> texts;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].kind == Kind::Text) texts.push_back(i);
+    else canvas.Draw(ops[i]);
+  }
+  for (std::size_t i : texts) {
+    const DrawnText& t = ops[i].text;
+    const int mx = t.left + t.width / 2, my = t.top + t.height / 2;
+    bool covered = false;
+    for (std::size_t j = i + 1; j < ops.size() && !covered; ++j) {
+      const DrawingRecorder::Op& f = ops[j];
+      covered = f.kind == Kind::Fill && mx >= std::max(f.Left(), f.clipX1) && mx <= std::min(f.Right(), f.clipX2) &&
+                my >= std::max(f.Top(), f.clipY1) && my <= std::min(f.Bottom(), f.clipY2);
+    }
+    if (!covered) canvas.Draw(ops[i]);
+  }
   return canvas.Cells();
 }
 
