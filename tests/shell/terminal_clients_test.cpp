@@ -80,11 +80,10 @@ class TmuxSession {
   std::string socket_;
 };
 
-TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
-  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+void CheckLineChartTexts(int cols, int rows) {
   DemoData data;
   ASSERT_FALSE(data.path().empty());
-  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
+  TmuxSession tmux(cols, rows, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
   tmux.WaitFor("Grafik");
   tmux.Keys("M-g");
   tmux.Keys("Enter");  // Liniengrafik
@@ -126,6 +125,23 @@ TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   std::string after = tmux.Capture();
   EXPECT_EQ(after.find("Skalierung"), std::string::npos) << "the closed window's text went with it\n" << after;
   EXPECT_NE(after.find("F10=Menu"), std::string::npos) << "the key bar under it came back\n" << after;
+  // The lines as Braille dots over the whole terminal.
+  int braille = 0;
+  for (std::size_t i = 0; i + 2 < after.size(); ++i)
+    if (after.compare(i, 2, "\xE2\xA0") == 0 || after.compare(i, 2, "\xE2\xA1") == 0 ||
+        after.compare(i, 2, "\xE2\xA2") == 0 || after.compare(i, 2, "\xE2\xA3") == 0)
+      ++braille;
+  EXPECT_GT(braille, cols * 2) << after;
+}
+
+TEST(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  CheckLineChartTexts(80, 25);
+}
+
+TEST(TerminalInTmux, LineChartFillsALargerTerminalWithItsTextsWhole) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  CheckLineChartTexts(120, 40);
 }
 
 TEST(TerminalInTmux, PointAndFigureShowsCrossesAndNoughtsUnderItsTexts) {
