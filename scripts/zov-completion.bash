@@ -52,7 +52,7 @@ _zov() {
     --kind) COMPREPLY=($(compgen -W "T W M" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "csv json" -- "$cur")); return ;;
     --adapter) COMPREPLY=($(compgen -W "VGA EGA CGA HERC" -- "$cur")); return ;;
-    --graphics) COMPREPLY=($(compgen -W "auto kitty sixel iterm2 text" -- "$cur")); return ;;
+    --graphics) COMPREPLY=($(compgen -W "auto kitty sixel iterm2 text blocks" -- "$cur")); return ;;
     --drive | --printer | --date | --from | --to | --box | --reversal | --days | --average | --rsi | \
       --overbought | --momentum | --percent | --separator | --date-format | --decimal | --wpk-field | \
       --date-field | --price-field | --wpk | --name | --sector | --exchange | --nominal | \

@@ -31,8 +31,10 @@
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
 #include "platform/settings.h"
+#include "platform/terminal_braille.h"
 #include "platform/terminal_image.h"
 #include "platform/terminal_keys.h"
+#include "platform/vector_picture.h"
 
 namespace zov {
 namespace {
@@ -327,6 +329,7 @@ class TerminalBackend final : public Backend {
   void ChoosePictureMode();
   void LeaveGraphicsView();
   void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
+  void ComposeBrailleArt(int cols, int rows, std::vector<ArtCell>& cells);
   void DrawArtCurses(const std::vector<ArtCell>& cells);
   static void WriteOut(const std::string& out);
 
@@ -409,6 +412,8 @@ class TerminalBackend final : public Backend {
   bool picture_ = false;
   int cellW_ = 0, cellH_ = 0;
   std::unique_ptr<TermImageEncoder> encoder_;
+  // Braille art: the drawing as it happens (null with half blocks or pictures).
+  std::unique_ptr<DrawingRecorder> drawing_;
   TermImageLayout pictureLayout_;
   friend struct TerminalGraphics;
 };
@@ -421,10 +426,13 @@ TerminalBackend* g_terminal = nullptr;
 //
 // Terminals that show pictures (kitty, sixel, iTerm2; asked of the terminal
 // when the program starts, or forced by the setting GRAPHICS) get the
-// screen as a picture at full resolution. Others get character art: each
-// cell shows two graphics rows as an upper-half block (upper row in the
-// foreground, lower one in the background colour), and every text the
-// chart drew is written as a real character at its cell over the art.
+// screen as a picture at full resolution. Others get character art drawn
+// from the recorded drawing (terminal_braille.h): lines as Braille dots at
+// the terminal's own resolution, texts as characters. With GRAPHICS=blocks
+// each cell shows two graphics rows sampled from the pixels as an
+// upper-half block (upper row in the foreground, lower one in the
+// background colour), and every text the chart drew is written as a real
+// character at its cell over the art.
 // True colour and 256-colour terminals get direct colour sequences written
 // past curses; others the nearest of the sixteen text colours through
 // curses pairs.
@@ -561,7 +569,7 @@ void TerminalBackend::ChoosePictureMode() {
   (void)ParseTermGraphics(SettingValue("GRAPHICS"), wanted);
   const bool inTmux = std::getenv("TMUX") != nullptr;
   TermImageSupport support;
-  if (wanted == TermGraphics::kAuto || wanted != TermGraphics::kText) {
+  if (wanted != TermGraphics::kText && wanted != TermGraphics::kBlocks) {
     std::fflush(stdout);
     support = QueryTerminalImages(STDIN_FILENO, STDOUT_FILENO, 250, inTmux);
   }
@@ -569,9 +577,10 @@ void TerminalBackend::ChoosePictureMode() {
   cellH_ = support.cellH;
   TermGraphics mode = ChooseTermGraphics(wanted, support);
 #ifndef ZOV_HAVE_CHAFA
-  mode = TermGraphics::kText;
+  if (mode != TermGraphics::kBlocks) mode = TermGraphics::kText;
 #endif
-  picture_ = mode != TermGraphics::kText;
+  picture_ = mode != TermGraphics::kText && mode != TermGraphics::kBlocks;
+  if (mode == TermGraphics::kText) drawing_ = std::make_unique<DrawingRecorder>();
   if (picture_) {
     encoder_ = std::make_unique<TermImageEncoder>(mode);
     encoder_->SetTmuxPassthrough(inTmux);
@@ -685,7 +694,35 @@ void TerminalBackend::PresentPicture(int cols, int rows, int w, int h) {
   if (!out.empty()) WriteOut("\033[?25l" + out);
 }
 
+void TerminalBackend::ComposeBrailleArt(int cols, int rows, std::vector<ArtCell>& cells) {
+  const auto& pal = GraphPalette();
+  auto rgbOf = [&](int idx) {
+    const RgbColour k = pal[static_cast<std::size_t>(idx & 15)];
+    return (static_cast<std::uint32_t>(k.r) << 16) | (static_cast<std::uint32_t>(k.g) << 8) | k.b;
+  };
+  const std::vector<BrailleCell> art = RenderBrailleArt(drawing_->Ops(), GraphWidth(), GraphHeight(), cols, rows);
+  cells.assign(art.size(), ArtCell{});
+  for (std::size_t i = 0; i < art.size(); ++i) {
+    const BrailleCell& a = art[i];
+    ArtCell& c = cells[i];
+    c.ch = a.ch;
+    c.bg = rgbOf(a.bg);
+    c.bgIndex = a.bg;
+    if (a.fg == kArtGridColour) {
+      c.fg = 0x5C5C5C;  // dim grey: the grid never looks like a series
+      c.fgIndex = 8;
+    } else {
+      c.fg = rgbOf(a.fg);
+      c.fgIndex = a.fg;
+    }
+  }
+}
+
 void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells) {
+  if (drawing_) {
+    ComposeBrailleArt(cols, rows, cells);
+    return;
+  }
   const int w = GraphWidth(), h = GraphHeight();
   GraphArtPixels(art_);
   const std::uint8_t* px = art_.data();

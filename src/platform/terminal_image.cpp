@@ -22,6 +22,7 @@ bool ParseTermGraphics(std::string_view name, TermGraphics& mode) {
   static const struct { const char* name; TermGraphics mode; } kNames[] = {
       {"auto", TermGraphics::kAuto},   {"text", TermGraphics::kText},   {"sixel", TermGraphics::kSixel},
       {"kitty", TermGraphics::kKitty}, {"iterm2", TermGraphics::kIterm2},
+      {"blocks", TermGraphics::kBlocks},
   };
   for (const auto& e : kNames)
     if (n == e.name) {
@@ -37,6 +38,7 @@ const char* TermGraphicsName(TermGraphics mode) {
     case TermGraphics::kSixel: return "sixel";
     case TermGraphics::kKitty: return "kitty";
     case TermGraphics::kIterm2: return "iterm2";
+    case TermGraphics::kBlocks: return "blocks";
     default: return "auto";
   }
 }

@@ -14,10 +14,12 @@
 
 namespace zov {
 
-enum class TermGraphics { kAuto, kText, kSixel, kKitty, kIterm2 };
+// kText draws the chart as Braille dots and characters, kBlocks as half
+// blocks sampled from its pixels (for terminals without Braille glyphs).
+enum class TermGraphics { kAuto, kText, kSixel, kKitty, kIterm2, kBlocks };
 
 // The names used by the setting "GRAFIK" of zov.ini and the option
-// --grafik: auto, text, sixel, kitty, iterm2 (any case). false for others.
+// --graphics: auto, text, blocks, sixel, kitty, iterm2 (any case). false for others.
 [[nodiscard]] bool ParseTermGraphics(std::string_view name, TermGraphics& mode);
 const char* TermGraphicsName(TermGraphics mode);
 

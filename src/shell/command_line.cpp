@@ -46,7 +46,7 @@ constexpr const char* kCommands[] = {"import", "export", "titles", "title", "rep
 constexpr const char* kProgramUsage =
     "Ohne Befehl startet das Programm am Bildschirm:\n"
     "  zov [HERC|CGA|EGA|VGA] [--data DIR] [--terminal|--window] [--no-mouse]\n"
-    "      [--drive X=DIR] [--printer ZIEL] [--graphics auto|kitty|sixel|iterm2|text]\n";
+    "      [--drive X=DIR] [--printer ZIEL] [--graphics auto|kitty|sixel|iterm2|text|blocks]\n";
 
 }  // namespace
 

@@ -28,7 +28,7 @@ const char kUsage[] =
     "  --drive X=DIR     Laufwerk X: auf den Ordner DIR legen (z. B. A=/media/usb)\n"
     "  --printer ZIEL    Drucker LPT1: pdf:ORDNER, lp:WARTESCHLANGE, file:PFAD,\n"
     "                    device:/dev/usb/lp0 oder command:BEFEHL (Standard: pdf: im Datenordner)\n"
-    "  --graphics MODUS  Grafik im Terminal: auto, kitty, sixel, iterm2 oder text\n"
+    "  --graphics MODUS  Grafik im Terminal: auto, kitty, sixel, iterm2, text oder blocks\n"
     "                    (Standard: auto, das Terminal wird gefragt; zov.ini: GRAPHICS=MODUS)\n";
 }  // namespace
 
@@ -74,7 +74,7 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& o, std::string& message
       if (!value(o.graphics)) return false;
       TermGraphics mode;
       if (!ParseTermGraphics(o.graphics, mode)) {
-        message = "zov: --graphics erwartet auto, kitty, sixel, iterm2 oder text\n";
+        message = "zov: --graphics erwartet auto, kitty, sixel, iterm2, text oder blocks\n";
         return false;
       }
     } else if (a.rfind("--", 0) == 0) {

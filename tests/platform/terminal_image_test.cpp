@@ -132,6 +132,10 @@ TEST(TermReplies, KittySixelITermAndCellSizeAreRead) {
   EXPECT_TRUE(ParseTermGraphics("Sixel", m));
   EXPECT_EQ(m, TermGraphics::kSixel);
   EXPECT_FALSE(ParseTermGraphics("png", m));
+  EXPECT_TRUE(ParseTermGraphics("BLOCKS", m));
+  EXPECT_EQ(m, TermGraphics::kBlocks);
+  EXPECT_STREQ(TermGraphicsName(m), "blocks");
+  EXPECT_EQ(ChooseTermGraphics(TermGraphics::kBlocks, s), TermGraphics::kBlocks);
 }
 
 TEST(TermImageLayout, WholeNumbersWhereTheyFitAndTheLastRowFree) {

@@ -56,7 +56,7 @@ TEST(ProgramExit, ScreenOptionsAndAMissingTerminalEndWithTheirStatusAndMessage) 
       {"VGA --farbe", 2, "zov: unbekannte Option --farbe\nAufruf: zov"},
       {"VGA --data", 2, "zov: --data braucht einen Wert"},
       {"VGA --drive A", 2, "zov: --drive erwartet X=ORDNER"},
-      {"VGA --graphics bunt", 2, "zov: --graphics erwartet auto, kitty, sixel, iterm2 oder text"},
+      {"VGA --graphics bunt", 2, "zov: --graphics erwartet auto, kitty, sixel, iterm2, text oder blocks"},
       {"--terminal --data " + dir + "/fehlt", 2, "zov: Datenordner"},
       {"--terminal --data " + dir, 2, "zov: kein Terminal gefunden."},
   };

@@ -145,8 +145,9 @@ class TerminalInTmux : public ::testing::Test {
   static inline TmuxSession* tmux_ = nullptr;
 };
 
-TEST_F(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
-  TmuxSession& tmux = this->tmux();
+// The line chart's texts whole at their places and its lines as Braille
+// dots over the whole terminal; ends on the desktop.
+void CheckLineChartTexts(TmuxSession& tmux, int cols) {
   tmux.Keys("M-g");
   tmux.WaitFor("Liniengrafik");
   tmux.Keys("Enter");  // Liniengrafik
@@ -185,7 +186,26 @@ TEST_F(TerminalInTmux, LineChartTextsAreReadableAsCharacters) {
   tmux.Keys("Escape");
   std::string after = tmux.WaitGone("Skalierung");
   EXPECT_NE(after.find("F10=Menu"), std::string::npos) << "the key bar under it came back\n" << after;
+  // The lines as Braille dots over the whole terminal.
+  int braille = 0;
+  for (std::size_t i = 0; i + 2 < after.size(); ++i)
+    if (after.compare(i, 2, "\xE2\xA0") == 0 || after.compare(i, 2, "\xE2\xA1") == 0 ||
+        after.compare(i, 2, "\xE2\xA2") == 0 || after.compare(i, 2, "\xE2\xA3") == 0)
+      ++braille;
+  EXPECT_GT(braille, cols * 2) << after;
   tmux.Keys("Escape");
+}
+
+TEST_F(TerminalInTmux, LineChartTextsAreReadableAsCharacters) { CheckLineChartTexts(tmux(), 80); }
+
+TEST(TerminalInTmuxLarge, LineChartFillsALargerTerminalWithItsTextsWhole) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(120, 40, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.WaitFor("Grafik");
+  CheckLineChartTexts(tmux, 120);
 }
 
 TEST_F(TerminalInTmux, PointAndFigureShowsCrossesAndNoughtsUnderItsTexts) {
