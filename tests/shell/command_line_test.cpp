@@ -510,7 +510,7 @@ TEST_F(CommandLineTest, PictureIntoAMissingFolderIsAnError) {
     SCOPED_TRACE(command);
     const std::string png = Path("fehlt/bild.png");
     EXPECT_EQ(Run({command, "Allianz", "--png", png}), kExitError);
-    EXPECT_EQ(err_.str(), "zov: Bild " + png + " nicht geschrieben\n");
+    EXPECT_EQ(err_.str(), "zov: Bild " + png + " nicht geschrieben: Ordner nicht gefunden\n");
     EXPECT_EQ(out_.str(), "");
     EXPECT_FALSE(std::filesystem::exists(Path("fehlt")));
   }
