@@ -17,6 +17,10 @@
 
 namespace {
 
+// The program keeps the PC's calendar: every fourth year is a leap year,
+// which is the calendar from 1901 to 2099. Dates are checked in those years.
+bool InPcCalendar(int year) { return year >= 1901 && year <= 2099; }
+
 // The calendar, apart from the program's date code.
 bool CalendarDate(int day, int month, int year) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -69,7 +73,7 @@ void CheckLineDate(const zov::ImportProfile& profile, std::string_view line) {
   const bool plain = TemplateDate(profile, line, day, month, year);
   if (weekday == 7) {
     if (!dateText.empty()) zov::fuzz::Fault("a date refused with the text " + dateText);
-    if (plain && year >= 1000 && CalendarDate(day, month, year))
+    if (plain && InPcCalendar(year) && CalendarDate(day, month, year))
       zov::fuzz::Fault("the date " + std::to_string(day) + "." + std::to_string(month) + "." +
                        std::to_string(year) + " refused: " + std::string(line));
     return;
@@ -83,6 +87,7 @@ void CheckLineDate(const zov::ImportProfile& profile, std::string_view line) {
       !Digits(yearText, y))
     zov::fuzz::Fault("a date taken as \"" + dateText + "\"");
   if (y < 100) y += 1900;
+  if (!InPcCalendar(y)) return;
   if (!CalendarDate(d, m, y)) zov::fuzz::Fault("no date of the calendar taken: " + dateText);
   if (weekday != WeekdayOf(d, m, y)) zov::fuzz::Fault("the weekday of " + dateText + " given as " + std::to_string(weekday));
 }

@@ -76,72 +76,77 @@ int StoreDelimitedSettings(std::string_view oldName, const DelimitedSettings* se
   return WriteFileAtomic(os, keep.data(), keep.size() * kDelimitedSettingsSize);
 }
 
-std::vector<std::string> SplitDelimited(std::string_view line, char separator, char quote) {
-  std::vector<std::string> fields;
-  std::string field;
+namespace {
+
+// Walks the fields of a delimited line: `field(k, text, quoted)` for field
+// k (from 1), where a quoted field's text is what stands between its quotes
+// (a doubled quote still doubled, see AppendUnquoted). Anything after a
+// closing quote up to the separator is dropped. `field` returns false to
+// stop the walk.
+template <typename Field>
+void WalkFields(std::string_view line, char separator, char quote, Field field) {
   std::size_t i = 0;
-  for (;;) {
-    field.clear();
+  for (int k = 1;; ++k) {
     // Blanks before an opening quote do not stop it from opening.
     std::size_t j = i;
     while (j < line.size() && line[j] == ' ' && separator != ' ') ++j;
+    std::string_view text;
+    bool quoted = false;
     if (quote != 0 && j < line.size() && line[j] == quote) {
+      quoted = true;
       i = j + 1;
+      const std::size_t from = i;
       while (i < line.size()) {
         if (line[i] == quote) {
           if (i + 1 < line.size() && line[i + 1] == quote) {
-            field += quote;
             i += 2;
             continue;
           }
-          ++i;
           break;
         }
-        field += line[i++];
+        ++i;
       }
+      text = line.substr(from, i - from);
       while (i < line.size() && line[i] != separator) ++i;  // anything after the closing quote
     } else {
-      while (i < line.size() && line[i] != separator) field += line[i++];
+      const std::size_t from = i;
+      while (i < line.size() && line[i] != separator) ++i;
+      text = line.substr(from, i - from);
     }
-    fields.push_back(field);
-    if (i >= line.size()) break;
+    if (!field(k, text, quoted) || i >= line.size()) return;
     ++i;  // the separator
   }
+}
+
+// A quoted field's text with each doubled quote made one.
+void AppendUnquoted(std::string_view text, char quote, std::string& out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == quote && i + 1 < text.size() && text[i + 1] == quote) ++i;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitDelimited(std::string_view line, char separator, char quote) {
+  std::vector<std::string> fields;
+  WalkFields(line, separator, quote, [&](int, std::string_view text, bool quoted) {
+    fields.emplace_back();
+    if (quoted) AppendUnquoted(text, quote, fields.back());
+    else fields.back().assign(text);
+    return true;
+  });
   return fields;
 }
 
 void DelimitedField(std::string_view line, char separator, char quote, int n, std::string& out) {
   out.clear();
-  std::size_t i = 0;
-  for (int k = 1;; ++k) {
-    const bool wanted = k == n;
-    // Blanks before an opening quote do not stop it from opening.
-    std::size_t j = i;
-    while (j < line.size() && line[j] == ' ' && separator != ' ') ++j;
-    if (quote != 0 && j < line.size() && line[j] == quote) {
-      i = j + 1;
-      while (i < line.size()) {
-        if (line[i] == quote) {
-          if (i + 1 < line.size() && line[i + 1] == quote) {
-            if (wanted) out += quote;
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        if (wanted) out += line[i];
-        ++i;
-      }
-      while (i < line.size() && line[i] != separator) ++i;  // anything after the closing quote
-    } else {
-      std::size_t from = i;
-      while (i < line.size() && line[i] != separator) ++i;
-      if (wanted) out.assign(line.substr(from, i - from));
-    }
-    if (wanted || i >= line.size()) return;
-    ++i;  // the separator
-  }
+  WalkFields(line, separator, quote, [&](int k, std::string_view text, bool quoted) {
+    if (k != n) return true;
+    if (quoted) AppendUnquoted(text, quote, out);
+    else out.assign(text);
+    return false;
+  });
 }
 
 namespace {

@@ -258,8 +258,7 @@ int DetectListing(std::string_view cp437Path, DetectedListing& d) {
   return 0;
 }
 
-int DryRunListing(ImportRun& run, DryRun& result) {
-  result = DryRun{};
+int OpenListing(ImportRun& run) {
   int rc = OpenTextLines(run.FileName, run.Text);
   if (rc == 0) rc = PrepareListing(run);
   if (rc != 0) {
@@ -267,6 +266,12 @@ int DryRunListing(ImportRun& run, DryRun& result) {
     return rc;
   }
   if (run.Profile.DateColumn == 0) run.CaptureKey = ScreenDateToKey(run.CaptureDate);
+  return 0;
+}
+
+int DryRunListing(ImportRun& run, DryRun& result) {
+  result = DryRun{};
+  if (int rc = OpenListing(run); rc != 0) return rc;
   // The dates a title's prices must keep clear of: its stored daily prices
   // (first and last), and the last date this run would store.
   struct Stored {
@@ -329,7 +334,7 @@ int DryRunListing(ImportRun& run, DryRun& result) {
       result.Last.push_back(row);
     }
   }
-  rc = run.Text.Error;
+  const int rc = run.Text.Error;
   CloseTextLines(run.Text);
   return rc;
 }

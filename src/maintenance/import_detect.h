@@ -41,6 +41,10 @@ int ScanListing(const ImportRun& run, ListingScan& scan);
 // makes run.Text (open, nothing read yet) read them oldest first. 0,
 // kNotTextFile, kOtherDateForm (nothing to be stored), or an error number.
 int PrepareListing(ImportRun& run);
+// Opens run.FileName, prepares it (PrepareListing) and, for a profile
+// without date column, takes run.CaptureDate as the date of every price.
+// 0, or the result of the step that failed (the file closed again).
+int OpenListing(ImportRun& run);
 
 // What DetectListing took from a listing without a profile.
 struct DetectedListing {

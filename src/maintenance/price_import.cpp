@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "base/strings.h"
@@ -353,8 +354,9 @@ void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut) {
 bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, double& value) {
   bool ok = run.Delimited && text == cut.PriceText ? ReadGroupedNumber(text, run.Csv.Decimal, value)
                                                    : ReadListingPrice(text, value);
-  // No share costs nothing or less.
-  return ok && value > 0;
+  // No share costs nothing or less, nor more than a number can say
+  // ("8E1223" reads as infinity).
+  return ok && std::isfinite(value) && value > 0;
 }
 
 bool ReadCaptureDate(int column, int row, std::string& dateText, int& key) {
@@ -943,13 +945,7 @@ bool ImportOneTitle(ImportRun& run) {
 }
 
 int ImportListing(ImportRun& run) {
-  int rc = OpenTextLines(run.FileName, run.Text);
-  if (rc == 0) rc = PrepareListing(run);
-  if (rc != 0) {
-    CloseTextLines(run.Text);
-    return rc;
-  }
-  if (run.Profile.DateColumn == 0) run.CaptureKey = ScreenDateToKey(run.CaptureDate);
+  if (int rc = OpenListing(run); rc != 0) return rc;
   if (run.Profile.WpkColumn == 0)
     ImportOneTitle(run);
   else

@@ -397,10 +397,16 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
       const PriceRecord& r = buf[static_cast<std::size_t>(i)];
       std::string_view d = r.Datum.View();
       if (r.Kurstyp != kind || d < from || (!toOpen && d > to)) continue;
-      if (count == 0) newest = d;
+      double v = r.Kurs.ToDouble();
+      if (count == 0) {
+        newest = d;
+        // The extremes are those of the prices loaded, even of prices
+        // beyond the start values.
+        low = high = v;
+        lowest = highest = r.Kurs;
+      }
       oldest = d;
       ++count;
-      double v = r.Kurs.ToDouble();
       if (v < low) {
         low = v;
         lowest = r.Kurs;
