@@ -21,4 +21,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppression
 # would load is unloaded again before the leak check, which then could not
 # tell its memory from ours. The first run covers the OpenGL path.
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+# The installation and package tests check what is shipped, built by the
+# normal build; a package of sanitizer binaries would prove nothing.
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900 \
+  -E '^(installed_program|debian_package|manual_page)$'
