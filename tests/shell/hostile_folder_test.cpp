@@ -195,7 +195,8 @@ TEST_F(HostilePricesTest, CommandsForScriptsTakeAbsurdPricesAndParameters) {
 // The dialogs on the same files: the line chart with every key of its bar,
 // the Point & Figure chart, the analysis and the correction, under the
 // default parameters and under those out of range. The charts and the
-// analysis leave the titles and the prices as they were.
+// analysis leave the titles, the prices and the parameter record as they
+// were.
 TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
   auto run = [this](const std::function<void()>& dialog, bool onlyReads = true) {
     const auto before = DataFiles();
@@ -208,8 +209,6 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
     if (onlyReads) {
       const auto after = DataFiles();
       for (const auto& [name, bytes] : after) {
-        // The parameter record is left out: a dialog may store its settings.
-        if (name == "CONFIG.ZOV") continue;
         auto old = before.find(name);
         EXPECT_TRUE(old != before.end() && old->second == bytes) << name << " written";
       }
@@ -221,6 +220,10 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
     SCOPED_TRACE(parameters[p].first);
     Config = defaults_;
     parameters[p].second(Config);
+    // The record on disk is the one in memory: a dialog that stores its
+    // settings (the analysis screen's "S", reached by the letters after a
+    // title name is unique) writes the same bytes again.
+    ASSERT_EQ(SaveConfig(), 0);
     for (const auto& [dos, bytes] : HostilePriceFiles()) {
       SCOPED_TRACE(dos);
       FreeTitleList();
@@ -241,10 +244,9 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
       headless::Extended(scan::kF6);
       headless::Esc();
       run(RunPointFigure);
-      CurrentTitle.Clear();
-      headless::Keys(dos);
-      headless::Enter();
-      headless::Extended(scan::kPgDn);
+      // The analysis screen starts on its Ok field with the current title.
+      CurrentTitle.Set(FindTitleByName(dos));
+      ASSERT_NE(CurrentTitle.Node, nullptr);
       headless::Enter();
       run(TechnicalAnalysis);
       CurrentTitle.Clear();
