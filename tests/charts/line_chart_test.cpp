@@ -541,7 +541,6 @@ TEST_F(LineChartDialogTest, ClicksActLikeTheirKeysAndReadThePrice) {
   headless::Enter();
   headless::Esc();
   const auto days = Weekdays(11);
-  const double middle = Pixel2DM(257);
   RunLoop();
   EXPECT_EQ(state_->Drawn38, 1);
   EXPECT_EQ(Message1(), "Anfang der Liste erreicht");
@@ -551,7 +550,9 @@ TEST_F(LineChartDialogTest, ClicksActLikeTheirKeysAndReadThePrice) {
   headless::Esc();
   RunLoop();
   EXPECT_EQ(LastChartMessage().Line1, "Datum : " + KeyToScreenDate(days[10]));
-  EXPECT_EQ(LastChartMessage().Line2, "DM-Betrag : " + FormatReal(middle, 4, 2));
+  // Row 257 is the middle of the plot (rows 70..444), whose scale runs from
+  // the lowest to the highest of the newest 100 prices: 87.02 and 131.84.
+  EXPECT_EQ(LastChartMessage().Line2, "DM-Betrag : 109.43");
   int x = 0, y = 0;
   MousePosition(x, y);
   EXPECT_EQ(x, 510);  // the pointer is put back
@@ -575,7 +576,10 @@ TEST_F(LineChartDialogTest, LongKeyBarAndStudiesFromTheKeys) {
   const std::vector<std::string> legend = Legend(*state_);
   ASSERT_EQ(legend.size(), 4u);
   EXPECT_EQ(legend[0], " Regressionslinie Kurs 1");
-  EXPECT_EQ(legend[1], " Kurs 1 Steigung: " + state_->Slope1);
+  // The fit through the pixel rows of the newest 30 prices (x 410..555,
+  // 5 apart), from the oldest point to the fitted row at x 560, counted
+  // upwards per pixel: the sine falls there.
+  EXPECT_EQ(legend[1], " Kurs 1 Steigung: -1.5200");
   EXPECT_EQ(legend[2], " Interpolation Kurs 1");
   EXPECT_EQ(legend[3], " Kurs 1 Fehler: 9.0000");
   EXPECT_GT(InPlot(SeriesStyle[7].Colour), 50);
