@@ -32,6 +32,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/settings.h"
 #include "platform/terminal_braille.h"
+#include "platform/terminal_entry.h"
 #include "platform/terminal_image.h"
 #include "platform/terminal_keys.h"
 #include "platform/vector_picture.h"
@@ -99,7 +100,7 @@ void EmergencyRestore() {
   if (!g_terminalActive) return;
   g_terminalActive = 0;
   static const char kReset[] =
-      "\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[0m\033[?25h\033[?1049l\r\n";
+      "\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[?1036r\033[0m\033[?25h\033[?1049l\r\n";
   ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof(kReset) - 1);
   (void)ignored;
   if (g_haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
@@ -131,7 +132,7 @@ class TerminalBackend final : public Backend {
       return "zov: kein Terminal gefunden. ZOV läuft in einem Terminal (oder mit --window in einem Fenster).";
     std::setlocale(LC_ALL, "");
     if (tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) g_haveSavedTermios = true;
-    if (!newterm(nullptr, stdout, stdin)) return "zov: das Terminal lässt sich nicht einrichten (TERM?).";
+    if (!OpenTerminal()) return "zov: das Terminal lässt sich nicht einrichten (TERM?).";
     g_terminalActive = 1;
     raw();
     noecho();
@@ -139,6 +140,10 @@ class TerminalBackend final : public Backend {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(25);
+    // xterm's Alt as Esc and the key ("meta sends escape"), as it was
+    // before once the program ends: saved here, restored at every exit.
+    std::fputs("\033[?1036s\033[?1036h", stdout);
+    std::fflush(stdout);
     curs_set(0);
     colour_ = has_colors();
     if (colour_) {
@@ -189,7 +194,7 @@ class TerminalBackend final : public Backend {
   }
 
   void Present() override {
-    if (GraphActive()) {
+    if (GraphActive() && !TooSmall()) {
       PresentGraphicsInTerminal();
       return;
     }
@@ -237,7 +242,7 @@ class TerminalBackend final : public Backend {
         std::size_t idx = static_cast<std::size_t>(y * kScreenCols + x);
         if (shown_[idx] == key) continue;
         shown_[idx] = key;
-        DrawCell(x, y, c, a, (a & 0x80) && !blinkOn);
+        DrawCell(x + OffsetX(), y + OffsetY(), c, a, (a & 0x80) && !blinkOn);
         changed = true;
       }
     }
@@ -252,7 +257,7 @@ class TerminalBackend final : public Backend {
     // The terminal blinks the cursor itself: it moves only when it must.
     int cy = CursorScreenY() - 1, cx = CursorScreenX() - 1;
     if (want && (changed || cy != cursorY_ || cx != cursorX_)) {
-      move(cy, cx);
+      move(cy + OffsetY(), cx + OffsetX());
       cursorY_ = cy;
       cursorX_ = cx;
       changed = true;
@@ -281,7 +286,7 @@ class TerminalBackend final : public Backend {
   bool HasColour() const override { return colour_; }
   void Shutdown() override {
     if (!g_terminalActive) return;
-    std::fputs("\033[?1002l", stdout);
+    std::fputs("\033[?1002l\033[?1036r", stdout);
     std::fflush(stdout);
     endwin();
     g_terminalActive = 0;
@@ -309,6 +314,20 @@ class TerminalBackend final : public Backend {
     mvadd_wch(y, x, &cc);
   }
 
+  // The terminal by its TERM; a TERM this machine has no description of
+  // (kitty's xterm-kitty over SSH) gets the closest common one, said once
+  // on standard error before the screen is taken.
+  static bool OpenTerminal() {
+    const char* term = std::getenv("TERM");
+    const std::string entry = UsableTerminalEntry(term);
+    if (entry.empty()) return false;
+    if (!term || entry != term) {
+      std::fprintf(stderr, "zov: TERM=%s ist hier unbekannt, ZOV nimmt %s.\n", term ? term : "", entry.c_str());
+      std::fflush(stderr);
+    }
+    return newterm(entry.c_str(), stdout, stdin) != nullptr;
+  }
+
   static bool HasBlinkingCells() {
     const std::uint8_t* mem = ScreenMemory();
     for (int i = 1; i < kScreenBytes; i += 2)
@@ -325,7 +344,8 @@ class TerminalBackend final : public Backend {
   };
 
   void PresentGraphicsInTerminal();
-  void PresentPicture(int cols, int rows, int w, int h);
+  TermImageLayout PictureLayout(int cols, int rows, int w, int h) const;
+  void PresentPicture(int cols, int rows, int w, int h, const TermImageLayout& l);
   void ChoosePictureMode();
   void LeaveGraphicsView();
   void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
@@ -338,10 +358,13 @@ class TerminalBackend final : public Backend {
   // that the 64 pairs of an eight-colour terminal hold every combination.
   int PairIndex(int fg, int bg) const { return bright_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7); }
 
-  // The text screen does not fit: the program shows the request to
-  // enlarge the terminal instead, and takes no input meant for the hidden
-  // screen.
-  static bool TooSmall() { return !GraphActive() && (LINES < kScreenRows || COLS < kScreenCols); }
+  // The text screen does not fit, or a chart could not show its texts
+  // whole: the program shows the request to enlarge the terminal instead,
+  // and takes no input meant for the hidden screen.
+  static bool TooSmall() { return LINES < kScreenRows || COLS < kScreenCols; }
+  // The text screen sits in the middle of a larger terminal.
+  static int OffsetX() { return std::max(0, (COLS - kScreenCols) / 2); }
+  static int OffsetY() { return std::max(0, (LINES - kScreenRows) / 2); }
 
   static bool Read(TerminalRead& read) {
     wint_t ch;
@@ -369,6 +392,7 @@ class TerminalBackend final : public Backend {
       case Kind::Resize:
         shown_.fill(0xFFFF);
         tooSmallShown_ = false;
+        if (!graphicsShown_) erase();  // the text screen moves to the new middle
         clearok(stdscr, TRUE);
         RequestRedraw();
         return;
@@ -410,6 +434,7 @@ class TerminalBackend final : public Backend {
   // Pictures: chosen the first time a chart shows.
   bool pictureChosen_ = false;
   bool picture_ = false;
+  bool artInstead_ = false;  // a picture mode, but the terminal's pixels are too few for the chart
   int cellW_ = 0, cellH_ = 0;
   std::unique_ptr<TermImageEncoder> encoder_;
   // Braille art: the drawing as it happens (null with half blocks or pictures).
@@ -507,7 +532,7 @@ void TerminalBackend::MapMouse(int col, int row, int& x, int& y) {
   if (graphicsShown_ && GraphActive()) {
     int w = GraphWidth(), h = GraphHeight();
     int gx, gy;
-    if (picture_) {
+    if (picture_ && !artInstead_) {
       const TermImageLayout& l = pictureLayout_;
       // The middle of the cell, in picture pixels, then in framebuffer pixels.
       double px = ((col - l.col) * l.cellW + l.cellW / 2.0) / l.scaleX;
@@ -524,8 +549,8 @@ void TerminalBackend::MapMouse(int col, int row, int& x, int& y) {
     y = gy * MouseDrvVirtualHeight() / h;
     return;
   }
-  x = col * 8;
-  y = row * 8;
+  x = std::clamp(col - OffsetX(), 0, kScreenCols - 1) * 8;
+  y = std::clamp(row - OffsetY(), 0, kScreenRows - 1) * 8;
 }
 
 void TerminalBackend::WriteOut(const std::string& out) {
@@ -571,16 +596,19 @@ void TerminalBackend::ChoosePictureMode() {
   TermImageSupport support;
   if (wanted != TermGraphics::kText && wanted != TermGraphics::kBlocks) {
     std::fflush(stdout);
-    support = QueryTerminalImages(STDIN_FILENO, STDOUT_FILENO, 250, inTmux);
+    std::string typed;
+    support = QueryTerminalImages(STDIN_FILENO, STDOUT_FILENO, 250, inTmux, &typed);
+    // Keys typed while the terminal answered go back to curses, the last
+    // first, so that they are read in their order.
+    for (auto it = typed.rbegin(); it != typed.rend(); ++it) ungetch(static_cast<unsigned char>(*it));
   }
   cellW_ = support.cellW;
   cellH_ = support.cellH;
   TermGraphics mode = ChooseTermGraphics(wanted, support);
-#ifndef ZOV_HAVE_CHAFA
-  if (mode != TermGraphics::kBlocks) mode = TermGraphics::kText;
-#endif
   picture_ = mode != TermGraphics::kText && mode != TermGraphics::kBlocks;
-  if (mode == TermGraphics::kText) drawing_ = std::make_unique<DrawingRecorder>();
+  // Pictures record the drawing as well: a terminal whose pixels cannot
+  // hold the chart at its size gets the character art instead.
+  if (mode != TermGraphics::kBlocks) drawing_ = std::make_unique<DrawingRecorder>();
   if (picture_) {
     encoder_ = std::make_unique<TermImageEncoder>(mode);
     encoder_->SetTmuxPassthrough(inTmux);
@@ -602,8 +630,25 @@ void TerminalBackend::PresentGraphicsInTerminal() {
   }
   if (MouseDrvVirtualWidth() != w || MouseDrvVirtualHeight() != h) MouseDrvSetVirtualScreen(w, h);
   if (picture_) {
-    PresentPicture(cols, rows, w, h);
-    return;
+    const TermImageLayout l = PictureLayout(cols, rows, w, h);
+    const bool fits = l.imageW >= w && l.imageH >= h;
+    if (fits) {
+      if (artInstead_) {  // the art goes, the picture comes
+        artInstead_ = false;
+        gfxCols_ = gfxRows_ = 0;
+      }
+      PresentPicture(cols, rows, w, h, l);
+      return;
+    }
+    if (!artInstead_) {  // the picture goes, the art comes
+      artInstead_ = true;
+      gfxCols_ = gfxRows_ = 0;
+      pictureLayout_ = TermImageLayout{};
+      encoder_->Reset();
+      std::string clear = "\033[0m\033[H\033[2J";
+      if (encoder_->Mode() == TermGraphics::kKitty) clear += "\033_Ga=d,d=a\033\\";
+      WriteOut(clear);
+    }
   }
   if (gfxMode_ == 0) gfxMode_ = !colour_ ? 3 : TerminalHasTrueColour() ? 1 : COLORS >= 256 ? 2 : 3;
   bool resized = cols != gfxCols_ || rows != gfxRows_;
@@ -660,7 +705,7 @@ void TerminalBackend::PresentGraphicsInTerminal() {
   WriteOut(out);
 }
 
-void TerminalBackend::PresentPicture(int cols, int rows, int w, int h) {
+TermImageLayout TerminalBackend::PictureLayout(int cols, int rows, int w, int h) const {
   int cw = cellW_, ch = cellH_;
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 &&
@@ -672,7 +717,10 @@ void TerminalBackend::PresentPicture(int cols, int rows, int w, int h) {
     cw = 10;  // a common cell when the terminal does not tell
     ch = 20;
   }
-  TermImageLayout l = ComputeTermImageLayout(cols, rows, cw, ch, w, h);
+  return ComputeTermImageLayout(cols, rows, cw, ch, w, h);
+}
+
+void TerminalBackend::PresentPicture(int cols, int rows, int w, int h, const TermImageLayout& l) {
   bool resized = cols != gfxCols_ || rows != gfxRows_ || l.cellW != pictureLayout_.cellW ||
                  l.cellH != pictureLayout_.cellH;
   if (resized) {

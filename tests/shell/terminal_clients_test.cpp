@@ -89,6 +89,8 @@ class TmuxSession {
     return WaitUntil([&](const std::string& s) { return s.find(text) == std::string::npos; },
                      "\"" + text + "\" to go");
   }
+  // Waits until text shows at row and column (in characters).
+  std::string WaitUntilPlaced(const std::string& text, int row, int col);
   void Resize(int cols, int rows) {
     std::system((Tmux() + " resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows)).c_str());
   }
@@ -112,6 +114,13 @@ class TmuxSession {
   std::string socket_;
   bool started_ = false;
 };
+
+std::pair<int, int> PlaceOf(const std::string& screen, const std::string& text);
+
+std::string TmuxSession::WaitUntilPlaced(const std::string& text, int row, int col) {
+  return WaitUntil([&](const std::string& s) { return PlaceOf(s, text) == std::make_pair(row, col); },
+                   "\"" + text + "\" at row " + std::to_string(row) + ", column " + std::to_string(col));
+}
 
 // One program at 80 x 25 on the demo data, shared by the tests of the
 // charts; each test starts and ends on the desktop.
@@ -266,6 +275,100 @@ TEST(TerminalInTmuxSmall, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
   EXPECT_NE(big.find("Optionen"), std::string::npos) << big;
   EXPECT_EQ(big.find("Liniengrafik"), std::string::npos) << big;
   EXPECT_EQ(big.find("Aktientitel"), std::string::npos) << big;
+}
+
+// ---- the terminal itself: its description, its size, keys typed early ------
+
+// Where text first shows on the screen: {row, column in characters}.
+std::pair<int, int> PlaceOf(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  if (at == std::string::npos) return {-1, -1};
+  int row = 0, col = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (screen[i] == '\n') {
+      ++row;
+      col = 0;
+    } else if ((static_cast<unsigned char>(screen[i]) & 0xC0) != 0x80) {
+      ++col;
+    }
+  }
+  return {row, col};
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+TEST(TerminalSetup, UnknownTermTakesACommonEntryAndSaysSoOnce) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  const std::string errors = data.path() + "/stderr.txt";
+  TmuxSession tmux(80, 25, "env TERM=zov-no-such-terminal " + std::string(ZOV_BINARY) +
+                               " --terminal --graphics text --data " + data.path() + " 2>" + errors);
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.WaitFor("Optionen");
+  const std::string said = ReadAll(errors);
+  EXPECT_EQ(said, "zov: TERM=zov-no-such-terminal ist hier unbekannt, ZOV nimmt xterm-256color.\n");
+}
+
+TEST(TerminalSetup, TextScreenSitsInTheMiddleOfALargerTerminal) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  const std::string command = std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path();
+  TmuxSession small(80, 25, command);
+  TmuxSession large(120, 40, command);
+  ASSERT_TRUE(small.Started() && large.Started()) << "tmux is installed but did not start";
+  const auto atHome = PlaceOf(small.WaitFor("Optionen"), "Optionen");
+  const auto centred = PlaceOf(large.WaitFor("Optionen"), "Optionen");
+  EXPECT_EQ(centred, std::make_pair(atHome.first + 7, atHome.second + 20));
+  // Made larger still, it moves to the new middle.
+  large.Resize(160, 50);
+  const std::string moved = large.WaitUntilPlaced("Optionen", atHome.first + 12, atHome.second + 40);
+  EXPECT_EQ(PlaceOf(moved, "Optionen"), std::make_pair(atHome.first + 12, atHome.second + 40)) << moved;
+}
+
+TEST(TerminalSetup, ChartInATooSmallTerminalAsksToEnlargeInsteadOfCuttingItsTexts) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.WaitFor("Grafik");
+  tmux.Keys("M-g");
+  tmux.WaitFor("Liniengrafik");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Aktientitel");
+  tmux.Keys("F1");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Tageskurse");
+  tmux.Resize(70, 20);
+  const std::string small = tmux.WaitFor("mindestens 80 x 25");
+  EXPECT_EQ(small.find("kurse"), std::string::npos) << small;
+  tmux.Resize(80, 25);
+  const std::string back = tmux.WaitFor("Tageskurse");
+  EXPECT_EQ(back.find("mindestens"), std::string::npos) << back;
+  tmux.Keys("Escape");
+}
+
+TEST(TerminalSetup, KeysTypedWhileTheTerminalIsAskedAreKept) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  // auto: the program asks the terminal about pictures when it starts,
+  // and the key arrives while it waits for the answers.
+  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics auto --data " + data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.Send("M-g");
+  const std::string menu = tmux.WaitFor("Liniengrafik");
+  EXPECT_NE(menu.find("Liniengrafik"), std::string::npos) << menu;
 }
 
 // ---- xterm speaking sixel under Xvfb: the chart as pixels -------------------
