@@ -4,7 +4,9 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
@@ -35,6 +37,7 @@
 #include "platform/terminal_entry.h"
 #include "platform/terminal_image.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_plain.h"
 #include "platform/vector_picture.h"
 
 namespace zov {
@@ -131,6 +134,8 @@ class TerminalBackend final : public Backend {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
       return "zov: kein Terminal gefunden. ZOV läuft in einem Terminal (oder mit --window in einem Fenster).";
     std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
     if (tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) g_haveSavedTermios = true;
     if (!OpenTerminal()) return "zov: das Terminal lässt sich nicht einrichten (TERM?).";
     g_terminalActive = 1;
@@ -222,6 +227,12 @@ class TerminalBackend final : public Backend {
       tooSmallShown_ = false;
     }
     const std::uint8_t* mem = ScreenMemory();
+    if (!utf8_) {
+      // The locale carries no more than ASCII: letters spelt out, frames
+      // from the terminal's line-drawing set.
+      for (int y = 0; y < kScreenRows; ++y) PlainTextRow(mem + y * 160, kScreenCols, plain_.data() + y * 160);
+      mem = plain_.data();
+    }
     int mx = -1, my = -1;
     bool pointer = MouseDrvPointerVisible();
     if (pointer) {
@@ -308,6 +319,12 @@ class TerminalBackend final : public Backend {
       // Monochrome: light background shows reversed, bright text bold.
       if (bg >= 4 || bg == 7) attrs |= A_REVERSE;
       if (fg & 8) attrs |= A_BOLD;
+    }
+    if (!utf8_ && (c < 32 || c >= 127) && c != 0 && !blankForBlink) {
+      const char letter = LineDrawingLetter(c);
+      const chtype glyph = letter ? NCURSES_ACS(letter) : static_cast<chtype>('?');
+      mvaddch(y, x, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+      return;
     }
     cchar_t cc;
     setcchar(&cc, wc, attrs, pair, nullptr);
@@ -415,6 +432,8 @@ class TerminalBackend final : public Backend {
   void MapMouse(int col, int row, int& x, int& y);
 
   bool mouseWanted_;
+  bool utf8_ = true;  // the locale carries the code page's characters
+  std::array<std::uint8_t, kScreenBytes> plain_{};
   bool colour_ = false;
   bool bright_ = false;
   bool tooSmallShown_ = false;

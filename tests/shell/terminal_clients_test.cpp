@@ -80,6 +80,8 @@ class TmuxSession {
   // Sends keys without waiting for them to show.
   void Send(const std::string& keys) { std::system((Tmux() + " send-keys -t t " + keys).c_str()); }
   std::string Capture() { return CommandOutput(Tmux() + " capture-pane -p -t t"); }
+  // The screen with the terminal codes of its colours and character sets.
+  std::string CaptureWithCodes() { return CommandOutput(Tmux() + " capture-pane -e -p -t t"); }
   // Waits until the screen shows text; the test fails when it does not.
   std::string WaitFor(const std::string& text) {
     return WaitUntil([&](const std::string& s) { return s.find(text) != std::string::npos; }, "\"" + text + "\"");
@@ -355,6 +357,24 @@ TEST(TerminalSetup, ChartInATooSmallTerminalAsksToEnlargeInsteadOfCuttingItsText
   tmux.Resize(80, 25);
   const std::string back = tmux.WaitFor("Tageskurse");
   EXPECT_EQ(back.find("mindestens"), std::string::npos) << back;
+  tmux.Keys("Escape");
+}
+
+TEST(TerminalSetup, WithoutAUtf8LocaleFramesAreLineDrawingAndUmlautsSpeltOut) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(80, 25, "env LANG=C LC_ALL=C " + std::string(ZOV_BINARY) + " --terminal --graphics text --data " +
+                               data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.WaitFor("Optionen");
+  tmux.Keys("M-o");
+  const std::string menu = tmux.WaitFor("Parameter");
+  EXPECT_NE(menu.find("Aendern Parameter"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Loeschen BTX"), std::string::npos) << menu;
+  // The frame in the terminal's line-drawing set (switched to with SO).
+  const std::string coded = tmux.CaptureWithCodes();
+  EXPECT_NE(coded.find("\x0elqqq"), std::string::npos) << coded.substr(0, 400);
   tmux.Keys("Escape");
 }
 
