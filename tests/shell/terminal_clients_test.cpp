@@ -447,6 +447,23 @@ class XtermUnderXvfb : public ::testing::Test {
     Pause(1500);
     X("xdotool mousemove 300 300");
   }
+  // xterm with its own settings only, the program's output logged to log
+  // (through script); returns once the window is there.
+  void StartPlainXterm(const std::string& dataDir, const std::string& log) {
+    std::fflush(nullptr);
+    xterm_ = fork();
+    if (xterm_ == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      const std::string program =
+          std::string(ZOV_BINARY) + " --terminal --graphics text --data " + ShellQuoted(dataDir);
+      execlp("xterm", "xterm", "-geometry", "100x30+0+0", "-e", "script", "-qfc", program.c_str(), log.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (X("timeout 30 xdotool search --sync --pid " + std::to_string(xterm_)) != 0)
+      ADD_FAILURE() << "xterm is installed but its window did not come";
+    X("xdotool mousemove 300 300");  // no window manager: the keyboard follows the pointer
+  }
   // Waits (up to about 15 s) until the screenshot shows the chart.
   std::string WaitForChart(const std::string& path, std::uint32_t lineColour);
   int X(const std::string& cmd) {
@@ -532,6 +549,29 @@ std::string XtermUnderXvfb::WaitForChart(const std::string& path, std::uint32_t 
     Pause(1000);
   }
   return problem;
+}
+
+// The program's output logged so far holds text.
+bool LogShows(const std::string& log, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + kScreenTimeout;
+  while (ReadAll(log).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    Pause(50);
+  }
+  return true;
+}
+
+TEST_F(XtermUnderXvfb, AltLetterOpensTheMenuInXtermsDefaultSetup) {
+  if (!HaveTool("script")) GTEST_SKIP() << "script is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  const std::string log = data.path() + "/xterm.log";
+  StartPlainXterm(data.path(), log);
+  ASSERT_FALSE(HasFailure());
+  // The desktop is drawn ("G" of Grafik is a hot letter in its own colour).
+  ASSERT_TRUE(LogShows(log, "rafik")) << ReadAll(log);
+  X("xdotool key alt+g");
+  EXPECT_TRUE(LogShows(log, "iniengrafik")) << "Alt-G opened no menu";
 }
 
 TEST_F(XtermUnderXvfb, LineAndPointAndFigureChartsAppearAsPixels) {
