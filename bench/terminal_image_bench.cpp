@@ -1,6 +1,6 @@
 // The cost of showing a chart screen in a terminal: the whole VGA line
-// chart screen encoded as a picture at twice its size (1280 x 960, cells of
-// 10 x 20 pixels) as sixel, kitty and iTerm2 data, as the terminal back end
+// chart screen encoded as a picture at its size and at twice its size
+// (1280 x 960, cells of 10 x 20 pixels) as sixel, kitty and iTerm2 data, as the terminal back end
 // sends it when the screen changed; and the same screen once more unchanged,
 // which sends nothing.
 #include <benchmark/benchmark.h>
@@ -33,7 +33,8 @@ void Finish() {
   headless::Stop();
 }
 
-// 128 x 49 cells of 10 x 20 pixels: room for the screen twice.
+// 128 x 49 cells of 10 x 20 pixels: room for the screen twice (1280 x
+// 960); 64 x 40 cells: 640 x 800 pixels, the screen once.
 TermImageLayout Layout() { return ComputeTermImageLayout(128, 49, 10, 20, 640, 480); }
 
 void BM_TerminalPicture(benchmark::State& state, TermGraphics mode) {
@@ -42,7 +43,8 @@ void BM_TerminalPicture(benchmark::State& state, TermGraphics mode) {
     return;
   }
   TermImageEncoder encoder(mode);
-  const TermImageLayout layout = Layout();
+  const TermImageLayout layout =
+      state.range(0) == 2 ? Layout() : ComputeTermImageLayout(64, 40, 10, 20, 640, 480);
   std::size_t bytes = 0;
   for (auto _ : state) {
     encoder.Reset();  // a changed screen: everything is sent
@@ -50,16 +52,16 @@ void BM_TerminalPicture(benchmark::State& state, TermGraphics mode) {
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
+  // The bytes sent to the terminal for the picture, per protocol.
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["picture_w"] = layout.imageW;
   state.counters["picture_h"] = layout.imageH;
   Finish();
 }
-BENCHMARK_CAPTURE(BM_TerminalPicture, sixel, TermGraphics::kSixel)->Unit(benchmark::kMillisecond);
-#ifdef ZOV_HAVE_CHAFA
-BENCHMARK_CAPTURE(BM_TerminalPicture, kitty, TermGraphics::kKitty)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TerminalPicture, iterm2, TermGraphics::kIterm2)->Unit(benchmark::kMillisecond);
-#endif
+// Argument: the picture's scale (1: 640 x 480, 2: 1280 x 960).
+BENCHMARK_CAPTURE(BM_TerminalPicture, sixel, TermGraphics::kSixel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalPicture, kitty, TermGraphics::kKitty)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalPicture, iterm2, TermGraphics::kIterm2)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same screen again: compared, nothing sent.
 void BM_TerminalPictureUnchanged(benchmark::State& state) {

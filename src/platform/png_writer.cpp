@@ -13,6 +13,39 @@
 
 namespace zov {
 
+int IndexedPngBytes(const std::uint8_t* pixels, int width, int height, int rowStride,
+                    const std::array<RgbColour, 16>& palette, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (!pixels || width <= 0 || height <= 0) return grError;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 16;
+  std::uint8_t colourMap[16 * 3];
+  for (int i = 0; i < 16; ++i) {
+    colourMap[3 * i] = palette[static_cast<std::size_t>(i)].r;
+    colourMap[3 * i + 1] = palette[static_cast<std::size_t>(i)].g;
+    colourMap[3 * i + 2] = palette[static_cast<std::size_t>(i)].b;
+  }
+  // Colour indices above 15 cannot occur; the callers hold 0..15.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, pixels, rowStride, colourMap)) {
+    png_image_free(&image);
+    return grIOerror;
+  }
+  bytes.resize(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, rowStride, colourMap)) {
+    png_image_free(&image);
+    bytes.clear();
+    return grIOerror;
+  }
+  bytes.resize(size);
+  return grOk;
+}
+
 int GraphPngBytes(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   const std::uint8_t* pixels = GraphPixels();
@@ -25,37 +58,9 @@ int GraphPngBytes(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& byt
   x2 = std::min(x2, width - 1);
   y2 = std::min(y2, height - 1);
   if (x1 > x2 || y1 > y2) return grError;
-
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(x2 - x1 + 1);
-  image.height = static_cast<png_uint_32>(y2 - y1 + 1);
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = 16;
-  std::uint8_t colourMap[16 * 3];
-  const auto& palette = GraphPalette();
-  for (int i = 0; i < 16; ++i) {
-    colourMap[3 * i] = palette[i].r;
-    colourMap[3 * i + 1] = palette[i].g;
-    colourMap[3 * i + 2] = palette[i].b;
-  }
-  const int rowStride = width;  // rows of the framebuffer, started at (x1, y1)
-  const std::uint8_t* start = pixels + static_cast<std::size_t>(y1) * width + x1;
-  // Colour indices above 15 cannot occur; the framebuffer holds 0..15.
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, start, rowStride, colourMap)) {
-    png_image_free(&image);
-    return grIOerror;
-  }
-  bytes.resize(size);
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, start, rowStride, colourMap)) {
-    png_image_free(&image);
-    bytes.clear();
-    return grIOerror;
-  }
-  bytes.resize(size);
-  return grOk;
+  // Rows of the framebuffer, started at (x1, y1).
+  return IndexedPngBytes(pixels + static_cast<std::size_t>(y1) * width + x1, x2 - x1 + 1, y2 - y1 + 1, width,
+                         GraphPalette(), bytes);
 }
 
 int WriteGraphPng(const std::string& osPath, int x1, int y1, int x2, int y2) {

@@ -2,6 +2,7 @@
 // images the tests compare against.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ namespace zov {
 [[nodiscard]] int WriteGraphPng(const std::string& osPath);
 // The same PNG made in memory (bytes emptied first). Result as above.
 [[nodiscard]] int GraphPngBytes(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& bytes);
+
+// Any picture of colour indices 0..15 (rows rowStride bytes apart) as an
+// 8-bit palette PNG in memory. Result 0, grError for an empty picture,
+// grIOerror when libpng fails.
+[[nodiscard]] int IndexedPngBytes(const std::uint8_t* pixels, int width, int height, int rowStride,
+                                  const std::array<RgbColour, 16>& palette, std::vector<std::uint8_t>& bytes);
 
 // A PNG file read as RGB pixels.
 struct PngPicture {

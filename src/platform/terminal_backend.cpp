@@ -4,7 +4,9 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
@@ -32,8 +34,10 @@
 #include "platform/mouse_driver.h"
 #include "platform/settings.h"
 #include "platform/terminal_braille.h"
+#include "platform/terminal_entry.h"
 #include "platform/terminal_image.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_plain.h"
 #include "platform/vector_picture.h"
 
 namespace zov {
@@ -99,7 +103,7 @@ void EmergencyRestore() {
   if (!g_terminalActive) return;
   g_terminalActive = 0;
   static const char kReset[] =
-      "\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[0m\033[?25h\033[?1049l\r\n";
+      "\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[?1036r\033[0m\033[?25h\033[?1049l\r\n";
   ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof(kReset) - 1);
   (void)ignored;
   if (g_haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
@@ -130,8 +134,10 @@ class TerminalBackend final : public Backend {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
       return "zov: kein Terminal gefunden. ZOV läuft in einem Terminal (oder mit --window in einem Fenster).";
     std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
     if (tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) g_haveSavedTermios = true;
-    if (!newterm(nullptr, stdout, stdin)) return "zov: das Terminal lässt sich nicht einrichten (TERM?).";
+    if (!OpenTerminal()) return "zov: das Terminal lässt sich nicht einrichten (TERM?).";
     g_terminalActive = 1;
     raw();
     noecho();
@@ -139,6 +145,10 @@ class TerminalBackend final : public Backend {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(25);
+    // xterm's Alt as Esc and the key ("meta sends escape"), as it was
+    // before once the program ends: saved here, restored at every exit.
+    std::fputs("\033[?1036s\033[?1036h", stdout);
+    std::fflush(stdout);
     curs_set(0);
     colour_ = has_colors();
     if (colour_) {
@@ -189,7 +199,7 @@ class TerminalBackend final : public Backend {
   }
 
   void Present() override {
-    if (GraphActive()) {
+    if (GraphActive() && !TooSmall()) {
       PresentGraphicsInTerminal();
       return;
     }
@@ -217,6 +227,12 @@ class TerminalBackend final : public Backend {
       tooSmallShown_ = false;
     }
     const std::uint8_t* mem = ScreenMemory();
+    if (!utf8_) {
+      // The locale carries no more than ASCII: letters spelt out, frames
+      // from the terminal's line-drawing set.
+      for (int y = 0; y < kScreenRows; ++y) PlainTextRow(mem + y * 160, kScreenCols, plain_.data() + y * 160);
+      mem = plain_.data();
+    }
     int mx = -1, my = -1;
     bool pointer = MouseDrvPointerVisible();
     if (pointer) {
@@ -237,7 +253,7 @@ class TerminalBackend final : public Backend {
         std::size_t idx = static_cast<std::size_t>(y * kScreenCols + x);
         if (shown_[idx] == key) continue;
         shown_[idx] = key;
-        DrawCell(x, y, c, a, (a & 0x80) && !blinkOn);
+        DrawCell(x + OffsetX(), y + OffsetY(), c, a, (a & 0x80) && !blinkOn);
         changed = true;
       }
     }
@@ -252,7 +268,7 @@ class TerminalBackend final : public Backend {
     // The terminal blinks the cursor itself: it moves only when it must.
     int cy = CursorScreenY() - 1, cx = CursorScreenX() - 1;
     if (want && (changed || cy != cursorY_ || cx != cursorX_)) {
-      move(cy, cx);
+      move(cy + OffsetY(), cx + OffsetX());
       cursorY_ = cy;
       cursorX_ = cx;
       changed = true;
@@ -281,7 +297,7 @@ class TerminalBackend final : public Backend {
   bool HasColour() const override { return colour_; }
   void Shutdown() override {
     if (!g_terminalActive) return;
-    std::fputs("\033[?1002l", stdout);
+    std::fputs("\033[?1002l\033[?1036r", stdout);
     std::fflush(stdout);
     endwin();
     g_terminalActive = 0;
@@ -304,9 +320,29 @@ class TerminalBackend final : public Backend {
       if (bg >= 4 || bg == 7) attrs |= A_REVERSE;
       if (fg & 8) attrs |= A_BOLD;
     }
+    if (!utf8_ && (c < 32 || c >= 127) && c != 0 && !blankForBlink) {
+      const char letter = LineDrawingLetter(c);
+      const chtype glyph = letter ? NCURSES_ACS(letter) : static_cast<chtype>('?');
+      mvaddch(y, x, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+      return;
+    }
     cchar_t cc;
     setcchar(&cc, wc, attrs, pair, nullptr);
     mvadd_wch(y, x, &cc);
+  }
+
+  // The terminal by its TERM; a TERM this machine has no description of
+  // (kitty's xterm-kitty over SSH) gets the closest common one, said once
+  // on standard error before the screen is taken.
+  static bool OpenTerminal() {
+    const char* term = std::getenv("TERM");
+    const std::string entry = UsableTerminalEntry(term);
+    if (entry.empty()) return false;
+    if (!term || entry != term) {
+      std::fprintf(stderr, "zov: TERM=%s ist hier unbekannt, ZOV nimmt %s.\n", term ? term : "", entry.c_str());
+      std::fflush(stderr);
+    }
+    return newterm(entry.c_str(), stdout, stdin) != nullptr;
   }
 
   static bool HasBlinkingCells() {
@@ -325,7 +361,8 @@ class TerminalBackend final : public Backend {
   };
 
   void PresentGraphicsInTerminal();
-  void PresentPicture(int cols, int rows, int w, int h);
+  TermImageLayout PictureLayout(int cols, int rows, int w, int h) const;
+  void PresentPicture(int cols, int rows, int w, int h, const TermImageLayout& l);
   void ChoosePictureMode();
   void LeaveGraphicsView();
   void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
@@ -338,10 +375,13 @@ class TerminalBackend final : public Backend {
   // that the 64 pairs of an eight-colour terminal hold every combination.
   int PairIndex(int fg, int bg) const { return bright_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7); }
 
-  // The text screen does not fit: the program shows the request to
-  // enlarge the terminal instead, and takes no input meant for the hidden
-  // screen.
-  static bool TooSmall() { return !GraphActive() && (LINES < kScreenRows || COLS < kScreenCols); }
+  // The text screen does not fit, or a chart could not show its texts
+  // whole: the program shows the request to enlarge the terminal instead,
+  // and takes no input meant for the hidden screen.
+  static bool TooSmall() { return LINES < kScreenRows || COLS < kScreenCols; }
+  // The text screen sits in the middle of a larger terminal.
+  static int OffsetX() { return std::max(0, (COLS - kScreenCols) / 2); }
+  static int OffsetY() { return std::max(0, (LINES - kScreenRows) / 2); }
 
   static bool Read(TerminalRead& read) {
     wint_t ch;
@@ -369,6 +409,7 @@ class TerminalBackend final : public Backend {
       case Kind::Resize:
         shown_.fill(0xFFFF);
         tooSmallShown_ = false;
+        if (!graphicsShown_) erase();  // the text screen moves to the new middle
         clearok(stdscr, TRUE);
         RequestRedraw();
         return;
@@ -391,6 +432,8 @@ class TerminalBackend final : public Backend {
   void MapMouse(int col, int row, int& x, int& y);
 
   bool mouseWanted_;
+  bool utf8_ = true;  // the locale carries the code page's characters
+  std::array<std::uint8_t, kScreenBytes> plain_{};
   bool colour_ = false;
   bool bright_ = false;
   bool tooSmallShown_ = false;
@@ -410,6 +453,7 @@ class TerminalBackend final : public Backend {
   // Pictures: chosen the first time a chart shows.
   bool pictureChosen_ = false;
   bool picture_ = false;
+  bool artInstead_ = false;  // a picture mode, but the terminal's pixels are too few for the chart
   int cellW_ = 0, cellH_ = 0;
   std::unique_ptr<TermImageEncoder> encoder_;
   // Braille art: the drawing as it happens (null with half blocks or pictures).
@@ -507,7 +551,7 @@ void TerminalBackend::MapMouse(int col, int row, int& x, int& y) {
   if (graphicsShown_ && GraphActive()) {
     int w = GraphWidth(), h = GraphHeight();
     int gx, gy;
-    if (picture_) {
+    if (picture_ && !artInstead_) {
       const TermImageLayout& l = pictureLayout_;
       // The middle of the cell, in picture pixels, then in framebuffer pixels.
       double px = ((col - l.col) * l.cellW + l.cellW / 2.0) / l.scaleX;
@@ -524,8 +568,8 @@ void TerminalBackend::MapMouse(int col, int row, int& x, int& y) {
     y = gy * MouseDrvVirtualHeight() / h;
     return;
   }
-  x = col * 8;
-  y = row * 8;
+  x = std::clamp(col - OffsetX(), 0, kScreenCols - 1) * 8;
+  y = std::clamp(row - OffsetY(), 0, kScreenRows - 1) * 8;
 }
 
 void TerminalBackend::WriteOut(const std::string& out) {
@@ -571,16 +615,19 @@ void TerminalBackend::ChoosePictureMode() {
   TermImageSupport support;
   if (wanted != TermGraphics::kText && wanted != TermGraphics::kBlocks) {
     std::fflush(stdout);
-    support = QueryTerminalImages(STDIN_FILENO, STDOUT_FILENO, 250, inTmux);
+    std::string typed;
+    support = QueryTerminalImages(STDIN_FILENO, STDOUT_FILENO, 250, inTmux, &typed);
+    // Keys typed while the terminal answered go back to curses, the last
+    // first, so that they are read in their order.
+    for (auto it = typed.rbegin(); it != typed.rend(); ++it) ungetch(static_cast<unsigned char>(*it));
   }
   cellW_ = support.cellW;
   cellH_ = support.cellH;
   TermGraphics mode = ChooseTermGraphics(wanted, support);
-#ifndef ZOV_HAVE_CHAFA
-  if (mode != TermGraphics::kBlocks) mode = TermGraphics::kText;
-#endif
   picture_ = mode != TermGraphics::kText && mode != TermGraphics::kBlocks;
-  if (mode == TermGraphics::kText) drawing_ = std::make_unique<DrawingRecorder>();
+  // Pictures record the drawing as well: a terminal whose pixels cannot
+  // hold the chart at its size gets the character art instead.
+  if (mode != TermGraphics::kBlocks) drawing_ = std::make_unique<DrawingRecorder>();
   if (picture_) {
     encoder_ = std::make_unique<TermImageEncoder>(mode);
     encoder_->SetTmuxPassthrough(inTmux);
@@ -602,8 +649,25 @@ void TerminalBackend::PresentGraphicsInTerminal() {
   }
   if (MouseDrvVirtualWidth() != w || MouseDrvVirtualHeight() != h) MouseDrvSetVirtualScreen(w, h);
   if (picture_) {
-    PresentPicture(cols, rows, w, h);
-    return;
+    const TermImageLayout l = PictureLayout(cols, rows, w, h);
+    const bool fits = l.imageW >= w && l.imageH >= h;
+    if (fits) {
+      if (artInstead_) {  // the art goes, the picture comes
+        artInstead_ = false;
+        gfxCols_ = gfxRows_ = 0;
+      }
+      PresentPicture(cols, rows, w, h, l);
+      return;
+    }
+    if (!artInstead_) {  // the picture goes, the art comes
+      artInstead_ = true;
+      gfxCols_ = gfxRows_ = 0;
+      pictureLayout_ = TermImageLayout{};
+      encoder_->Reset();
+      std::string clear = "\033[0m\033[H\033[2J";
+      if (encoder_->Mode() == TermGraphics::kKitty) clear += "\033_Ga=d,d=a\033\\";
+      WriteOut(clear);
+    }
   }
   if (gfxMode_ == 0) gfxMode_ = !colour_ ? 3 : TerminalHasTrueColour() ? 1 : COLORS >= 256 ? 2 : 3;
   bool resized = cols != gfxCols_ || rows != gfxRows_;
@@ -660,7 +724,7 @@ void TerminalBackend::PresentGraphicsInTerminal() {
   WriteOut(out);
 }
 
-void TerminalBackend::PresentPicture(int cols, int rows, int w, int h) {
+TermImageLayout TerminalBackend::PictureLayout(int cols, int rows, int w, int h) const {
   int cw = cellW_, ch = cellH_;
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 &&
@@ -672,7 +736,10 @@ void TerminalBackend::PresentPicture(int cols, int rows, int w, int h) {
     cw = 10;  // a common cell when the terminal does not tell
     ch = 20;
   }
-  TermImageLayout l = ComputeTermImageLayout(cols, rows, cw, ch, w, h);
+  return ComputeTermImageLayout(cols, rows, cw, ch, w, h);
+}
+
+void TerminalBackend::PresentPicture(int cols, int rows, int w, int h, const TermImageLayout& l) {
   bool resized = cols != gfxCols_ || rows != gfxRows_ || l.cellW != pictureLayout_.cellW ||
                  l.cellH != pictureLayout_.cellH;
   if (resized) {

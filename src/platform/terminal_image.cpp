@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef ZOV_HAVE_CHAFA
-#include <chafa.h>
-#endif
+#include "platform/png_writer.h"
 
 namespace zov {
 
@@ -50,11 +48,17 @@ std::string TermImageQueries() {
          "\033[c";                                      // device attributes: 4 = sixel
 }
 
-TermImageSupport ParseTermReplies(std::string_view r, bool& complete) {
+TermImageSupport ParseTermReplies(std::string_view r, bool& complete, std::string* typed) {
   TermImageSupport s;
   complete = false;
+  auto keep = [&](std::string_view bytes) {
+    if (typed) typed->append(bytes);
+  };
   for (std::size_t i = 0; i < r.size(); ++i) {
-    if (r[i] != '\033' || i + 1 >= r.size()) continue;
+    if (r[i] != '\033' || i + 1 >= r.size()) {
+      keep(r.substr(i, 1));
+      continue;
+    }
     std::size_t j = i + 2;
     if (r[i + 1] == '_') {  // kitty: ESC _ G i=31;OK ESC backslash
       std::size_t end = r.find("\033\\", j);
@@ -71,9 +75,10 @@ TermImageSupport ParseTermReplies(std::string_view r, bool& complete) {
       i = end + 1;
     } else if (r[i + 1] == '[') {
       std::size_t k = j;
-      while (k < r.size() && !std::isalpha(static_cast<unsigned char>(r[k]))) ++k;
+      while (k < r.size() && !std::isalpha(static_cast<unsigned char>(r[k])) && r[k] != '~') ++k;
       if (k >= r.size()) break;
       std::string_view params = r.substr(j, k - j);
+      int kind = 0, h = 0, w = 0;
       if (r[k] == 'c' && !params.empty() && params[0] == '?') {
         complete = true;
         // ESC [ ? 6 2 ; 1 ; 4 ; ... c: attribute 4 is sixel graphics.
@@ -86,15 +91,18 @@ TermImageSupport ParseTermReplies(std::string_view r, bool& complete) {
           first = false;
           p = q + 1;
         }
-      } else if (r[k] == 't') {
-        int kind = 0, h = 0, w = 0;
-        if (std::sscanf(std::string(params).c_str(), "%d;%d;%d", &kind, &h, &w) == 3 && kind == 6 && h > 0 &&
-            w > 0) {
+      } else if (r[k] == 't' && std::sscanf(std::string(params).c_str(), "%d;%d;%d", &kind, &h, &w) == 3 &&
+                 kind == 6) {
+        if (h > 0 && w > 0) {
           s.cellW = w;
           s.cellH = h;
         }
+      } else {
+        keep(r.substr(i, k + 1 - i));  // a key: a cursor key, a function key
       }
       i = k;
+    } else {
+      keep(r.substr(i, 1));  // Esc of a key (Alt with a letter, F1 as Esc O P)
     }
   }
   return s;
@@ -133,7 +141,7 @@ void WriteAll(int fd, const std::string& s) {
 
 }  // namespace
 
-TermImageSupport QueryTerminalImages(int fdIn, int fdOut, int timeoutMs, bool inTmux) {
+TermImageSupport QueryTerminalImages(int fdIn, int fdOut, int timeoutMs, bool inTmux, std::string* typed) {
   std::string q = TermImageQueries();
   WriteAll(fdOut, inTmux ? TmuxPassthrough(q) : q);
   std::string replies;
@@ -151,6 +159,10 @@ TermImageSupport QueryTerminalImages(int fdIn, int fdOut, int timeoutMs, bool in
     replies.append(buf, static_cast<std::size_t>(n));
     s = ParseTermReplies(replies, complete);
     if (complete) break;
+  }
+  if (typed) {
+    typed->clear();
+    s = ParseTermReplies(replies, complete, typed);
   }
   return s;
 }
@@ -190,17 +202,31 @@ TermImageLayout ComputeTermImageLayout(int termCols, int termRows, int cellW, in
   return l;
 }
 
-TermImageEncoder::TermImageEncoder(TermGraphics mode) : mode_(mode) {
-#ifdef ZOV_HAVE_CHAFA
-  ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-  termInfo_ = info;
-#endif
-}
+TermImageEncoder::TermImageEncoder(TermGraphics mode) : mode_(mode) {}
 
-TermImageEncoder::~TermImageEncoder() {
-#ifdef ZOV_HAVE_CHAFA
-  if (termInfo_) chafa_term_info_unref(static_cast<ChafaTermInfo*>(termInfo_));
-#endif
+TermImageEncoder::~TermImageEncoder() = default;
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const std::uint32_t v = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += two ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
 }
 
 void TermImageEncoder::Reset() {
@@ -328,33 +354,34 @@ std::string TermImageEncoder::EncodeRows(int firstRow, int rowCount) {
   // Sixel: the sixteen colours as colour registers, so that terminals with
   // sixteen registers (a VT340) show them right.
   if (mode_ == TermGraphics::kSixel) return EncodeSixel(band, cw, ph, palette_);
-#ifdef ZOV_HAVE_CHAFA
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(cw) * ph * 4);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(cw) * ph; ++i) {
-    const RgbColour& c = palette_[band[i] & 15];
-    rgba[4 * i] = c.r;
-    rgba[4 * i + 1] = c.g;
-    rgba[4 * i + 2] = c.b;
-    rgba[4 * i + 3] = 255;
+  // kitty and iTerm2: the band as a palette PNG of the sixteen colours.
+  std::vector<std::uint8_t> png;
+  if (IndexedPngBytes(band, cw, ph, cw, palette_, png) != 0) return "";
+  const std::string data = Base64(png);
+  std::string out;
+  char head[96];
+  if (mode_ == TermGraphics::kKitty) {
+    // Chunks of at most 4096 base64 bytes; q=2 keeps the terminal's
+    // answers out of the keyboard input, C=1 leaves the cursor where it is.
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t at = 0; at < data.size(); at += kChunk) {
+      const bool more = at + kChunk < data.size();
+      if (at == 0)
+        std::snprintf(head, sizeof head, "\033_Ga=T,f=100,q=2,C=1,m=%d;", more ? 1 : 0);
+      else
+        std::snprintf(head, sizeof head, "\033_Gm=%d;", more ? 1 : 0);
+      out += head;
+      out.append(data, at, kChunk);
+      out += "\033\\";
+    }
+    return out;
   }
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, layout_.cols, rowCount);
-  chafa_canvas_config_set_cell_geometry(config, layout_.cellW, layout_.cellH);
-  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(
-      config, mode_ == TermGraphics::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_ITERM2);
-  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cw, ph, cw * 4);
-  GString* gs = chafa_canvas_print(canvas, static_cast<ChafaTermInfo*>(termInfo_));
-  std::string out(gs->str, gs->len);
-  g_string_free(gs, TRUE);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
+  std::snprintf(head, sizeof head, "\033]1337;File=inline=1;size=%zu;width=%d;height=%d;preserveAspectRatio=0:",
+                png.size(), layout_.cols, rowCount);
+  out += head;
+  out += data;
+  out += '\a';
   return out;
-#else
-  return "";
-#endif
 }
 
 }  // namespace zov

@@ -1,7 +1,8 @@
 // The graphics screen as a picture in the terminal: which picture protocol
 // the terminal speaks (asked of the terminal itself), where the picture
-// goes, and the encoding of the picture (kitty and iTerm2 through libchafa;
-// sixel here, with the sixteen colours as its colour registers). Terminals without pictures show the screen as character art
+// goes, and the encoding of the picture (kitty and iTerm2 as a palette PNG
+// of the sixteen colours; sixel with the sixteen colours as its colour
+// registers). Terminals without pictures show the screen as character art
 // (terminal_backend.cpp).
 #pragma once
 
@@ -35,11 +36,14 @@ struct TermImageSupport {
 // the device attributes last, which every terminal answers).
 std::string TermImageQueries();
 // Reads what the terminal answered; complete is set once the answer to the
-// device attributes (the last query) is there.
-TermImageSupport ParseTermReplies(std::string_view replies, bool& complete);
+// device attributes (the last query) is there. typed, when given, gets
+// what is no answer: the keys the user typed meanwhile, in their order.
+TermImageSupport ParseTermReplies(std::string_view replies, bool& complete, std::string* typed = nullptr);
 // Sends the queries to fdOut and reads the answers from fdIn for at most
-// timeoutMs. inTmux wraps the queries for tmux's passthrough.
-TermImageSupport QueryTerminalImages(int fdIn, int fdOut, int timeoutMs, bool inTmux);
+// timeoutMs. inTmux wraps the queries for tmux's passthrough. typed, when
+// given, gets the keys typed meanwhile.
+TermImageSupport QueryTerminalImages(int fdIn, int fdOut, int timeoutMs, bool inTmux,
+                                     std::string* typed = nullptr);
 // The mode to use: a forced mode wins; auto takes kitty, then sixel, then
 // iTerm2 from what the terminal answered, else text.
 TermGraphics ChooseTermGraphics(TermGraphics wanted, const TermImageSupport& support);
@@ -86,12 +90,14 @@ class TermImageEncoder {
   TermImageLayout layout_;
   std::vector<std::uint8_t> canvas_, sent_;  // colour indices of the whole picture area
   std::array<RgbColour, 16> palette_{}, sentPalette_{};
-  void* termInfo_ = nullptr;
 };
 
 // A picture of colour indices as sixel data with the sixteen colours as
 // colour registers 0..15 (so a terminal with sixteen registers shows it).
 std::string EncodeSixel(const std::uint8_t* pixels, int width, int height, const std::array<RgbColour, 16>& palette);
+
+// Bytes in base64 (with padding), as kitty and iTerm2 take a picture.
+std::string Base64(const std::vector<std::uint8_t>& bytes);
 
 // Wraps terminal output for tmux's passthrough (ESC doubled).
 std::string TmuxPassthrough(std::string_view bytes);

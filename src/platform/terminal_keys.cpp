@@ -65,6 +65,19 @@ void DecodeKeyCode(int k, const char* name, std::vector<TerminalKeyEvent>& out) 
     if (std::strcmp(name, e.name) == 0) return Ext(out, e.scan);
 }
 
+// xterm's Alt sends a letter with its eighth bit set where the terminal
+// is not told to send Esc first (Alt-G as 0xE7, "ç", the same character in
+// a UTF-8 terminal). The letters of a German keyboard stay what they are:
+// "ä", "ö", "Ä" and "Ö" (Alt-D and Alt-V in this form) are typed far more
+// often than those two keys are pressed without Esc.
+std::uint8_t EightBitAlt(std::uint32_t ch) {
+  if (ch < 0xC1 || ch > 0xFA) return 0;
+  if (ch == 0xC4 || ch == 0xD6 || ch == 0xE4 || ch == 0xF6) return 0;
+  const char letter = static_cast<char>(ch - 0x80);
+  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return 0;
+  return scan::AltLetter(letter);
+}
+
 }  // namespace
 
 bool TerminalReadIsEsc(const TerminalRead& read) { return !read.keyCode && read.value == key::kEsc; }
@@ -104,6 +117,7 @@ std::size_t DecodeTerminalKey(std::span<const TerminalRead> reads, bool tooSmall
   else if (ch == '\n' || ch == '\r') Byte(out, key::kEnter);
   else if (ch == key::kRubout || ch == key::kBackspace) Byte(out, key::kBackspace);
   else if (ch < 128) Byte(out, static_cast<std::uint8_t>(ch));
+  else if (const std::uint8_t s = EightBitAlt(ch)) Ext(out, s);
   else if (int c = UnicodeToCp437(static_cast<char32_t>(ch)); c > 0) Byte(out, static_cast<std::uint8_t>(c));
   return 1;
 }

@@ -138,6 +138,28 @@ TEST(TermReplies, KittySixelITermAndCellSizeAreRead) {
   EXPECT_EQ(ChooseTermGraphics(TermGraphics::kBlocks, s), TermGraphics::kBlocks);
 }
 
+TEST(TermReplies, KeysTypedWhileTheTerminalAnswersAreKeptInTheirOrder) {
+  const struct {
+    const char* name;
+    std::string replies, typed;
+    bool sixel;
+  } cases[] = {
+      {"letters before, between and after the answers", "ab\033_Gi=31;OK\033\\c\033[6;20;10td\033[?62;4c",
+       "abcd", true},
+      {"Alt-G, a cursor key, F1 and F5 among the answers",
+       "\033g\033[6;13;6t\033[A\033OP\033[15~\033[?1;2c", "\033g\033[A\033OP\033[15~", false},
+      {"an umlaut in UTF-8 and Esc alone", "\xC3\xA4\033[?62;4c\033", "\xC3\xA4\033", true},
+  };
+  for (const auto& c : cases) {
+    bool complete = false;
+    std::string typed;
+    const TermImageSupport s = ParseTermReplies(c.replies, complete, &typed);
+    EXPECT_EQ(typed, c.typed) << c.name;
+    EXPECT_EQ(s.sixel, c.sixel) << c.name;
+    EXPECT_TRUE(complete) << c.name;
+  }
+}
+
 TEST(TermImageLayout, WholeNumbersWhereTheyFitAndTheLastRowFree) {
   // 130 x 50 cells of 10 x 20: 1300 x 980 below the last row: twice.
   TermImageLayout l = ComputeTermImageLayout(130, 50, 10, 20, 640, 480);
@@ -188,6 +210,79 @@ TEST(TermImageEncoder, SixelCarriesTheSixteenColoursAndOnlyChangedRowsAreSentAga
   screen[0] = 4;
   std::string wrapped = enc.Update(l, screen.data(), 640, 480, pal);
   EXPECT_EQ(wrapped.rfind("\033Ptmux;\033\033[", 0), 0u);
+}
+
+std::string FromBase64(const std::string& text) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const std::size_t v = kDigits.find(c);
+    if (v == std::string::npos) continue;  // padding
+    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// Width and height from a PNG's header; {0, 0} when it is no PNG.
+std::pair<int, int> PngSize(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+  auto be = [&](std::size_t at) {
+    int v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+    return v;
+  };
+  return {be(16), be(20)};
+}
+
+TEST(TermImageEncoder, KittyAndITermGetASmallPaletteImageAtTheTerminalsPixels) {
+  const std::array<RgbColour, 16> pal = StandardPalette(kVga);
+  std::vector<std::uint8_t> screen(640 * 480, 11);
+  for (int x = 0; x < 640; ++x) screen[240 * 640 + x] = 13;  // a line across
+  const TermImageLayout l = ComputeTermImageLayout(128, 49, 10, 20, 640, 480);
+  ASSERT_EQ(l.imageW, 1280);
+
+  TermImageEncoder kitty(TermGraphics::kKitty);
+  const std::string k = kitty.Update(l, screen.data(), 640, 480, pal);
+  EXPECT_LT(k.size(), 100000u);
+  // Chunks of at most 4096 base64 bytes, the first with the picture's keys,
+  // all but the last saying more follow.
+  std::string data;
+  std::size_t at = k.find("\033_Ga=T,f=100");
+  ASSERT_NE(at, std::string::npos) << k.substr(0, 80);
+  int chunks = 0;
+  bool last = false;
+  while (at != std::string::npos) {
+    const std::size_t semi = k.find(';', at), end = k.find("\033\\", at);
+    ASSERT_TRUE(semi != std::string::npos && end != std::string::npos);
+    const std::string keys = k.substr(at, semi - at), chunk = k.substr(semi + 1, end - semi - 1);
+    EXPECT_LE(chunk.size(), 4096u);
+    EXPECT_FALSE(last) << "a chunk after the last";
+    last = keys.find("m=0") != std::string::npos;
+    data += chunk;
+    ++chunks;
+    at = k.find("\033_G", end);
+  }
+  EXPECT_TRUE(last);
+  EXPECT_EQ(PngSize(FromBase64(data)), std::make_pair(l.cols * 10, l.rows * 20)) << chunks << " chunks";
+  EXPECT_EQ(kitty.Update(l, screen.data(), 640, 480, pal), "") << "unchanged: nothing";
+
+  TermImageEncoder iterm(TermGraphics::kIterm2);
+  const std::string t = iterm.Update(l, screen.data(), 640, 480, pal);
+  const std::size_t head = t.find("\033]1337;File=inline=1;size="), colon = t.find(':', head);
+  ASSERT_NE(head, std::string::npos) << t.substr(0, 80);
+  ASSERT_NE(colon, std::string::npos);
+  ASSERT_EQ(t.back(), '\a');
+  const std::string png = FromBase64(t.substr(colon + 1, t.size() - colon - 2));
+  EXPECT_NE(t.find("size=" + std::to_string(png.size()) + ";"), std::string::npos);
+  EXPECT_EQ(PngSize(png), std::make_pair(l.cols * 10, l.rows * 20));
+  EXPECT_LT(t.size(), 100000u);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ class TmuxSession {
   // Sends keys without waiting for them to show.
   void Send(const std::string& keys) { std::system((Tmux() + " send-keys -t t " + keys).c_str()); }
   std::string Capture() { return CommandOutput(Tmux() + " capture-pane -p -t t"); }
+  // The screen with the terminal codes of its colours and character sets.
+  std::string CaptureWithCodes() { return CommandOutput(Tmux() + " capture-pane -e -p -t t"); }
   // Waits until the screen shows text; the test fails when it does not.
   std::string WaitFor(const std::string& text) {
     return WaitUntil([&](const std::string& s) { return s.find(text) != std::string::npos; }, "\"" + text + "\"");
@@ -89,6 +91,8 @@ class TmuxSession {
     return WaitUntil([&](const std::string& s) { return s.find(text) == std::string::npos; },
                      "\"" + text + "\" to go");
   }
+  // Waits until text shows at row and column (in characters).
+  std::string WaitUntilPlaced(const std::string& text, int row, int col);
   void Resize(int cols, int rows) {
     std::system((Tmux() + " resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows)).c_str());
   }
@@ -112,6 +116,13 @@ class TmuxSession {
   std::string socket_;
   bool started_ = false;
 };
+
+std::pair<int, int> PlaceOf(const std::string& screen, const std::string& text);
+
+std::string TmuxSession::WaitUntilPlaced(const std::string& text, int row, int col) {
+  return WaitUntil([&](const std::string& s) { return PlaceOf(s, text) == std::make_pair(row, col); },
+                   "\"" + text + "\" at row " + std::to_string(row) + ", column " + std::to_string(col));
+}
 
 // One program at 80 x 25 on the demo data, shared by the tests of the
 // charts; each test starts and ends on the desktop.
@@ -268,6 +279,118 @@ TEST(TerminalInTmuxSmall, TooSmallTerminalTakesNoKeysAndItsRequestDoesNotWrap) {
   EXPECT_EQ(big.find("Aktientitel"), std::string::npos) << big;
 }
 
+// ---- the terminal itself: its description, its size, keys typed early ------
+
+// Where text first shows on the screen: {row, column in characters}.
+std::pair<int, int> PlaceOf(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  if (at == std::string::npos) return {-1, -1};
+  int row = 0, col = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (screen[i] == '\n') {
+      ++row;
+      col = 0;
+    } else if ((static_cast<unsigned char>(screen[i]) & 0xC0) != 0x80) {
+      ++col;
+    }
+  }
+  return {row, col};
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+TEST(TerminalSetup, UnknownTermTakesACommonEntryAndSaysSoOnce) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  const std::string errors = data.path() + "/stderr.txt";
+  TmuxSession tmux(80, 25, "env TERM=zov-no-such-terminal " + std::string(ZOV_BINARY) +
+                               " --terminal --graphics text --data " + data.path() + " 2>" + errors);
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.WaitFor("Optionen");
+  const std::string said = ReadAll(errors);
+  EXPECT_EQ(said, "zov: TERM=zov-no-such-terminal ist hier unbekannt, ZOV nimmt xterm-256color.\n");
+}
+
+TEST(TerminalSetup, TextScreenSitsInTheMiddleOfALargerTerminal) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  const std::string command = std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path();
+  TmuxSession small(80, 25, command);
+  TmuxSession large(120, 40, command);
+  ASSERT_TRUE(small.Started() && large.Started()) << "tmux is installed but did not start";
+  const auto atHome = PlaceOf(small.WaitFor("Optionen"), "Optionen");
+  const auto centred = PlaceOf(large.WaitFor("Optionen"), "Optionen");
+  EXPECT_EQ(centred, std::make_pair(atHome.first + 7, atHome.second + 20));
+  // Made larger still, it moves to the new middle.
+  large.Resize(160, 50);
+  const std::string moved = large.WaitUntilPlaced("Optionen", atHome.first + 12, atHome.second + 40);
+  EXPECT_EQ(PlaceOf(moved, "Optionen"), std::make_pair(atHome.first + 12, atHome.second + 40)) << moved;
+}
+
+TEST(TerminalSetup, ChartInATooSmallTerminalAsksToEnlargeInsteadOfCuttingItsTexts) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.WaitFor("Grafik");
+  tmux.Keys("M-g");
+  tmux.WaitFor("Liniengrafik");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Aktientitel");
+  tmux.Keys("F1");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Tageskurse");
+  tmux.Resize(70, 20);
+  const std::string small = tmux.WaitFor("mindestens 80 x 25");
+  EXPECT_EQ(small.find("kurse"), std::string::npos) << small;
+  tmux.Resize(80, 25);
+  const std::string back = tmux.WaitFor("Tageskurse");
+  EXPECT_EQ(back.find("mindestens"), std::string::npos) << back;
+  tmux.Keys("Escape");
+}
+
+TEST(TerminalSetup, WithoutAUtf8LocaleFramesAreLineDrawingAndUmlautsSpeltOut) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  TmuxSession tmux(80, 25, "env LANG=C LC_ALL=C " + std::string(ZOV_BINARY) + " --terminal --graphics text --data " +
+                               data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.WaitFor("Optionen");
+  tmux.Keys("M-o");
+  const std::string menu = tmux.WaitFor("Parameter");
+  EXPECT_NE(menu.find("Aendern Parameter"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Loeschen BTX"), std::string::npos) << menu;
+  // The frame in the terminal's line-drawing set (switched to with SO).
+  const std::string coded = tmux.CaptureWithCodes();
+  EXPECT_NE(coded.find("\x0elqqq"), std::string::npos) << coded.substr(0, 400);
+  tmux.Keys("Escape");
+}
+
+TEST(TerminalSetup, KeysTypedWhileTheTerminalIsAskedAreKept) {
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  // auto: the program asks the terminal about pictures when it starts,
+  // and the key arrives while it waits for the answers.
+  TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics auto --data " + data.path());
+  ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
+  tmux.Send("M-g");
+  const std::string menu = tmux.WaitFor("Liniengrafik");
+  EXPECT_NE(menu.find("Liniengrafik"), std::string::npos) << menu;
+}
+
 // ---- xterm speaking sixel under Xvfb: the chart as pixels -------------------
 
 class XtermUnderXvfb : public ::testing::Test {
@@ -323,6 +446,23 @@ class XtermUnderXvfb : public ::testing::Test {
       ADD_FAILURE() << "xterm is installed but its window did not come";
     Pause(1500);
     X("xdotool mousemove 300 300");
+  }
+  // xterm with its own settings only, the program's output logged to log
+  // (through script); returns once the window is there.
+  void StartPlainXterm(const std::string& dataDir, const std::string& log) {
+    std::fflush(nullptr);
+    xterm_ = fork();
+    if (xterm_ == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      const std::string program =
+          std::string(ZOV_BINARY) + " --terminal --graphics text --data " + ShellQuoted(dataDir);
+      execlp("xterm", "xterm", "-geometry", "100x30+0+0", "-e", "script", "-qfc", program.c_str(), log.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (X("timeout 30 xdotool search --sync --pid " + std::to_string(xterm_)) != 0)
+      ADD_FAILURE() << "xterm is installed but its window did not come";
+    X("xdotool mousemove 300 300");  // no window manager: the keyboard follows the pointer
   }
   // Waits (up to about 15 s) until the screenshot shows the chart.
   std::string WaitForChart(const std::string& path, std::uint32_t lineColour);
@@ -409,6 +549,29 @@ std::string XtermUnderXvfb::WaitForChart(const std::string& path, std::uint32_t 
     Pause(1000);
   }
   return problem;
+}
+
+// The program's output logged so far holds text.
+bool LogShows(const std::string& log, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + kScreenTimeout;
+  while (ReadAll(log).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    Pause(50);
+  }
+  return true;
+}
+
+TEST_F(XtermUnderXvfb, AltLetterOpensTheMenuInXtermsDefaultSetup) {
+  if (!HaveTool("script")) GTEST_SKIP() << "script is not installed";
+  DemoData data;
+  ASSERT_FALSE(data.path().empty());
+  const std::string log = data.path() + "/xterm.log";
+  StartPlainXterm(data.path(), log);
+  ASSERT_FALSE(HasFailure());
+  // The desktop is drawn ("G" of Grafik is a hot letter in its own colour).
+  ASSERT_TRUE(LogShows(log, "rafik")) << ReadAll(log);
+  X("xdotool key alt+g");
+  EXPECT_TRUE(LogShows(log, "iniengrafik")) << "Alt-G opened no menu";
 }
 
 TEST_F(XtermUnderXvfb, LineAndPointAndFigureChartsAppearAsPixels) {
