@@ -393,6 +393,16 @@ TEST(TerminalSetup, KeysTypedWhileTheTerminalIsAskedAreKept) {
 
 // ---- xterm speaking sixel under Xvfb: the chart as pixels -------------------
 
+// The program's output logged so far holds text.
+bool LogShows(const std::string& log, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + kScreenTimeout;
+  while (ReadAll(log).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    Pause(50);
+  }
+  return true;
+}
+
 class XtermUnderXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -431,21 +441,24 @@ class XtermUnderXvfb : public ::testing::Test {
       waitpid(xvfb_, nullptr, 0);
     }
   }
-  void StartXterm(const std::string& dataDir) {
+  // xterm as a sixel terminal with Alt as Esc, the program's output logged
+  // to log (through script); returns once the desktop is drawn.
+  void StartXterm(const std::string& dataDir, const std::string& log) {
     std::fflush(nullptr);
+    log_ = log;
     xterm_ = fork();
     if (xterm_ == 0) {
       setenv("DISPLAY", display_.c_str(), 1);
-      std::string command = std::string(ZOV_BINARY) + " --terminal --data " + ShellQuoted(dataDir);
+      const std::string program = std::string(ZOV_BINARY) + " --terminal --data " + ShellQuoted(dataDir);
       execlp("xterm", "xterm", "-ti", "vt340", "-geometry", "120x45+0+0", "-xrm", "XTerm*metaSendsEscape: true",
-             "-e", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+             "-e", "script", "-qfc", program.c_str(), log.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // The window is there, the program has asked its questions.
     if (X("timeout 30 xdotool search --sync --pid " + std::to_string(xterm_)) != 0)
       ADD_FAILURE() << "xterm is installed but its window did not come";
-    Pause(1500);
-    X("xdotool mousemove 300 300");
+    X("xdotool mousemove 300 300");  // no window manager: the keyboard follows the pointer
+    // The desktop is drawn ("G" of Grafik is a hot letter in its own colour).
+    if (!LogShows(log, "rafik")) ADD_FAILURE() << "the program drew no desktop";
   }
   // xterm with its own settings only, the program's output logged to log
   // (through script); returns once the window is there.
@@ -469,9 +482,27 @@ class XtermUnderXvfb : public ::testing::Test {
   int X(const std::string& cmd) {
     return std::system(("DISPLAY=" + display_ + " " + cmd + " >/dev/null 2>&1").c_str());
   }
+  // Sends a key, then waits until the program has answered it: its output
+  // grew and then stayed still for a moment. The test fails when nothing
+  // comes.
   void Key(const std::string& key) {
+    const std::size_t before = ReadAll(log_).size();
     X("xdotool key " + key);
-    Pause(500);
+    const auto until = std::chrono::steady_clock::now() + kScreenTimeout;
+    std::size_t now = ReadAll(log_).size();
+    while (now == before) {
+      if (std::chrono::steady_clock::now() > until) {
+        ADD_FAILURE() << "the program did not answer the key " << key;
+        return;
+      }
+      Pause(20);
+      now = ReadAll(log_).size();
+    }
+    for (std::size_t last = 0; now != last;) {
+      last = now;
+      Pause(200);
+      now = ReadAll(log_).size();
+    }
   }
   PngPicture Screenshot(const std::string& path) {
     X("import -window root " + ShellQuoted(path));
@@ -480,7 +511,7 @@ class XtermUnderXvfb : public ::testing::Test {
     return png;
   }
 
-  std::string display_;
+  std::string display_, log_;
   pid_t xvfb_ = 0, xterm_ = 0;
 };
 
@@ -551,16 +582,6 @@ std::string XtermUnderXvfb::WaitForChart(const std::string& path, std::uint32_t 
   return problem;
 }
 
-// The program's output logged so far holds text.
-bool LogShows(const std::string& log, const std::string& text) {
-  const auto until = std::chrono::steady_clock::now() + kScreenTimeout;
-  while (ReadAll(log).find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    Pause(50);
-  }
-  return true;
-}
-
 TEST_F(XtermUnderXvfb, AltLetterOpensTheMenuInXtermsDefaultSetup) {
   if (!HaveTool("script")) GTEST_SKIP() << "script is not installed";
   DemoData data;
@@ -577,7 +598,7 @@ TEST_F(XtermUnderXvfb, AltLetterOpensTheMenuInXtermsDefaultSetup) {
 TEST_F(XtermUnderXvfb, LineAndPointAndFigureChartsAppearAsPixels) {
   DemoData data;
   ASSERT_FALSE(data.path().empty());
-  StartXterm(data.path());
+  StartXterm(data.path(), data.path() + "/xterm.log");
   ASSERT_FALSE(HasFailure());
   Key("alt+g");
   Key("Return");  // Liniengrafik
