@@ -19,6 +19,7 @@
 #include "ui/boxes.h"
 #include "ui/folder_lock.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 namespace {
@@ -205,8 +206,7 @@ void ShowDisketteMessage(std::string_view text, const std::string& drive) {
   where = where.empty() ? std::string(DriveDirectory(letter)) : Utf8ToCp437(where, '?');
   constexpr std::size_t kRoom = 40;
   if (where.size() > kRoom) where = "..." + where.substr(where.size() - (kRoom - 3));
-  MessageLines = {"", std::string(text) + drive, "einlegen.", where.empty() ? "" : "(" + where + ")", ""};
-  ShowMessage();
+  ShowMessage({"", std::string(text) + drive, "einlegen.", where.empty() ? "" : "(" + where + ")", ""});
 }
 
 // The size a copy of a file would take (0 when it cannot be opened: the
@@ -267,16 +267,6 @@ void ShowCount(int row, bool lastLineUsed, int files, std::string_view done) {
   WaitForAnyKey();
 }
 
-struct DialogState {
-  std::uint8_t SavedAttr;
-  bool PointerShown;
-  DialogState() : SavedAttr(TextAttr()), PointerShown(MouseShown()) { HideMouse(); }
-  ~DialogState() {
-    Window(1, 1, 80, 25);
-    SetTextAttr(SavedAttr);
-    if (PointerShown) ShowMouse();
-  }
-};
 
 }  // namespace
 
@@ -366,13 +356,50 @@ void ReportCopy(std::string_view name, int result) {
   }
 }
 
+// The report panel of a copy pass: one row per file, the count of the
+// files copied, and the key typed last.
+struct CopyPanel {
+  int Row = 1;
+  int Copied = 0;
+  bool LineUsed = false;  // the report row holds a report that stays
+  char LastKey = ' ';
+
+  // Reports `result` for `name` on the current row.
+  void Report(std::string_view name, int result) {
+    Window(3, 10, 77, 20);
+    PanelColours();
+    GotoXY(2, Row);
+    ReportCopy(name, result);
+  }
+  // Copies one file and reports it; the copy's result.
+  int Copy(std::string_view name, const std::string& from, const std::string& to) {
+    int result = CopyFile(from, to);
+    Report(name, result);
+    LineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
+    if (result == 0) ++Copied;
+    return result;
+  }
+  // After a copy that was not stopped: a failure or Esc asks whether to
+  // break off (true), else the next row.
+  bool AskStop(int result, std::string_view question) {
+    PollKey(LastKey);
+    bool stop = false;
+    if (result != 0 || LastKey == kKeyEsc) {
+      AskYesNo(question, "   Ja", "  Nein", stop);
+    } else {
+      AdvanceRow(Row);
+      LineUsed = false;
+    }
+    return stop;
+  }
+};
+
 void BackupFiles() {
-  DialogState state;
+  ScreenStateGuard state(KeepScreen::StateOnly, WindowAfter::WholeScreen);
   StatusLine("                    der Titel- und der Kursdateien ", "         Sichern ");
   ScreenHeader("Datensicherung");
   OpenPanel();
-  char lastKey = ' ';
-  int row = 1;
+  CopyPanel panel;
   const std::string drive(Config.BackupDrive.View());
   ShowDisketteMessage("Bitte leere formatierte Diskette in Laufwerk ", drive);
   if (!BackupFolderIsSound(BackupLetter())) {
@@ -397,35 +424,17 @@ void BackupFiles() {
     plan.push_back({Trim(DirectoryPrefix(Config.PricePath.View())) + name, drive + name});
   }
   if (!CopiesFit(plan)) {
-    ShowCount(row, false, 0, "gesichert");
+    ShowCount(panel.Row, false, 0, "gesichert");
     return;
   }
 
   bool stop = false;
-  int copied = 0;
-  bool lineUsed = false;  // the report row holds a report that stays
   // One file: copied again after a failure until it succeeds or the user
   // breaks off.
   auto backUp = [&](const std::string& dir, const std::string& name) {
     for (;;) {
-      int result = CopyFile(Trim(dir) + name, drive + name);
-      Window(3, 10, 77, 20);
-      PanelColours();
-      GotoXY(2, row);
-      ReportCopy(name, result);
-      lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
-      if (result == 0) ++copied;
-      if (result == kCopyStopped) {
-        stop = true;
-        return;
-      }
-      PollKey(lastKey);
-      if (result != 0 || lastKey == kKeyEsc) {
-        AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
-      } else {
-        AdvanceRow(row);
-        lineUsed = false;
-      }
+      int result = panel.Copy(name, Trim(dir) + name, drive + name);
+      stop = result == kCopyStopped || panel.AskStop(result, "Datensicherung abbrechen ");
       if (result == 0 || stop) return;
     }
   };
@@ -435,21 +444,18 @@ void BackupFiles() {
     std::string name = t->DosName.Str() + std::string(kPriceFileExtension);
     if (!DosNameSafe(t->DosName.View())) {
       // A name that would leave its directory is not copied anywhere.
-      Window(3, 10, 77, 20);
-      PanelColours();
-      GotoXY(2, row);
-      ReportCopy(name, 2);
-      lineUsed = true;
+      panel.Report(name, 2);
+      panel.LineUsed = true;
       AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
       continue;
     }
     backUp(DirectoryPrefix(Config.PricePath.View()), name);
   }
-  ShowCount(row, lineUsed, copied, "gesichert");
+  ShowCount(panel.Row, panel.LineUsed, panel.Copied, "gesichert");
 }
 
 void RestoreFiles() {
-  DialogState state;
+  ScreenStateGuard state(KeepScreen::StateOnly, WindowAfter::WholeScreen);
   StatusLine("                    der Titel- und der Kursdateien ", "    Wiedereinlagern ");
   ScreenHeader("Datenwiedereinlagern");
   OpenPanel();
@@ -472,10 +478,7 @@ void RestoreFiles() {
   // The title file and the price files of the medium, in name order: only
   // regular files whose names stay inside the folder they are copied to;
   // the others are passed over, and the user is told which.
-  char lastKey = ' ';
-  int row = 1;
-  int copied = 0;
-  bool lineUsed = false;
+  CopyPanel panel;
   const std::string titleName(kTitleFileName);
   bool withTitleFile = false;
   std::vector<std::string> names;
@@ -499,11 +502,11 @@ void RestoreFiles() {
       }
       Window(3, 10, 77, 20);
       PanelColours();
-      GotoXY(2, row);
+      GotoXY(2, panel.Row);
       Write("Datei " + ShownName(cp) + std::string(" übergangen: "_cp) +
             std::string(nameSound ? "keine gewöhnliche Datei"_cp : "Name unzulässig"_cp));
       ClrEol();
-      AdvanceRow(row);
+      AdvanceRow(panel.Row);
     }
   }
   std::sort(names.begin(), names.end());
@@ -512,11 +515,11 @@ void RestoreFiles() {
   if (withTitleFile) plan.push_back({drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName});
   for (const std::string& name : names) plan.push_back({drive + name, DirectoryPrefix(Config.PricePath.View()) + name});
   if (!withTitleFile && names.empty()) {
-    ShowCount(row, lineUsed, copied, "eingelagert");
+    ShowCount(panel.Row, panel.LineUsed, panel.Copied, "eingelagert");
     return;
   }
   if (!CopiesFit(plan)) {
-    ShowCount(row, lineUsed, copied, "eingelagert");
+    ShowCount(panel.Row, panel.LineUsed, panel.Copied, "eingelagert");
     return;
   }
 
@@ -524,7 +527,7 @@ void RestoreFiles() {
   // after the user agreed.
   if (!AskJaNein(withTitleFile ? "Titeldatei und Kursdateien überschreiben ?"_cp : "Kursdateien überschreiben ?"_cp,
                  false)) {
-    ShowCount(row, lineUsed, copied, "eingelagert");
+    ShowCount(panel.Row, panel.LineUsed, panel.Copied, "eingelagert");
     return;
   }
   DataFolderLock lock;
@@ -532,43 +535,26 @@ void RestoreFiles() {
 
   if (withTitleFile) {
     int result = CopyFile(plan.front().Source, plan.front().Target);
-    Window(3, 10, 77, 20);
-    PanelColours();
-    GotoXY(2, row);
-    ReportCopy(titleName, result);
+    panel.Report(titleName, result);
     // Without the title file the price files would not fit the titles.
     if (result != 0) {
-      ShowCount(row, (result > 0 && result != kCopyDiskFull) || result == kCopyStopped, copied, "eingelagert");
+      ShowCount(panel.Row, (result > 0 && result != kCopyDiskFull) || result == kCopyStopped, panel.Copied,
+                "eingelagert");
       return;
     }
-    ++copied;
-    AdvanceRow(row);
+    ++panel.Copied;
+    AdvanceRow(panel.Row);
   }
 
-  bool stop = false;
   for (const std::string& name : names) {
-    int result = CopyFile(drive + name, DirectoryPrefix(Config.PricePath.View()) + name);
-    Window(3, 10, 77, 20);
-    PanelColours();
-    GotoXY(2, row);
-    ReportCopy(name, result);
-    lineUsed = result != kCopyNoMedium && result != kCopySameOrBad && result != kCopyDiskFull;
-    if (result == 0) ++copied;
-    if (result == kCopyStopped) break;
-    PollKey(lastKey);
-    if (result != 0 || lastKey == kKeyEsc) {
-      AskYesNo("Datenwiedereinlagerung abbrechen ?", "   Ja", "  Nein", stop);
-      if (stop) break;
-    } else {
-      AdvanceRow(row);
-      lineUsed = false;
-    }
+    int result = panel.Copy(name, drive + name, DirectoryPrefix(Config.PricePath.View()) + name);
+    if (result == kCopyStopped || panel.AskStop(result, "Datenwiedereinlagerung abbrechen ?")) break;
   }
   if (LoadTitleList() != 0)
     ShowMessageLines("Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
                      std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
                      std::string("   Kurse sind nicht verfügbar."_cp));
-  ShowCount(row, lineUsed, copied, "eingelagert");
+  ShowCount(panel.Row, panel.LineUsed, panel.Copied, "eingelagert");
 }
 
 }  // namespace zov

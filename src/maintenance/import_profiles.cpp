@@ -1,6 +1,8 @@
 #include "maintenance/import_profiles.h"
 
+
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "base/strings.h"
@@ -381,18 +383,19 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
   } else {
     std::int32_t p = 0;
     bool fill = true;
+    ListPage page;
+    page.Title = std::string("┤ Kurs-Anbieter ├"_cp);
     for (;;) {
       if (fill) {
         fill = false;
         bool failed = false;
-        ListPageTitle = std::string("┤ Kurs-Anbieter ├"_cp);
         for (int i = 1; i <= 15; ++i) {
           ImportProfile prof;
           int rc = p + i - 1 < n ? ReadProfile(p + i - 1, prof) : kReadPastEnd;
           if (rc == 0) {
-            ListPage[i] = prof.ProviderName.Str();
+            page.Lines[static_cast<std::size_t>(i)] = prof.ProviderName.Str();
           } else {
-            ListPage[i].assign(1, ' ');  // an empty line
+            page.Lines[static_cast<std::size_t>(i)].assign(1, ' ');  // an empty line
             if (rc != kReadPastEnd) failed = true;
           }
         }
@@ -403,10 +406,11 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
           break;
         }
       }
-      int line = 1;
-      ListWindow(51, 6, key, line);
+      const ListChoice choice = ListWindow(page, {51, 6});
+      key = choice.Key;
+      const int line = choice.Line;
       if (key == key::kEnter) {
-        name = ListPage[static_cast<std::size_t>(line)];
+        name = page.Lines[static_cast<std::size_t>(line)];
         record = p + line - 1;
         break;
       }
@@ -565,97 +569,108 @@ static void ChooseAndReadProfile(std::string_view readError1, std::string_view r
   }
 }
 
-void ChangeProfile() {
-  constexpr std::string_view kVerb = "                                                    ändern"_cp;
-  ProfileDialog dlg("Ändern BTX/ASCII-Konfig."_cp, {});
-  if (!OpenForChoosing("           öffnen der Datei CONFIG.BTX "_cp, "                Bitte überprüfen."_cp))
-    return;
+namespace {
+
+// The texts that differ between the dialogs that work on a chosen profile.
+struct ChosenProfileTexts {
+  std::string_view Header;
+  std::string_view OpenError;  // the second line of the box when CONFIG.BTX does not open
+  std::string_view ReadError;  // the same when the chosen profile cannot be read
+  std::string_view Check;      // the third line of both
+  std::string_view EndQuestion;
+};
+
+// The frame of ChangeProfile and DeleteProfile: a profile is chosen and
+// read and handed to `work` (true: a file error, shown) until the user
+// ends or a file error ends the dialog.
+void WorkOnChosenProfiles(const ChosenProfileTexts& t,
+                          const std::function<bool(std::int32_t record, ImportProfile& profile, int& key)>& work) {
+  ProfileDialog dlg(t.Header, {});
+  if (!OpenForChoosing(t.OpenError, t.Check)) return;
   for (;;) {
     std::int32_t record;
     ImportProfile profile;
     int key;
     bool read, fileError;
-    ChooseAndReadProfile("           lesen der Datei CONFIG.BTX ", "                Bitte überprüfen."_cp, record,
-                         profile, key, read, fileError);
-    if (read) {
-      ProfileDialog::WriteStatus(kVerb);
-      WriteProfileLabels(true);
-      ImportProfile before = profile;
-      DelimitedSettings csv = DelimitedSettingsOf(profile);
-      const DelimitedSettings csvBefore = csv;
-      EditProfile(23, 6, 1, profile, key, &csv);
-      ProfileDialog::WriteStatus(kVerb);
-      bool csvChanged = csv.Separator != csvBefore.Separator ||
-                        (csv.Separator != 0 && (csv.Decimal != csvBefore.Decimal || csv.Quote != csvBefore.Quote));
-      if ((!SameProfile(before, profile) || csvChanged) && AskJaNein("geänderten Satz speichern ?"_cp, true)) {
-        DataFolderLock lock;
-        if (!LockForWriting(lock)) {
-          // nothing stored, as the box said
-        } else if (WriteProfileAt(record, profile) != 0) {
-          ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1],
-                           "       Datei CONFIG.BTX bitte überprüfen."_cp);
-          fileError = true;
-        } else if (StoreDelimitedSettings(before.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0) {
-          ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1],
-                           "       Datei CONFIG.CSV bitte überprüfen."_cp);
-          fileError = true;
-        }
-      }
-    }
-    if (AskJaNein("BTX/ASCII-Änderung beenden ?"_cp, true) || fileError) break;
+    ChooseAndReadProfile(t.ReadError, t.Check, record, profile, key, read, fileError);
+    if (read) fileError = work(record, profile, key);
+    if (AskJaNein(t.EndQuestion, true) || fileError) break;
     RestoreScreen(dlg.saved);
   }
 }
 
+}  // namespace
+
+void ChangeProfile() {
+  constexpr std::string_view kVerb = "                                                    ändern"_cp;
+  const ChosenProfileTexts texts{"Ändern BTX/ASCII-Konfig."_cp, "           öffnen der Datei CONFIG.BTX "_cp,
+                                 "           lesen der Datei CONFIG.BTX ", "                Bitte überprüfen."_cp,
+                                 "BTX/ASCII-Änderung beenden ?"_cp};
+  WorkOnChosenProfiles(texts, [&](std::int32_t record, ImportProfile& profile, int& key) {
+    ProfileDialog::WriteStatus(kVerb);
+    WriteProfileLabels(true);
+    ImportProfile before = profile;
+    DelimitedSettings csv = DelimitedSettingsOf(profile);
+    const DelimitedSettings csvBefore = csv;
+    EditProfile(23, 6, 1, profile, key, &csv);
+    ProfileDialog::WriteStatus(kVerb);
+    bool csvChanged = csv.Separator != csvBefore.Separator ||
+                      (csv.Separator != 0 && (csv.Decimal != csvBefore.Decimal || csv.Quote != csvBefore.Quote));
+    if ((SameProfile(before, profile) && !csvChanged) || !AskJaNein("geänderten Satz speichern ?"_cp, true))
+      return false;
+    DataFolderLock lock;
+    if (!LockForWriting(lock)) return false;  // nothing stored, as the box said
+    if (WriteProfileAt(record, profile) != 0) {
+      ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
+      return true;
+    }
+    if (StoreDelimitedSettings(before.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0) {
+      ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.CSV bitte überprüfen."_cp);
+      return true;
+    }
+    return false;
+  });
+}
+
 void DeleteProfile() {
   constexpr std::string_view kVerb = "                                                    löschen"_cp;
-  ProfileDialog dlg("Löschen BTX/ASCII-Konfig."_cp, {});
-  if (!OpenForChoosing("            öffnen der Datei CONFIG.BTX "_cp, "                 Bitte überprüfen."_cp))
-    return;
-  for (;;) {
-    std::int32_t record;
-    ImportProfile profile;
-    int key;
-    bool read, fileError;
-    ChooseAndReadProfile("            lesen der Datei CONFIG.BTX ", "                 Bitte überprüfen."_cp, record,
-                         profile, key, read, fileError);
-    if (read) {
-      ProfileDialog::WriteStatus(kVerb);
-      WriteProfileLabels();
-      WriteDesk(24, 6, profile.ProviderName.View());
-      WriteDesk(24, 7, RightAligned(profile.DateColumn, 3));
-      WriteDesk(24, 8, profile.DateFormat.View());
-      WriteDesk(24, 9, RightAligned(profile.WpkColumn, 3));
-      WriteDesk(24, 10, RightAligned(profile.PriceFromColumn, 3));
-      WriteDesk(24, 11, RightAligned(profile.PriceToColumn, 3));
-      WriteDesk(24, 12, RightAligned(profile.StartLine.Get(), 6));
-      DelimitedSettings csv = DelimitedSettingsOf(profile);
-      if (csv.Separator != 0) {
-        WriteProfileLabels(true);
-        WriteDesk(24, 13, SeparatorText(csv.Separator));
-        WriteDesk(24, 14, std::string(1, csv.Decimal));
-        WriteDesk(24, 15, csv.Quote != 0 ? "J" : "N");
-      }
-      if (AskJaNein("Satz löschen ?"_cp, true)) {
-        DataFolderLock lock;
-        if (!LockForWriting(lock)) {
-          // nothing deleted, as the box said
-        } else if (RemoveProfileRecord(record) != 0) {
-          ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
-                           "        Datei CONFIG.BTX bitte überprüfen."_cp);
-          fileError = true;
-        } else if (FindProfile(profile.ProviderName.View()) == -1 &&
-                   StoreDelimitedSettings(profile.ProviderName.View(), nullptr) != 0) {
-          // (another record of the same name keeps the settings)
-          ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
-                           "        Datei CONFIG.CSV bitte überprüfen."_cp);
-          fileError = true;
-        }
-      }
+  const ChosenProfileTexts texts{"Löschen BTX/ASCII-Konfig."_cp, "            öffnen der Datei CONFIG.BTX "_cp,
+                                 "            lesen der Datei CONFIG.BTX ", "                 Bitte überprüfen."_cp,
+                                 "BTX/ASCII-Löschung beenden ?"_cp};
+  WorkOnChosenProfiles(texts, [&](std::int32_t record, ImportProfile& profile, int&) {
+    ProfileDialog::WriteStatus(kVerb);
+    WriteProfileLabels();
+    WriteDesk(24, 6, profile.ProviderName.View());
+    WriteDesk(24, 7, RightAligned(profile.DateColumn, 3));
+    WriteDesk(24, 8, profile.DateFormat.View());
+    WriteDesk(24, 9, RightAligned(profile.WpkColumn, 3));
+    WriteDesk(24, 10, RightAligned(profile.PriceFromColumn, 3));
+    WriteDesk(24, 11, RightAligned(profile.PriceToColumn, 3));
+    WriteDesk(24, 12, RightAligned(profile.StartLine.Get(), 6));
+    DelimitedSettings csv = DelimitedSettingsOf(profile);
+    if (csv.Separator != 0) {
+      WriteProfileLabels(true);
+      WriteDesk(24, 13, SeparatorText(csv.Separator));
+      WriteDesk(24, 14, std::string(1, csv.Decimal));
+      WriteDesk(24, 15, csv.Quote != 0 ? "J" : "N");
     }
-    if (AskJaNein("BTX/ASCII-Löschung beenden ?"_cp, true) || fileError) break;
-    RestoreScreen(dlg.saved);
-  }
+    if (!AskJaNein("Satz löschen ?"_cp, true)) return false;
+    DataFolderLock lock;
+    if (!LockForWriting(lock)) return false;  // nothing deleted, as the box said
+    if (RemoveProfileRecord(record) != 0) {
+      ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
+                       "        Datei CONFIG.BTX bitte überprüfen."_cp);
+      return true;
+    }
+    // (another record of the same name keeps the settings)
+    if (FindProfile(profile.ProviderName.View()) == -1 &&
+        StoreDelimitedSettings(profile.ProviderName.View(), nullptr) != 0) {
+      ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
+                       "        Datei CONFIG.CSV bitte überprüfen."_cp);
+      return true;
+    }
+    return false;
+  });
 }
 
 }  // namespace zov

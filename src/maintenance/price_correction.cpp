@@ -18,6 +18,7 @@
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 namespace {
@@ -263,9 +264,7 @@ int WriteBackInPlace(PriceFile& file, const CorrectionRows& rows) {
 }  // namespace
 
 void CorrectPrices() {
-  std::uint8_t attr = TextAttr();
-  bool pointerWasShown = MouseShown();
-  HideMouse();
+  ScreenStateGuard guard(KeepScreen::StateOnly, WindowAfter::WholeScreen);
   StatusLine("                     von           zu einem Aktientitel",
              "         Korrigieren     Kursdaten                     ");
   ScreenHeader("Kursdaten korrigieren");
@@ -304,16 +303,10 @@ void CorrectPrices() {
       CurrentTitle.Set(title);
     }
     bool end = AskJaNein("Kurskorrekturen beenden ? ", true);
-    SetTextAttr(attr);
     Window(1, 1, 80, 25);
     if (end) break;
     RestoreScreen(saved);
   }
-  FreeScreen(saved);
-  if (pointerWasShown)
-    ShowMouse();
-  else
-    HideMouse();
 }
 
 }  // namespace zov

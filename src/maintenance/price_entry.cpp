@@ -17,6 +17,7 @@
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 namespace {
@@ -606,8 +607,7 @@ int RecomputeTitleExtremes(const PriceFile& file, TitleNode& title) {
 }
 
 void EnterPrices() {
-  bool pointerWasShown = MouseShown();
-  HideMouse();
+  ScreenStateGuard guard(KeepScreen::StateOnly, WindowAfter::WholeScreen);
   StatusLine("                     von           zu einem Aktientitel",
              "            Eingeben     Kursdaten                     ");
   ScreenHeader("Kursdaten eingeben");
@@ -637,11 +637,6 @@ void EnterPrices() {
     if (end) break;
     RestoreScreen(saved);
   }
-  FreeScreen(saved);
-  if (pointerWasShown)
-    ShowMouse();
-  else
-    HideMouse();
 }
 
 }  // namespace zov

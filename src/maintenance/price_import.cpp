@@ -17,11 +17,13 @@
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
+#include "store/status.h"
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/folder_lock.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 namespace {
@@ -77,6 +79,36 @@ void ClearPromptRows() {
   WriteDesk(29, 23, kAbortHint);
 }
 
+// ---- failures of the run's files
+
+// The indent of a failure's text in the box, and of its "Bitte prüfen !".
+struct FailureIndent {
+  int What;
+  int Check;
+};
+
+FailureIndent IndentOf(const Status& st) {
+  if (st.kind() == FileKind::ScratchFile) return {2, 13};
+  if (st.kind() == FileKind::TitleFile) return {2, 14};
+  switch (st.action()) {
+    case FileAction::Open: return {5, 14};
+    case FileAction::Read: return {6, 16};
+    case FileAction::Write: return {4, 14};
+  }
+  return {0, 0};
+}
+
+// The box of a failed file operation: what failed, the file, and the
+// request to look at it.
+void ShowFileFailure(ImportHost& host, const Status& st) {
+  const FailureIndent in = IndentOf(st);
+  host.Message(kDiskError, "", std::string(static_cast<std::size_t>(in.What), ' ') + std::string(st.what()),
+               st.file(), std::string(static_cast<std::size_t>(in.Check), ' ') + std::string("Bitte prüfen ! "_cp));
+}
+
+// The line log as the user knows it (the title folder as typed).
+std::string LogPathShown() { return Trim(Config.TitlePath.View()) + std::string(kScratchFileName); }
+
 // ---- line log
 
 // A failure is reported unless `quiet` (a log closed on the way out).
@@ -90,13 +122,8 @@ int LogFlush(ImportLogFile& log, bool quiet = false) {
     // Without its log the run's prices can no longer be taken out again;
     // the user hears of it once, and the log is written no further.
     (void)CloseFile(log.Fd);
-    std::string where = Trim(Config.TitlePath.View()) + std::string(kScratchFileName);
-    if (log.Host)
-      log.Host->Message(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp, where,
-                        "             Bitte prüfen ! "_cp);
-    else
-      ShowMessageLines(kDiskError, "", "  Fehler beim Schreiben der temporären Datei"_cp, where,
-                       "             Bitte prüfen ! "_cp);
+    ShowFileFailure(log.Host ? *log.Host : ScreenImportHost(),
+                    Status(rc, FileAction::Write, FileKind::ScratchFile, LogPathShown()));
   }
   return rc;
 }
@@ -168,6 +195,11 @@ std::string PricePathAndName(const TitleNode& title) {
   return Trim(Config.PricePath.View()) + std::string(title.DosName.View());
 }
 
+// The code of an operation on the title's price file as a Status.
+Status PriceFileStatus(int code, FileAction action, const TitleNode& title) {
+  return Status::Of(code, action, FileKind::PriceFile, PricePathAndName(title));
+}
+
 ImportHost& HostOf(ImportRun& run) { return run.Host ? *run.Host : ScreenImportHost(); }
 
 // Every held record is written and no price file stays open while the
@@ -184,18 +216,21 @@ int CloseTitlePrices(ImportRun& run) {
       run.Taken -= f.LostDaily;
       run.PassedOver += f.LostDaily;
     }
-    HostOf(run).Message(kDiskError, "", "    Fehler beim Schreiben der Kursdatei",
-                        f.Title ? PricePathAndName(*f.Title) : f.OsPath, "              Bitte prüfen ! "_cp);
+    ShowFileFailure(HostOf(run), Status(f.Code != 0 ? f.Code : kDiskFull, FileAction::Write, FileKind::PriceFile,
+                                        f.Title ? PricePathAndName(*f.Title) : f.OsPath));
   }
   return static_cast<int>(failures.size());
 }
 
-// A failed append of the title's price: the held blocks that did not
-// reach their files are reported, or else the title's file.
-void WriteFailureMessage(ImportRun& run, const TitleNode& title) {
-  if (CloseTitlePrices(run) == 0)
-    HostOf(run).Message(kDiskError, "", "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title),
-                        "              Bitte prüfen ! "_cp);
+// Reports a failed operation of the run once. The held records go out
+// first (a block that does not reach its file is reported with that file);
+// a failed write of a price file that such a block already reported is
+// not told again.
+void ReportFailure(ImportRun& run, const Status& st) {
+  run.Failed = true;
+  const bool heldFailed = CloseTitlePrices(run) != 0;
+  if (heldFailed && st.kind() == FileKind::PriceFile && st.action() == FileAction::Write) return;
+  ShowFileFailure(HostOf(run), st);
 }
 
 // Appends a daily record to the merge file of the one-title way, through
@@ -204,11 +239,6 @@ int AppendMerged(ImportRun& run, const PriceFile& merge, const PriceRecord& rec,
   int rc = run.Prices.Use(&merge, merge.OsPathName);
   if (rc == 0) rc = run.Prices.AppendDaily(*run.Title, rec, AppendVariant::Import, stored);
   return rc;
-}
-
-void PriceFileMessage(ImportRun& run, std::string_view line2, std::string_view line3, std::string_view line4) {
-  CloseTitlePrices(run);
-  HostOf(run).Message(kDiskError, "", line2, line3, line4);
 }
 
 // Counts the fate of a line and tells the host.
@@ -646,11 +676,9 @@ void ShowTakenOverLine(ImportRun& run, const PriceRecord& rec) {
 void ImportManyTitles(ImportRun& run) {
   ImportHost& host = HostOf(run);
   run.Log.Host = run.Host;
-  if (LogCreate(run.Log) != 0) {
+  if (int rc = LogCreate(run.Log); rc != 0) {
     run.Stop = true;
-    run.Failed = true;
-    PriceFileMessage(run, "  Fehler beim Öffnen der temporären Datei"_cp, Trim(Config.TitlePath.View()) + "TempZov.~~~",
-                     "             Bitte prüfen ! "_cp);
+    ReportFailure(run, Status(rc, FileAction::Open, FileKind::ScratchFile, LogPathShown()));
     return;
   }
   std::int32_t startLine = run.Profile.StartLine.Get();
@@ -672,12 +700,10 @@ void ImportManyTitles(ImportRun& run) {
       if (!Blank(run.Line)) LineFinished(run, LineFate::Unknown);
     } else {
       TitleNode& title = *run.Title;
-      const std::string where = PricePathAndName(title);
-      if (OpenTitlePrices(run, title) != 0) {
+      if (int opened = OpenTitlePrices(run, title); opened != 0) {
         LogPut(run.Log, 'S');
-        PriceFileMessage(run, "     Fehler beim Öffnen der Kursdatei"_cp, where, "              Bitte prüfen ! "_cp);
+        ReportFailure(run, PriceFileStatus(opened, FileAction::Open, title));
         ++run.ErrorCount;
-        run.Failed = true;
         run.Refusal = LineRefusal::FileError;
         LineFinished(run, LineFate::PassedOver);
       } else {
@@ -694,9 +720,8 @@ void ImportManyTitles(ImportRun& run) {
         // a later step failed, so that an abort can take it out again.
         LogPut(run.Log, stored ? 'W' : 'S');
         if (rc != 0) {
-          WriteFailureMessage(run, title);
+          ReportFailure(run, PriceFileStatus(rc, FileAction::Write, title));
           ++run.ErrorCount;
-          run.Failed = true;
         }
         if (stored) {
           LineFinished(run, LineFate::Taken);
@@ -821,58 +846,56 @@ int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merg
   return rc;
 }
 
-bool ImportOneTitle(ImportRun& run) {
-  if (!run.Title) return false;
-  ImportHost& host = HostOf(run);
-  TitleNode& title = *run.Title;
-  PriceFile prices, merge;
-  if (OpenPriceFile(title.DosName.View(), prices) != 0) {
-    run.Failed = true;
-    PriceFileMessage(run, "     Fehler beim Öffnen der Kursdatei"_cp, PricePathAndName(title),
-                     "              Bitte prüfen ! "_cp);
-    host.RunFinished(run);
-    return false;
-  }
+namespace {
+
+// The old prices of the title in the one-title way.
+struct OldPrices {
+  std::int32_t Count = 0;
+  std::string FirstDate = "21000101";  // of the first old price
+  bool Copied = false;                 // already in the new file
+};
+
+// Opens the title's price file and the new file the merge writes.
+Status OpenMergeFiles(const TitleNode& title, PriceFile& prices, PriceFile& merge) {
+  if (int rc = OpenPriceFile(title.DosName.View(), prices); rc != 0)
+    return PriceFileStatus(rc, FileAction::Open, title);
   std::string mergePath = DirectoryPrefix(Config.PricePath.View()) + std::string(kScratchFileName);
-  if (OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty) != 0) {
-    run.Failed = true;
-    PriceFileMessage(run, "  Fehler beim Öffnen der temporären Datei"_cp, mergePath, "             Bitte prüfen ! "_cp);
-    host.RunFinished(run);
-    return false;
-  }
-  std::string mergeOs = merge.OsPathName;
+  return Status::Of(OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty), FileAction::Open,
+                    FileKind::ScratchFile, mergePath);
+}
 
-  std::int32_t oldCount = 0;
+Status ReadOldPrices(const PriceFile& prices, const TitleNode& title, OldPrices& old) {
   PriceRecord first;
-  bool ok = PriceRecordCount(prices, oldCount) == 0 && (oldCount == 0 || ReadPrice(prices, 0, first) == 0);
-  if (!ok) {
-    run.Failed = true;
-    PriceFileMessage(run, "      Fehler beim Lesen der Kursdatei", PricePathAndName(title), "                Bitte prüfen ! "_cp);
-  }
-  std::string firstOld = oldCount > 0 ? first.Datum.Str() : std::string("21000101");
-  bool copied = false;
-  auto copyOld = [&]() {
-    copied = true;
-    // The old prices must all reach the new file, or it does not replace
-    // the old one.
-    if (CopyOldPrices(run, prices, merge) != 0) {
-      WriteFailureMessage(run, title);
-      run.Failed = true;
-      ok = false;
-    }
-  };
+  int rc = PriceRecordCount(prices, old.Count);
+  if (rc == 0 && old.Count > 0) rc = ReadPrice(prices, 0, first);
+  if (rc == 0 && old.Count > 0) old.FirstDate = first.Datum.Str();
+  return PriceFileStatus(rc, FileAction::Read, title);
+}
 
+// The old prices must all reach the new file, or it does not replace the
+// old one.
+Status CopyOld(ImportRun& run, const PriceFile& prices, const PriceFile& merge, OldPrices& old) {
+  old.Copied = true;
+  return PriceFileStatus(CopyOldPrices(run, prices, merge), FileAction::Write, *run.Title);
+}
+
+// Merges the listing's lines with the old prices into the new file. A
+// failed file operation comes back; keep turns false when the new file
+// must not replace the old one for another reason (the user took the
+// prices out again, or the listing could not be read on).
+Status MergeLines(ImportRun& run, const PriceFile& prices, const PriceFile& merge, OldPrices& old, bool& keep) {
+  ImportHost& host = HostOf(run);
+  keep = true;
   std::int32_t startLine = run.Profile.StartLine.Get();
-  while (ok && run.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
+  while (run.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
     if (ReadTextLine(run.Text, run.Line) != 0) break;
     ++run.LineNumber;
   }
-  while (ok) {
-    if (TextLinesAtEnd(run.Text)) break;
+  while (!TextLinesAtEnd(run.Text)) {
     if (ReadTextLine(run.Text, run.Line) != 0) {
       run.Failed = true;
-      ok = false;
-      break;
+      keep = false;
+      return {};
     }
     ++run.LineNumber;
     if (Blank(run.Line)) {
@@ -881,16 +904,12 @@ bool ImportOneTitle(ImportRun& run) {
       ParseImportLine(run, false);
     }
     if (run.Result == kLineTaken) {
-      if (run.DateKey >= firstOld && oldCount > 0 && !copied) copyOld();
-      if (!ok) break;
+      if (run.DateKey >= old.FirstDate && old.Count > 0 && !old.Copied) {
+        if (Status st = CopyOld(run, prices, merge, old); !st.ok()) return st;
+      }
       bool stored = false;
       int rc = AppendMerged(run, merge, MakePriceRecord(run.DateKey, run.Price, 'T'), &stored);
-      if (rc != 0) {
-        WriteFailureMessage(run, title);
-        run.Failed = true;
-        ok = false;
-        break;
-      }
+      if (rc != 0) return PriceFileStatus(rc, FileAction::Write, *run.Title);
       if (stored) {
         LineFinished(run, LineFate::Taken);
       } else {
@@ -904,40 +923,66 @@ bool ImportOneTitle(ImportRun& run) {
       LineFinished(run, LineFate::Unknown);
     }
     int answer = host.AbortWanted(run);
-    if (answer == 2) ok = false;
+    if (answer == 2) keep = false;
     if (answer != 0) break;
   }
-  if (ok && !copied && oldCount > 0) copyOld();
+  if (keep && !old.Copied && old.Count > 0) return CopyOld(run, prices, merge, old);
+  return {};
+}
+
+// The finished new file takes the old one's place in one step; the old one
+// stays as it was until then.
+Status ReplaceOldPrices(const TitleNode& title, PriceFile& prices, PriceFile& merge) {
+  const std::string pricesOs = prices.OsPathName;
+  const std::string mergeOs = merge.OsPathName;
+  int rc = SyncPriceFile(merge);
+  ClosePriceFile(merge);
+  if (rc == 0) {
+    ClosePriceFile(prices);
+    rc = ReplaceFile(mergeOs, pricesOs);
+    // The old file again, for its extremes; when it does not open the
+    // extremes stay as they are (the failure is reported).
+    if (rc != 0) (void)OpenPriceFile(title.DosName.View(), prices);
+  }
+  return PriceFileStatus(rc, FileAction::Write, title);
+}
+
+}  // namespace
+
+bool ImportOneTitle(ImportRun& run) {
+  if (!run.Title) return false;
+  ImportHost& host = HostOf(run);
+  TitleNode& title = *run.Title;
+  PriceFile prices, merge;
+  if (Status st = OpenMergeFiles(title, prices, merge); !st.ok()) {
+    ReportFailure(run, st);
+    host.RunFinished(run);
+    return false;
+  }
+  const std::string mergeOs = merge.OsPathName;
+  OldPrices old;
+  bool keep = false;
+  Status st = ReadOldPrices(prices, title, old);
+  if (st.ok()) st = MergeLines(run, prices, merge, old, keep);
+  if (!st.ok()) ReportFailure(run, st);
   // The held records go out; a block that failed (now or before a
   // question) keeps the new file from replacing the old one.
-  if (CloseTitlePrices(run) != 0 || run.Failed) ok = false;
-  if (ok && SyncPriceFile(merge) != 0) {
-    PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
-    run.Failed = true;
-    ok = false;
-  }
-  std::string pricesOs = prices.OsPathName;
-  ClosePriceFile(merge);
-  // The finished file takes the old one's place in one step; the old one
-  // stays as it was until then.
-  if (ok) {
-    ClosePriceFile(prices);
-    if (ReplaceFile(mergeOs, pricesOs) == 0) {
+  if (CloseTitlePrices(run) != 0 || run.Failed) keep = false;
+  if (keep) {
+    st = ReplaceOldPrices(title, prices, merge);
+    if (st.ok()) {
       host.RunFinished(run);
       return true;
     }
-    PriceFileMessage(run, "    Fehler beim Schreiben der Kursdatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
-    run.Failed = true;
-    // The old file again, for its extremes; when it does not open the
-    // extremes stay as they are (the failure was just reported).
-    (void)OpenPriceFile(title.DosName.View(), prices);
+    ReportFailure(run, st);
   }
+  ClosePriceFile(merge);
   (void)RemoveFile(mergeOs);  // a scratch file left behind is removed at the next start
   // Storing into the new file moved the title's KursMin/KursMax; the old
   // file stays, so they follow its prices again.
-  if (prices.IsOpen() && RecomputeTitleExtremes(prices, title) != 0) {
-    PriceFileMessage(run, "  Fehler beim Schreiben der Titeldatei", PricePathAndName(title), "              Bitte prüfen !"_cp);
-    run.Failed = true;
+  if (prices.IsOpen()) {
+    if (int rc = RecomputeTitleExtremes(prices, title); rc != 0)
+      ReportFailure(run, Status(rc, FileAction::Write, FileKind::TitleFile, PricePathAndName(title)));
   }
   ClosePriceFile(prices);
   host.RunFinished(run);
@@ -1125,9 +1170,7 @@ void RunImport(ImportRun& run) {
 }  // namespace
 
 void ImportPrices() {
-  std::uint8_t attr = TextAttr();
-  bool shown = MouseShown();
-  HideMouse();
+  ScreenStateGuard guard(KeepScreen::StateOnly, WindowAfter::WholeScreen);
   ScreenHeader("BTX/ASCII einlesen");
   ScreenCopy saved;
   SaveScreen(saved);
@@ -1148,11 +1191,7 @@ void ImportPrices() {
     }
   }
   CloseProfileFile();
-  Window(1, 1, 80, 25);
   RestoreScreen(saved);
-  FreeScreen(saved);
-  SetTextAttr(attr);
-  if (shown) ShowMouse();
 }
 
 }  // namespace zov

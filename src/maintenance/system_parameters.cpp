@@ -12,6 +12,7 @@
 #include "ui/folder_lock.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
@@ -377,16 +378,11 @@ void ParameterScreen::Run() {
 }  // namespace
 
 void SystemParameters() {
-  const std::uint8_t savedAttr = TextAttr();
-  const bool pointerShown = MouseShown();
+  ScreenStateGuard guard(KeepScreen::StateOnly, WindowAfter::WholeScreen);
   StatusLine("               der Systemparameter ", "  Modifizieren ");
   ScreenHeader("Parameter");
   ParameterScreen screen;
   screen.Run();
-  Window(1, 1, 80, 25);
-  SetTextAttr(savedAttr);
-  if (pointerShown) ShowMouse();
-  else HideMouse();
 }
 
 }  // namespace zov

@@ -17,6 +17,7 @@
 #include "ui/pickers.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 namespace {
@@ -100,19 +101,11 @@ std::string UpperName(std::string_view name) { return UpCaseStr(TrimRight(name))
 // The frame every title dialog opens with and closes.
 class DialogFrame {
  public:
-  DialogFrame(std::string_view status, std::string_view highlights, std::string_view header)
-      : pointerShown_(MouseShown()) {
-    HideMouse();
+  DialogFrame(std::string_view status, std::string_view highlights, std::string_view header) {
     StatusLine(status, highlights);
     ScreenHeader(header);
     SaveScreen(saved_);
     ShowMouse();
-  }
-  ~DialogFrame() {
-    Window(1, 1, 80, 25);
-    FreeScreen(saved_);
-    if (pointerShown_) ShowMouse();
-    else HideMouse();
   }
   DialogFrame(const DialogFrame&) = delete;
   DialogFrame& operator=(const DialogFrame&) = delete;
@@ -123,7 +116,7 @@ class DialogFrame {
   }
 
  private:
-  bool pointerShown_;
+  ScreenStateGuard state_{KeepScreen::StateOnly, WindowAfter::WholeScreen};
   ScreenCopy saved_;
 };
 

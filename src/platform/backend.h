@@ -39,6 +39,9 @@ class Backend {
   // True for the scripted test back end: the end of the program unwinds
   // to the test instead of ending the process.
   virtual bool IsHeadless() const { return false; }
+  // True when no input is left to come (the scripted back end's script ran
+  // out): a dialog that waits now waits for ever, and what it shows stays.
+  virtual bool InputEnded() const { return false; }
 };
 
 // The back end in use; never null once the program started.

@@ -107,6 +107,7 @@ class HeadlessBackend final : public Backend {
   bool HasColour() const override { return options_.colour; }
   void Shutdown() override {}
   bool IsHeadless() const override { return true; }
+  bool InputEnded() const override { return script_.empty(); }
 
   // A program that polls this often in a row while its screen stays the
   // same waits for input the script does not have.

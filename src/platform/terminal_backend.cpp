@@ -81,19 +81,6 @@ std::vector<std::string> WrapWords(const std::string& text, int width) {
   return lines;
 }
 
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 termios g_savedTermios;
 bool g_haveSavedTermios = false;
 volatile sig_atomic_t g_terminalActive = 0;

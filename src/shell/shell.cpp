@@ -450,12 +450,7 @@ void ShowAbout() {
   HideMouse();
   char number[32];
   std::snprintf(number, sizeof number, "%7lld", FreeMemoryBytes());
-  MessageLines[0] = " ZOV";
-  MessageLines[1] = "";
-  MessageLines[2] = std::string(" Version 1.0,   freier Speicher: ") + number + " Bytes.";
-  MessageLines[3] = "";
-  MessageLines[4] = "";
-  ShowMessage();
+  ShowMessage({" ZOV", "", std::string(" Version 1.0,   freier Speicher: ") + number + " Bytes.", "", ""});
   if (shown) ShowMouse();
   else HideMouse();
 }

@@ -4,31 +4,11 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
-std::array<std::string, 5> MessageLines;
-
 namespace {
-
-// Remembers colours, window and pointer visibility and puts them back.
-class ScreenStateGuard {
- public:
-  ScreenStateGuard() : attr_(TextAttr()), shown_(MouseShown()) {
-    GetWindow(x1_, y1_, x2_, y2_);
-    HideMouse();
-  }
-  void RestoreWindow() { Window(x1_, y1_, x2_, y2_); }
-  ~ScreenStateGuard() {
-    SetTextAttr(attr_);
-    if (shown_) ShowMouse();
-  }
-
- private:
-  std::uint8_t attr_;
-  bool shown_;
-  int x1_, y1_, x2_, y2_;
-};
 
 void ReleaseConfinement() {
   if (!MousePresent) return;
@@ -65,7 +45,6 @@ void ScreenHeader(std::string_view title) {
   WriteAt(c + n + 1, 2, "\xC6");
   WriteAt(c, 2, title);
   PaintAttr(c, 2, c + n, 2, p.SelectBack, p.SelectText);
-  guard.RestoreWindow();
 }
 
 void StatusLine(std::string_view text, std::string_view highlights) {
@@ -87,32 +66,29 @@ void StatusLine(std::string_view text, std::string_view highlights) {
     cell[1] = hot;
   }
   MaybePresent();
-  guard.RestoreWindow();
 }
 
-void ShowMessage() {
-  ScreenStateGuard guard;
+void ShowMessage(const MessageText& lines) {
   const auto& p = ScreenPalette;
   int empty = 0;
-  for (int i = 1; i <= 4; ++i)
-    if (MessageLines[i].empty()) ++empty;
+  for (std::size_t i = 1; i <= 4; ++i)
+    if (lines[i].empty()) ++empty;
   int top = 14 + empty;
-  ScreenCopy saved;
-  SaveScreen(saved);
+  ScreenStateGuard guard(KeepScreen::Contents);
   Window(1, 1, 80, 25);
   PaintAttr(16, top + 1, 67, 24, p.ShadowBack, p.SelectText);
   ClearArea(15, top, 66, 23, p.MenuBack);
   TextColor(p.MenuText);
   TextBackground(p.MenuBack);
   DrawFrame(15, top, 66, 23, 1);
-  if (!MessageLines[0].empty()) {
-    MessageLines[0] = (" " + MessageLines[0] + " ").substr(0, 50);
+  if (!lines[0].empty()) {
+    const std::string title = (" " + lines[0] + " ").substr(0, 50);
     TextColor(p.SelectHotKey);
-    WriteAt((50 - static_cast<int>(MessageLines[0].size())) / 2 + 16, top, MessageLines[0]);
+    WriteAt((50 - static_cast<int>(title.size())) / 2 + 16, top, title);
   }
   TextColor(p.DeskText);
-  for (int i = 1; i <= 4; ++i)
-    if (!MessageLines[i].empty()) WriteAt(16, top + i, MessageLines[i]);
+  for (std::size_t i = 1; i <= 4; ++i)
+    if (!lines[i].empty()) WriteAt(16, top + static_cast<int>(i), lines[i]);
   TextColor(p.MenuText);
   DrawFrame(37, 20, 42, 22, 0);
   TextColor(p.SelectHotKey);
@@ -134,11 +110,7 @@ void ShowMessage() {
       if (k == key::kEnter || k == key::kEsc || k == 'O' || k == 'o') break;
     }
   }
-  guard.RestoreWindow();
   ReleaseConfinement();
-  HideMouse();
-  RestoreScreen(saved);
-  FreeScreen(saved);
 }
 
 namespace {
@@ -173,10 +145,8 @@ void DrawButton(const YesNoButtons& b, int which, bool selected) {
 }  // namespace
 
 void AskYesNo(std::string_view question, std::string_view first, std::string_view second, bool& answer) {
-  ScreenStateGuard guard;
+  ScreenStateGuard guard(KeepScreen::Contents);
   const auto& p = ScreenPalette;
-  ScreenCopy saved;
-  SaveScreen(saved);
   Window(1, 1, 80, 25);
   PaintAttr(16, 19, 66, 24, p.ShadowBack, p.MenuBack);
   ClearArea(15, 18, 65, 23, p.MenuBack);
@@ -225,11 +195,7 @@ void AskYesNo(std::string_view question, std::string_view first, std::string_vie
     else if (UpCaseChar(k) == hot[0]) { answer = true; break; }
     else if (UpCaseChar(k) == hot[1]) { answer = false; break; }
   }
-  guard.RestoreWindow();
   ReleaseConfinement();
-  HideMouse();
-  RestoreScreen(saved);
-  FreeScreen(saved);
 }
 
 void WaitForAnyKey() {
@@ -249,14 +215,11 @@ void WaitForAnyKey() {
       break;
     }
   }
-  HideMouse();
-  guard.RestoreWindow();
 }
 
 void ShowMessageLines(std::string_view title, std::string_view l1, std::string_view l2, std::string_view l3,
                       std::string_view l4) {
-  MessageLines = {std::string(title), std::string(l1), std::string(l2), std::string(l3), std::string(l4)};
-  ShowMessage();
+  ShowMessage({std::string(title), std::string(l1), std::string(l2), std::string(l3), std::string(l4)});
 }
 
 bool AskJaNein(std::string_view question, bool preselectJa) {

@@ -7,12 +7,13 @@
 
 namespace zov {
 
-// Line 0 is the box title, lines 1 to 4 the text (CP437, up to 50 chars).
-extern std::array<std::string, 5> MessageLines;
+// The lines of a message box: line 0 is the box title, lines 1 to 4 the
+// text (CP437, up to 50 chars); an empty line leaves its row out.
+using MessageText = std::array<std::string, 5>;
 
 void ScreenHeader(std::string_view title);
 void StatusLine(std::string_view text, std::string_view highlights);
-void ShowMessage();
+void ShowMessage(const MessageText& lines);
 // answer in: the preselected button (true = first); out: the choice.
 void AskYesNo(std::string_view question, std::string_view firstButton, std::string_view secondButton,
               bool& answer);
@@ -21,7 +22,7 @@ void AskYesNo(std::string_view question, std::string_view firstButton, std::stri
 // left button clicked; the status line says so.
 void WaitForAnyKey();
 
-// Fills MessageLines and shows them (a convenience for the dialogs).
+// Shows a message box of these lines (a convenience for the dialogs).
 void ShowMessageLines(std::string_view title, std::string_view l1, std::string_view l2 = {},
                       std::string_view l3 = {}, std::string_view l4 = {});
 // "   Ja" / "  Nein" question; returns the choice.

@@ -17,11 +17,9 @@
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
-
-std::array<std::string, 16> ListPage;
-std::string ListPageTitle;
 
 namespace {
 
@@ -29,7 +27,11 @@ constexpr int kPickerX = 51;
 constexpr int kPickerY = 6;
 constexpr int kPageLines = 15;
 
-bool LineEmpty(int line) { return line < 1 || line > kPageLines || Trim(ListPage[line]).empty(); }
+constexpr Point kPickerAt{kPickerX, kPickerY};
+
+bool LineEmpty(const ListPage& page, int line) {
+  return line < 1 || line > kPageLines || Trim(page.Lines[static_cast<std::size_t>(line)]).empty();
+}
 
 void ReleasePointer() {
   if (!MousePresent) return;
@@ -41,15 +43,10 @@ void ReleasePointer() {
 
 // ---- The page window.
 
-void ListWindow(int x, int y, int& key, int& line) {
+ListChoice ListWindow(const ListPage& page, Point topLeft) {
   const auto& p = ScreenPalette;
-  const bool pointerWasShown = MouseShown();
-  const std::uint8_t savedAttr = TextAttr();
-  HideMouse();
-  ScreenCopy saved;
-  SaveScreen(saved);
-  int wx1, wy1, wx2, wy2;
-  GetWindow(wx1, wy1, wx2, wy2);
+  const int x = topLeft.X, y = topLeft.Y;
+  ScreenStateGuard guard(KeepScreen::Contents);
   Window(1, 1, 80, 25);
 
   PaintAttr(x + 1, y, x + 27, y + 17, p.ShadowBack, p.MenuHotKey);
@@ -71,15 +68,16 @@ void ListWindow(int x, int y, int& key, int& line) {
     WriteAt(x + 26, y + 1, "\x18");
     WriteAt(x + 26, y + 15, "\x19");
   }
-  WriteAt(x - 1 + static_cast<int>(ListPageTitle.size()) / 2, y, ListPageTitle);
+  WriteAt(x - 1 + static_cast<int>(page.Title.size()) / 2, y, page.Title);
   TextColor(p.MenuText);
-  for (int i = 1; i <= kPageLines; ++i) WriteAt(x + 1, y + i, Trim(ListPage[i]).substr(0, 25));
+  for (int i = 1; i <= kPageLines; ++i)
+    WriteAt(x + 1, y + i, Trim(page.Lines[static_cast<std::size_t>(i)]).substr(0, 25));
 
   auto highlight = [&](int l, bool on) {
     if (on) PaintAttr(x + 1, y + l, x + 25, y + l, p.SelectBack, p.SelectText);
     else PaintAttr(x + 1, y + l, x + 25, y + l, p.MenuBack, p.MenuText);
   };
-  line = 1;
+  int line = 1;
   highlight(line, true);
   auto moveTo = [&](int l) {
     HideMouse();
@@ -97,6 +95,7 @@ void ListWindow(int x, int y, int& key, int& line) {
   ShowMouse();
   // Keys typed ahead stay: they choose in this window.
 
+  int key = 0;
   for (;;) {
     int code = -1;
     bool arrow = false;  // a click on an arrow leaves the page at once
@@ -129,7 +128,7 @@ void ListWindow(int x, int y, int& key, int& line) {
     bool leave = arrow;
     switch (arrow ? 0 : code) {
       case key::kEnter:
-        leave = !LineEmpty(line);
+        leave = !LineEmpty(page, line);
         break;
       case key::kEsc:
         leave = true;
@@ -144,15 +143,15 @@ void ListWindow(int x, int y, int& key, int& line) {
         break;
       case scan::kDown:
         if (line == kPageLines) leave = true;
-        else if (!LineEmpty(line + 1)) moveTo(line + 1);
+        else if (!LineEmpty(page, line + 1)) moveTo(line + 1);
         break;
       case scan::kPgDn:
         if (line == kPageLines) {
           leave = true;
         } else {
           int last = kPageLines;
-          while (last > 1 && LineEmpty(last)) --last;
-          if (!LineEmpty(last) && last != line) moveTo(last);
+          while (last > 1 && LineEmpty(page, last)) --last;
+          if (!LineEmpty(page, last) && last != line) moveTo(last);
         }
         break;
       default:
@@ -164,13 +163,8 @@ void ListWindow(int x, int y, int& key, int& line) {
     }
   }
 
-  Window(wx1, wy1, wx2, wy2);
   ReleasePointer();
-  HideMouse();
-  RestoreScreen(saved);
-  FreeScreen(saved);
-  if (pointerWasShown) ShowMouse();
-  SetTextAttr(savedAttr);
+  return {key, line};
 }
 
 // ---- Titles.
@@ -188,6 +182,7 @@ TitleNode* FirstMatchFrom(char filter, TitleNode* n) {
 
 struct TitlePage {
   std::array<TitleNode*, 16> Lines{};
+  ListPage Shown;
   bool EndReached = true;  // nothing matches after the last line
 };
 
@@ -195,7 +190,8 @@ void FillTitlePage(char filter, TitleNode* top, TitlePage& page) {
   TitleNode* n = FirstMatchFrom(filter, top);
   for (int i = 1; i <= kPageLines; ++i) {
     page.Lines[static_cast<std::size_t>(i)] = n;
-    ListPage[static_cast<std::size_t>(i)] = n ? std::string(n->Aktienname.View().substr(0, 25)) : std::string(" ");
+    page.Shown.Lines[static_cast<std::size_t>(i)] =
+        n ? std::string(n->Aktienname.View().substr(0, 25)) : std::string(" ");
     if (n) n = FirstMatchFrom(filter, n->Next);
   }
   page.EndReached = n == nullptr;
@@ -220,17 +216,15 @@ int RunTitlePicker(char filter, std::string start, TitleNode*& picked) {
   FillTitlePage(filter, node, page);
   TitleNode* first = page.Lines[1];
   if (!first || !FirstMatchFrom(filter, Titles.Head) || !Matches(filter, *first)) {
-    MessageLines = {"", std::string("      Es wurde kein Aktientitel gefunden."_cp),
-                    std::string("    Die Titeldatei enthält keine Einträge."_cp), "", ""};
-    ShowMessage();
+    ShowMessage({"", std::string("      Es wurde kein Aktientitel gefunden."_cp),
+                 std::string("    Die Titeldatei enthält keine Einträge."_cp), "", ""});
     return 0;
   }
-  ListPageTitle = filter == 'J'   ? std::string("┤    Index    ├"_cp)
-                  : filter == 'N' ? std::string("┤ Aktientitel ├"_cp)
-                                  : std::string("┤    Titel    ├"_cp);
+  page.Shown.Title = filter == 'J'   ? std::string("┤    Index    ├"_cp)
+                     : filter == 'N' ? std::string("┤ Aktientitel ├"_cp)
+                                     : std::string("┤    Titel    ├"_cp);
   for (;;) {
-    int key = 0, line = 1;
-    ListWindow(kPickerX, kPickerY, key, line);
+    const auto [key, line] = ListWindow(page.Shown, kPickerAt);
     TitleNode* top = page.Lines[1];
     if (key == key::kEnter) {
       picked = page.Lines[static_cast<std::size_t>(line)];
@@ -434,10 +428,10 @@ std::string ProgramPathOf(const std::string& dir, const std::string& osName) {
 constexpr std::string_view kBuildStatusText = "                 Bitte Geduld, das                wird aufgebaut !";
 constexpr std::string_view kBuildStatusHighlight = "                                   Auswahlfenster";
 
-void FillFilePage(const FileList& list, int p) {
+void FillFilePage(const FileList& list, int p, ListPage& page) {
   for (int i = 1; i <= kPageLines; ++i) {
     std::size_t pos = static_cast<std::size_t>(p + i - 1);
-    ListPage[static_cast<std::size_t>(i)] = pos < list.Entries.size() ? list.Entries[pos].Text : std::string(" ");
+    page.Lines[static_cast<std::size_t>(i)] = pos < list.Entries.size() ? list.Entries[pos].Text : std::string(" ");
   }
 }
 
@@ -482,22 +476,20 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
   StatusLine(kBuildStatusText, kBuildStatusHighlight);
   int rc = list.Build(dir, pattern);
   if (rc != 0) {
-    MessageLines = {"Kritischer Speicherfehler", "       Es ist ein Fehler aufgetreten beim ",
-                    std::string("    anlegen einer temporären Liste, weil der"_cp),
-                    std::string("        Speicher nicht ausgereicht hat !"_cp),
-                    std::string("               Bitte überprüfen."_cp)};
-    ShowMessage();
+    ShowMessage({"Kritischer Speicherfehler", "       Es ist ein Fehler aufgetreten beim ",
+                 std::string("    anlegen einer temporären Liste, weil der"_cp),
+                 std::string("        Speicher nicht ausgereicht hat !"_cp),
+                 std::string("               Bitte überprüfen."_cp)});
   } else if (list.Entries.empty()) {
-    MessageLines = {"Lese-Fehler", std::string("            Dies Verzeichnis enthält "_cp),
-                    std::string("                 keine Einträge"_cp), "", ""};
-    ShowMessage();
+    ShowMessage({"Lese-Fehler", std::string("            Dies Verzeichnis enthält "_cp),
+                 std::string("                 keine Einträge"_cp), "", ""});
   } else {
     int p = 0;
-    ListPageTitle = std::string("┤   Dateien    ├"_cp);
-    FillFilePage(list, p);
+    ListPage page;
+    page.Title = std::string("┤   Dateien    ├"_cp);
+    FillFilePage(list, p, page);
     for (;;) {
-      int k = 0, line = 1;
-      ListWindow(kPickerX, kPickerY, k, line);
+      const auto [k, line] = ListWindow(page, kPickerAt);
       const int n = static_cast<int>(list.Entries.size());
       if (k == key::kEnter) {
         std::size_t pos = static_cast<std::size_t>(p + line - 1);
@@ -549,7 +541,7 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
       } else if (k == scan::kPgDn) {
         if (p + kPageLines < n) p += kPageLines;
       }
-      FillFilePage(list, p);
+      FillFilePage(list, p, page);
     }
   }
   RestoreScreen(saved);

@@ -10,15 +10,28 @@ namespace zov {
 
 struct TitleNode;
 
-// The page shown by ListWindow: lines 1 to 15 (index 0 unused).
-extern std::array<std::string, 16> ListPage;
-// The window title of that page (CP437, with its frame joints), set by the
-// picker that fills the page.
-extern std::string ListPageTitle;
+// A page of the list window: its title (CP437, with its frame joints) and
+// lines 1 to 15 (index 0 unused).
+struct ListPage {
+  std::string Title;
+  std::array<std::string, 16> Lines;
+};
 
-// Shows ListPage with its top-left corner at (x, y); key: 13 (line
-// chosen), 27, 72, 73, 80, 81; line: 1 to 15.
-void ListWindow(int x, int y, int& key, int& line);
+// A cell of the text screen (1-based).
+struct Point {
+  int X = 1;
+  int Y = 1;
+};
+
+// How the list window was left: Key 13 (Line chosen), 27, 72, 73, 80 or
+// 81; Line 1 to 15, the line highlighted at the end.
+struct ListChoice {
+  int Key = 0;
+  int Line = 1;
+};
+
+// Shows the page with the window's top-left corner at topLeft.
+ListChoice ListWindow(const ListPage& page, Point topLeft);
 
 // The standard title question: name field at (x, y); filter 'J', 'N' or
 // ' '. title in: offered title (may be null); out: chosen title or null.

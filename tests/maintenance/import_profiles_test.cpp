@@ -424,15 +424,26 @@ TEST_F(ProfileTest, PickerPagesThroughTwentyProfiles) {
     std::string name;
     int key = 0;
     std::int32_t record = -1;
+    headless::KeepScreensAtKeys(true);
     PickProfile(name, key, record);
+    // The last page the picker showed, at the key that chose.
+    ASSERT_FALSE(headless::ScreensAtKeys().empty());
+    const std::string shown = headless::ScreensAtKeys().back();
+    auto pageLine = [&](int line) {
+      std::size_t from = 0;
+      for (int row = 1; row < 6 + line; ++row) from = shown.find('\n', from) + 1;
+      std::string row = Utf8ToCp437(shown.substr(from, shown.find('\n', from) - from), '?');
+      row = row.size() > 51 ? row.substr(51, 25) : "";
+      return row.find_first_not_of(' ') == std::string::npos ? std::string(" ") : (row + std::string(25, ' ')).substr(0, 25);
+    };
     EXPECT_EQ(key, 13) << c.what;
     EXPECT_EQ(record, c.record) << c.what;
     EXPECT_EQ(name, Padded("Anbieter " + std::to_string(c.record))) << c.what;
     for (int line = 1; line <= 15; ++line) {
       std::string want = line <= c.filledLines ? Padded("Anbieter " + std::to_string(c.firstLine + line - 1)) : " ";
-      EXPECT_EQ(ListPage[static_cast<std::size_t>(line)], want) << c.what << " line " << line;
+      EXPECT_EQ(pageLine(line), want) << c.what << " line " << line;
     }
-    EXPECT_EQ(ListPageTitle, "┤ Kurs-Anbieter ├"_cp);
+    EXPECT_NE(shown.find("┤ Kurs-Anbieter ├"), std::string::npos);
     EXPECT_TRUE(ProfileConfig.IsOpen());
     CloseProfileFile();
   }

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "support/dialogs.h"
 #include "store/store_test_util.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
@@ -620,10 +621,9 @@ TEST_F(ImportTest, DialogReadsTheWholeFileBeforeItStores) {
     headless::Keys(std::string(c.stored.size(), 'N'));
     headless::Enter();    // the box
     headless::Keys("N");  // Noch eine Datei einlesen ?
-    ImportPrices();
+    // The last box shown, as the key that closed it found it.
+    const std::string box = testing_support::ScreensOfRun([] { ImportPrices(); });
     EXPECT_TRUE(headless::ScriptEmpty());
-    std::string box;
-    for (const std::string& l : MessageLines) box += Cp437ToUtf8(l) + "\n";
     EXPECT_NE(box.find(c.box), std::string::npos) << box;
     std::vector<Rec> daily;
     for (const Rec& r : Prices("ALLIANZ"))

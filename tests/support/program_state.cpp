@@ -59,10 +59,7 @@ struct Snapshot {
   bool mouseModeChanged;
   int largestX, largestY;
   bool herculesFlag;
-  std::array<std::string, 5> messageLines;
   bool insertMode;
-  std::array<std::string, 16> listPage;
-  std::string listPageTitle;
   // charts
   ChartPaletteRecord chartPalette;
   SeriesStyleTable seriesStyle;
@@ -103,10 +100,7 @@ void RememberProgramState() {
   s.largestX = LargestX;
   s.largestY = LargestY;
   s.herculesFlag = HerculesFlag;
-  s.messageLines = MessageLines;
   s.insertMode = InsertMode;
-  s.listPage = ListPage;
-  s.listPageTitle = ListPageTitle;
   s.chartPalette = ChartPalette;
   s.seriesStyle = SeriesStyle;
   s.maxX = MaxX;
@@ -169,10 +163,7 @@ void ResetProgramState() {
   LargestX = s.largestX;
   LargestY = s.largestY;
   HerculesFlag = s.herculesFlag;
-  MessageLines = s.messageLines;
   InsertMode = s.insertMode;
-  ListPage = s.listPage;
-  ListPageTitle = s.listPageTitle;
   ChartPalette = s.chartPalette;
   SeriesStyle = s.seriesStyle;
   MaxX = s.maxX;

@@ -30,13 +30,12 @@ class BoxesTest : public ::testing::Test {
 TEST_F(BoxesTest, MessageBoxGrowsWithItsLinesAndRestoresTheScreen) {
   WriteAt(20, 19, "underneath");
   // Keys outside the set are ignored; "o" confirms; the screen comes back.
-  MessageLines = {"Datei-Fehler", "", "Zeile zwei", "", ""};
+  const MessageText lines = {"Datei-Fehler", "", "Zeile zwei", "", ""};
   headless::Keys("xo");
-  ShowMessage();
+  ShowMessage(lines);
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(headless::RowUtf8(19).substr(19), "underneath");
-  MessageLines = {"Datei-Fehler", "", "Zeile zwei", "", ""};
-  UntilIdle([] { ShowMessage(); });
+  UntilIdle([&] { ShowMessage(lines); });
   EXPECT_EQ(headless::CharAt(15, 17), '\xC9');  // top = 14 + 3 empty lines
   EXPECT_EQ(headless::CharAt(66, 23), '\xBC');
   EXPECT_EQ(headless::Row(19).find("Zeile zwei"), 15u);  // column 16
@@ -46,16 +45,16 @@ TEST_F(BoxesTest, MessageBoxGrowsWithItsLinesAndRestoresTheScreen) {
 }
 
 TEST_F(BoxesTest, MessageBoxWithoutTitleAndConfinedPointer) {
-  MessageLines = {"", "eins", "zwei", "drei", "vier"};
+  const MessageText lines = {"", "eins", "zwei", "drei", "vier"};
   headless::MouseTo(0, 0);  // clamped to the button area
-  UntilIdle([] { ShowMessage(); });
+  UntilIdle([&] { ShowMessage(lines); });
   EXPECT_EQ(headless::Row(14).substr(15, 5), "\xCD\xCD\xCD\xCD\xCD");
   int x, y;
   MousePosition(x, y);
   EXPECT_EQ(x, 288);
   EXPECT_EQ(y, 152);
   headless::Click(300, 160);  // release on the button ends the box
-  ShowMessage();
+  ShowMessage(lines);
   MousePosition(x, y);
   headless::MouseTo(600, 190);
   MousePosition(x, y);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +44,19 @@ void CloseMessage() {
 
 // Line i of the picker window as it stands on the screen.
 std::string WindowLine(int i) { return Trim(Cp437ToUtf8(headless::Row(kY + i).substr(kX, 25))); }
-std::string PageLine(int i) { return Cp437ToUtf8(ListPage[static_cast<std::size_t>(i)]); }
+// Line i of the last page the picker window showed (at the last key it
+// took; " " for an empty line).
+std::string PageLine(int i) {
+  const std::vector<std::string>& screens = headless::ScreensAtKeys();
+  auto shown = std::find_if(screens.rbegin(), screens.rend(),
+                            [](const std::string& s) { return s.find(" = Auswahl,") != std::string::npos; });
+  if (shown == screens.rend()) return "(no page shown)";
+  std::size_t from = 0;
+  for (int row = 1; row < kY + i; ++row) from = shown->find('\n', from) + 1;
+  const std::string row = Utf8ToCp437(shown->substr(from, shown->find('\n', from) - from), '?');
+  const std::string line = Trim(Cp437ToUtf8(row.size() > static_cast<std::size_t>(kX) ? row.substr(kX, 25) : ""));
+  return line.empty() ? " " : line;
+}
 
 class PickerTest : public ::testing::Test {
  protected:
@@ -70,10 +83,12 @@ class ListWindowTest : public PickerTest {
     PickerTest::SetUp();
     FillPage(10);
   }
-  static void FillPage(int n) {
-    ListPageTitle = std::string("┤   Dateien    ├"_cp);
-    for (int i = 1; i <= 15; ++i) ListPage[static_cast<std::size_t>(i)] = i <= n ? "Zeile " + std::to_string(i) : " ";
+  void FillPage(int n) {
+    page_.Title = std::string("┤   Dateien    ├"_cp);
+    for (int i = 1; i <= 15; ++i) page_.Lines[static_cast<std::size_t>(i)] = i <= n ? "Zeile " + std::to_string(i) : " ";
   }
+  ListChoice Show() { return ListWindow(page_, {kX, kY}); }
+  ListPage page_;
 };
 
 TEST_F(ListWindowTest, KeysAndClicks) {
@@ -119,14 +134,14 @@ TEST_F(ListWindowTest, KeysAndClicks) {
     Start(true);
     WriteAt(60, 10, "darunter");
     c.script();
-    int key = 0, line = 0;
+    ListChoice choice{0, 0};
     try {
-      ListWindow(kX, kY, key, line);
+      choice = Show();
     } catch (const headless::ScriptExhausted&) {
       ADD_FAILURE() << "script ran out";
     }
-    EXPECT_EQ(key, c.key);
-    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(choice.Key, c.key);
+    EXPECT_EQ(choice.Line, c.line);
     EXPECT_TRUE(headless::ScriptEmpty());
     EXPECT_EQ(headless::RowUtf8(10), std::string(59, ' ') + "darunter");  // screen restored
   }
@@ -134,8 +149,7 @@ TEST_F(ListWindowTest, KeysAndClicks) {
 
 TEST_F(ListWindowTest, DrawsWindowStatusLineAndConfinesThePointer) {
   ShowMouse();
-  int key = 0, line = 0;
-  EXPECT_THROW(ListWindow(kX, kY, key, line), headless::ScriptExhausted);
+  EXPECT_THROW(Show(), headless::ScriptExhausted);
   EXPECT_EQ(headless::RowUtf8(kY).substr(headless::RowUtf8(kY).find("┤")), "┤   Dateien    ├───┐");
   EXPECT_EQ(headless::Row(kY)[kX - 1 - 1 + 8], '\xB4');  // title at x - 1 + length div 2
   EXPECT_EQ(headless::CharAt(kX, kY + 16), '\xC0');
@@ -159,7 +173,7 @@ TEST_F(ListWindowTest, DrawsWindowStatusLineAndConfinesThePointer) {
 
   // Ending frees the pointer and restores its visibility.
   headless::Esc();
-  ListWindow(kX, kY, key, line);
+  Show();
   EXPECT_TRUE(MouseShown());
   headless::MouseTo(632, 199);
   MousePosition(x, y);
@@ -167,7 +181,7 @@ TEST_F(ListWindowTest, DrawsWindowStatusLineAndConfinesThePointer) {
 
   Start(false);
   FillPage(3);
-  EXPECT_THROW(ListWindow(kX, kY, key, line), headless::ScriptExhausted);
+  EXPECT_THROW(Show(), headless::ScriptExhausted);
   EXPECT_EQ(headless::RowUtf8(25), "                      Return = Auswahl,                  ESC = Abbruch");
   EXPECT_EQ(headless::CharAt(kX + 26, kY + 1), '\xB3');  // no arrows without a mouse
 }
@@ -194,6 +208,7 @@ class SelectTitleTest : public PickerTest {
   }
   std::string Run(char filter, TitleNode* offered = nullptr) {
     title_ = offered;
+    headless::KeepScreensAtKeys(true);
     SelectTitle(20, 6, filter, title_, name_, key_);
     return title_ ? title_->Aktienname.Str() : "(none)";
   }
@@ -380,13 +395,14 @@ class PickFileTest : public PickerTest {
   }
   std::string Pick(std::string_view mask) {
     fileName_ = "unset";
+    headless::KeepScreensAtKeys(true);
     PickFile(mask, key_, fileName_);
     return fileName_;
   }
   std::vector<std::string> Page() {
     std::vector<std::string> out;
     for (int i = 1; i <= 15; ++i)
-      if (ListPage[static_cast<std::size_t>(i)] != " ") out.push_back(PageLine(i));
+      if (PageLine(i) != " ") out.push_back(PageLine(i));
     return out;
   }
   std::optional<testing_support::TempFolder> folder_;
@@ -511,7 +527,7 @@ TEST_F(PickFileTest, PagesThroughTwentyEntries) {
   headless::Esc();
   Pick("C:/*.txt");
   EXPECT_EQ(Page(), (Lines{"f16.txt", "f17.txt", "f18.txt", "f19.txt", "f20.txt"}));
-  EXPECT_EQ(ListPage[6], " ");
+  EXPECT_EQ(PageLine(6), " ");
 
   Ext(scan::kPgDn);
   Ext(scan::kDown);
