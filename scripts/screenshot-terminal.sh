@@ -32,4 +32,5 @@ shot() {  # shot OUTPUT GRAPHICS-MODE XTERM-OPTIONS...
 
 shot docs/screenshot-terminal-sixel.png sixel -geometry 110x44 -fa 'DejaVu Sans Mono' -fs 9
 shot docs/screenshot-terminal-text.png text -geometry 80x25 -fa 'DejaVu Sans Mono' -fs 12
-echo "docs/screenshot-terminal-sixel.png docs/screenshot-terminal-text.png"
+shot docs/screenshot-terminal-text-large.png text -geometry 120x40 -fa 'DejaVu Sans Mono' -fs 9
+echo "docs/screenshot-terminal-sixel.png docs/screenshot-terminal-text.png docs/screenshot-terminal-text-large.png"

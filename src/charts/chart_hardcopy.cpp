@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "base/number_format.h"
 #include "base/strings.h"
@@ -11,6 +12,8 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/png_writer.h"
+#include "platform/printer_port.h"
+#include "platform/screen_pdf.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
 #include "ui/hardcopy.h"
@@ -37,6 +40,21 @@ void BringBackStrip(ScreenImage& strip) {
   if (!strip) return;
   PutImage(strip.Left, strip.Top, strip.Buffer.get(), kXorPut);
   strip = ScreenImage{};
+}
+
+// The chart between the key bar and the hint strip as a PDF document on a
+// printer that takes PDF. True when it was printed.
+bool PrintChartDocument(const ChartCaption& caption) {
+  std::vector<std::uint8_t> pdf;
+  if (ScreenAreaPdf(ScreenArea{0, 29, MaxX, MaxY - 14}, Cp437ToUtf8(caption.Title), Cp437ToUtf8(caption.Dates),
+                    PrinterPaper(), pdf) != 0) {
+    SetLastPrinterStatus(kPrinterStatusFailed);
+    return false;
+  }
+  const std::uint8_t status =
+      PrinterPortWriteDocument(0, std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()));
+  SetLastPrinterStatus(status);
+  return status == kPrinterStatusOk;
 }
 
 }  // namespace
@@ -67,7 +85,7 @@ int SaveChartPicture(std::string& name) {
   return 0;
 }
 
-ChartHardcopyResult ChartHardcopy(bool report) {
+ChartHardcopyResult ChartHardcopy(bool report, const ChartCaption& caption) {
   ChartHardcopyResult result;
   HideMouse();
   ScreenImage keyBar = BlankStrip(0, 0, MaxX, 28);
@@ -76,11 +94,15 @@ ChartHardcopyResult ChartHardcopy(bool report) {
   result.PictureResult = SaveChartPicture(result.PictureName);
   if (PrinterReady()) {
     result.PrinterReady = true;
-    result.Printed = HardCopy(1.0, 1.0, Config.PrinterType == 1);
-    if (KeyPressed()) {
-      // The key stopped the printout; it has done its work.
-      result.Interrupted = true;
-      ReadKeyCode();
+    if (PrinterTargetTakesPdf()) {
+      result.Printed = PrintChartDocument(caption);
+    } else {
+      result.Printed = HardCopy(1.0, 1.0, Config.PrinterType == 1);
+      if (KeyPressed()) {
+        // The key stopped the printout; it has done its work.
+        result.Interrupted = true;
+        ReadKeyCode();
+      }
     }
   }
 

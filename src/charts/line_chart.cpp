@@ -453,6 +453,7 @@ void InitChartScreen(LineChartState& s) {
 int DrawSeries1(LineChartState& s) {
   s.Title2Name.clear();
   s.Drawn38 = s.Drawn100 = s.Drawn200 = s.DrawnN = s.DrawnRegression = s.DrawnInterpolation = 0;
+  s.DateLine.clear();
   const int step = ChartStep();
   s.VisibleCount = s.RequestedCount > 0 ? s.RequestedCount : (PlotArea.PlotRight - PlotArea.PlotLeft) / step;
   ScaleState.CurrentSlot = 1;
@@ -494,8 +495,8 @@ int DrawSeries1(LineChartState& s) {
   const PriceNode* oldest = DateAtX(PlotArea.PlotLeft + step * (s.Count1 - 1), s.Series1.Head);
   const PriceNode* newest = s.Series1.Head;
   Font8x8(kLeftText, kBottomText);
-  Text(PlotArea.PlotLeft + 110, kChartDateLineY, ChartPalette.ChartAccent,
-       Cat(kindText, KeyToScreenDate(oldest->Datum.View()), " bis ", KeyToScreenDate(newest->Datum.View())));
+  s.DateLine = Cat(kindText, KeyToScreenDate(oldest->Datum.View()), " bis ", KeyToScreenDate(newest->Datum.View()));
+  Text(PlotArea.PlotLeft + 110, kChartDateLineY, ChartPalette.ChartAccent, s.DateLine);
   return 0;
 }
 
@@ -592,7 +593,9 @@ void DispatchLineChartKey(LineChartState& s, int code) {
     case kChartAltF9:
       if (MousePresent) ShowMouse();
       break;
-    case kChartAltF10: ChartHardcopy(true); break;
+    case kChartAltF10:
+      ChartHardcopy(true, ChartCaption{s.Title ? Trim(s.Title->Aktienname.View()) : std::string(), s.DateLine});
+      break;
     case kKeyPlus: StepChartTitle(s, true); break;
     case kKeyMinus: StepChartTitle(s, false); break;
     default: break;

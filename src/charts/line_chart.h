@@ -41,6 +41,7 @@ struct LineChartState {
   std::string Slope1, Slope2;        // of the last trend line of each series
   std::string NetError1, NetError2;  // remaining error of the last learned curve
   std::string Title2Name;
+  std::string DateLine;  // the chart's date range as shown under its title (CP437)
   std::uint8_t Scale1 = 0, Spacing1 = 0;  // settings series 1 was drawn with
   char Kind1 = 'T';
   int VisibleCount = 0;  // x positions of the plot area

@@ -13,6 +13,7 @@
 #include "charts/chart_hardcopy.h"
 #include "charts/chart_parameters.h"
 #include "charts/test_hooks.h"
+#include "charts/time_axis.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
@@ -96,13 +97,17 @@ int BuildPnfGrid(PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int
 
   // Phase 1: turning points, newest to oldest.
   double first[3];
-  std::string date;
+  std::string date, firstDates[3];
   for (int i = 0; i < 3; ++i) {
     if (!nextOlder(first[i], date)) return kPnfTooFewPrices;
     if (i == 0) scan.NewestDate = date;
     scan.OldestDate = date;
+    firstDates[i] = date;
   }
   double p1 = first[0], p2 = first[1], p3 = first[2];
+  std::string date2 = firstDates[1], date3 = firstDates[2];
+  scan.ColumnDates.assign(static_cast<std::size_t>(nc) + 1, std::string());
+  scan.ColumnDates[static_cast<std::size_t>(nc)] = scan.NewestDate;
   const double newest = p1;
   int column = nc;
   int row = PnfRowOf(p1, nr);
@@ -120,18 +125,22 @@ int BuildPnfGrid(PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int
         if (d2 < 0 && rising) {
           grid.Put(--column, row, 'x');
           ++scan.TurningPoints;
+          scan.ColumnDates[static_cast<std::size_t>(column)] = date2;
         } else if (d2 > 0 && !rising) {
           grid.Put(--column, row, 'o');
           ++scan.TurningPoints;
+          scan.ColumnDates[static_cast<std::size_t>(column)] = date2;
         }
       }
       p1 = p2;
       p2 = p3;
+      date2 = date3;
     }
     double price = 0;
     if (!nextOlder(price, date)) break;
     if (price < kursMin || price > kursMax) return kPnfCorrupt;
     p3 = price;
+    date3 = date;
     scan.OldestDate = date;
   }
 
@@ -321,6 +330,15 @@ std::string_view KindLabel(char kind) {
   }
 }
 
+// The x of the middle of a column.
+int ColumnX(const PnfState& st, int column) { return PlotArea.PlotLeft + 8 * (column - st.Scan.FirstColumn + 1); }
+
+// The date range of the prices the chart shows, as written under its title.
+std::string PnfDateLine(const PnfState& st) {
+  return Cat(KindLabel(ChartSettings.ChartPriceKind), KeyToScreenDate(st.Scan.OldestDate), " bis ",
+             KeyToScreenDate(st.Scan.NewestDate));
+}
+
 // One drawing of the chart; false when the dialog ends instead.
 bool DrawPnfChart(PnfState& st) {
   PnfGrid& grid = *st.Grid;
@@ -421,16 +439,14 @@ bool DrawPnfChart(PnfState& st) {
 
   Font8x8(kLeftText, kBottomText);
   SetColor(ChartPalette.ChartAccent);
-  OutTextXY(pa.PlotLeft + 110, kChartDateLineY,
-            Cat(KindLabel(kind), KeyToScreenDate(st.Scan.OldestDate), " bis ",
-                KeyToScreenDate(st.Scan.NewestDate)));
+  OutTextXY(pa.PlotLeft + 110, kChartDateLineY, PnfDateLine(st));
 
   Font8x8(kCenterText, kCenterText);
   for (int c = st.Scan.FirstColumn; c <= grid.Columns; ++c) {
     for (int r = 1; r <= grid.Rows; ++r) {
       const char ch = grid.At(c, r);
       if (ch == ' ') continue;
-      OutTextXY(pa.PlotLeft + 8 * (c - st.Scan.FirstColumn + 1), pa.PlotTop + 8 * r,
+      OutTextXY(ColumnX(st, c), pa.PlotTop + 8 * r,
                 std::string_view(&ch, 1));
     }
   }
@@ -452,8 +468,9 @@ void ShowTrendLines(const PnfState& st) {
   }
 }
 
-void PnfHardcopy() {
-  const ChartHardcopyResult result = ChartHardcopy(false);
+void PnfHardcopy(const PnfState& st) {
+  const ChartHardcopyResult result =
+      ChartHardcopy(false, ChartCaption{Trim(st.Title->Aktienname.View()), PnfDateLine(st)});
   if (!result.PrinterReady) {
     RemoveChartMessage();
     ShowChartMessage("Drucker nicht bereit !", "Bitte überprüfen..."_cp, true);
@@ -524,7 +541,7 @@ void RunEventLoop(PnfState& st) {
         ShowTrendLines(st);
         break;
       case kChartAltF10:
-        PnfHardcopy();
+        PnfHardcopy(st);
         break;
       case '+':
         StepTitle(st, st.Title->Next, "Ende der Liste erreicht");
@@ -545,7 +562,7 @@ void RunEventLoop(PnfState& st) {
 
 void FailNextPnfGridAllocation(bool fail) { g_failNextGrid = fail; }
 
-bool DrawPointFigureChart(TitleNode& title, double box) {
+bool DrawPointFigureChart(TitleNode& title, double box, bool dates) {
   PnfState st;
   st.Title = &title;
   st.Box = box;
@@ -557,6 +574,16 @@ bool DrawPointFigureChart(TitleNode& title, double box) {
   st.Grid = grid.get();
   bool drawn = DrawPnfChart(st);
   ChartSettings.ChartScale = st.SavedScale;
+  if (drawn && dates) {
+    // The columns are not evenly spaced in time: each is placed at the
+    // date it ends, the oldest price before them.
+    std::vector<TimeAxisPoint> points = {{ColumnX(st, st.Scan.FirstColumn), st.Scan.OldestDate}};
+    for (int c = st.Scan.FirstColumn; c <= st.Grid->Columns; ++c) {
+      const std::string& date = st.Scan.ColumnDates[static_cast<std::size_t>(c)];
+      if (!date.empty()) points.push_back({ColumnX(st, c), date});
+    }
+    DrawTimeAxisLabels(TimeAxisLabelsAt(points, PlotArea.PlotLeft - 24, MaxX - 4));
+  }
   return drawn;
 }
 

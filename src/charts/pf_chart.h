@@ -61,6 +61,10 @@ struct PnfScanResult {
   int TurningPoints = 0;
   std::string NewestDate;   // DateKeys of the newest and the oldest price read
   std::string OldestDate;
+  // By column (index 1 to Columns, empty for columns left blank): the
+  // DateKey of the price that ends the column, its turning point; the
+  // newest column ends with the newest price.
+  std::vector<std::string> ColumnDates;
 };
 
 // Builds the grid (cleared first) from the prices newest first. box: price
@@ -93,8 +97,10 @@ PnfLinePixels PnfLineToPixels(const PnfTrendLine& line, int columns, int firstCo
 void RunPointFigure();
 // The chart of RunPointFigure for `title` on the graphics screen already
 // started, without its event loop; box 0 takes the box from the range of
-// the prices. False when nothing could be drawn (a message waits).
+// the prices. With dates, the columns where a new month (or year) begins
+// are labelled below the grid. False when nothing could be drawn (a
+// message waits).
 struct TitleNode;
-bool DrawPointFigureChart(TitleNode& title, double box);
+bool DrawPointFigureChart(TitleNode& title, double box, bool dates = false);
 
 }  // namespace zov

@@ -24,26 +24,31 @@ struct Boundary {
 
 std::vector<TimeAxisLabel> TimeAxisLabels(const PriceNode* newest, int count, int newestX, int step,
                                           int leftLimit, int rightLimit) {
-  std::vector<TimeAxisLabel> out;
-  if (!newest || count < 2 || step < 1) return out;
-  // The points oldest first with their x.
-  std::vector<std::pair<int, std::string>> points;
+  if (!newest || count < 2 || step < 1) return {};
+  std::vector<TimeAxisPoint> points;
   const PriceNode* n = newest;
-  for (int i = 0; i < count && n; ++i, n = n->Next) points.emplace_back(newestX - i * step, n->Datum.Str());
+  for (int i = 0; i < count && n; ++i, n = n->Next) points.push_back({newestX - i * step, n->Datum.Str()});
   std::reverse(points.begin(), points.end());
-  const std::int32_t span = DayNumber(points.back().second) - DayNumber(points.front().second);
+  return TimeAxisLabelsAt(points, leftLimit, rightLimit);
+}
+
+std::vector<TimeAxisLabel> TimeAxisLabelsAt(const std::vector<TimeAxisPoint>& points, int leftLimit,
+                                            int rightLimit) {
+  std::vector<TimeAxisLabel> out;
+  if (points.size() < 2) return out;
+  const std::int32_t span = DayNumber(points.back().DateKey) - DayNumber(points.front().DateKey);
   const bool years = span > 3 * 366;
 
   // Where a month (or year) begins: its first price after one of another.
   std::vector<Boundary> starts;
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const std::string& a = points[i - 1].second;
-    const std::string& b = points[i].second;
+    const std::string& a = points[i - 1].DateKey;
+    const std::string& b = points[i].DateKey;
     if (a.size() != 8 || b.size() != 8) continue;
     const bool newYear = a.substr(0, 4) != b.substr(0, 4);
     const bool newMonth = a.substr(0, 6) != b.substr(0, 6);
     if (years ? newYear : newMonth)
-      starts.push_back({points[i].first, std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2))});
+      starts.push_back({points[i].X, std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2))});
   }
   if (starts.empty()) return out;
   const int labelWidth = (years ? 4 : 6) * kCharWidth;

@@ -262,10 +262,14 @@ void DrawLine(int x1, int y1, int x2, int y2, std::uint16_t pattern, int thickne
 
 void StyledLine(int x1, int y1, int x2, int y2) {
   const int ox = g.view.x1, oy = g.view.y1;
-  if (g_observer && g.writeMode == kCopyPut) {
+  if (g_observer) {
     const ClipRect c = DrawClip();
-    g_observer->LineDrawn(x1 + ox, y1 + oy, x2 + ox, y2 + oy, Mask(g.colour), g.linePattern, g.line.thickness, c.x1,
-                          c.y1, c.x2, c.y2);
+    if (g.writeMode == kCopyPut)
+      g_observer->LineDrawn(x1 + ox, y1 + oy, x2 + ox, y2 + oy, Mask(g.colour), g.linePattern, g.line.thickness,
+                            c.x1, c.y1, c.x2, c.y2);
+    else
+      g_observer->LineXored(x1 + ox, y1 + oy, x2 + ox, y2 + oy, Mask(g.colour), g.linePattern, g.line.thickness,
+                            c.x1, c.y1, c.x2, c.y2);
   }
   // Patterned series lines carry their tint for the character art.
   if (g.line.lineStyle == kUserBitLn && g.linePattern != 0xFFFF) g.tintNow = TintOf(g.linePattern);
@@ -773,6 +777,7 @@ void FillPoly(int count, const PointType* points) {
     }
   }
   // A rectangle (the charts fill boxes so) is told as one.
+  bool toldFilled = false;
   if (g_observer && g.fillPattern != kEmptyFill) {
     const int xmin = std::min_element(points, points + count, [](auto& a, auto& b) { return a.x < b.x; })->x;
     const int xmax = std::max_element(points, points + count, [](auto& a, auto& b) { return a.x < b.x; })->x;
@@ -781,13 +786,23 @@ void FillPoly(int count, const PointType* points) {
     });
     const int fx1 = std::max(xmin + ox, clip.x1), fy1 = std::max(ymin + oy, clip.y1);
     const int fx2 = std::min(xmax + ox, clip.x2), fy2 = std::min(ymax + oy, clip.y2);
-    if (rectangle && fx1 <= fx2 && fy1 <= fy2) g_observer->Filled(fx1, fy1, fx2, fy2, Mask(g.fillColour));
+    if (rectangle && fx1 <= fx2 && fy1 <= fy2) {
+      g_observer->Filled(fx1, fy1, fx2, fy2, Mask(g.fillColour));
+      toldFilled = g.fillPattern == kSolidFill;
+    }
   }
-  // The outline, closed.
+  // The outline, closed. A thin solid outline in the colour of a solid
+  // rectangle told as filled lies on its edge and adds nothing to it: it is
+  // not told as lines of its own.
+  const bool outlineInFill = toldFilled && Mask(g.colour) == Mask(g.fillColour) && g.linePattern == 0xFFFF &&
+                             g.line.thickness == kNormWidth && g.writeMode == kCopyPut;
   for (int i = 0; i < count; ++i) {
     const PointType& a = points[i];
     const PointType& b = points[(i + 1) % count];
-    StyledLine(a.x, a.y, b.x, b.y);
+    if (outlineInFill)
+      DrawLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy, 0xFFFF, kNormWidth, Mask(g.colour), kCopyPut, DrawClip());
+    else
+      StyledLine(a.x, a.y, b.x, b.y);
   }
   Touch();
 }

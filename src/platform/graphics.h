@@ -284,7 +284,7 @@ struct DrawnText {
 // Told of every drawing operation as it happens, in screen coordinates
 // (the viewport applied), so that another picture of the same drawing can
 // be made at another resolution. Operations that change single pixels by
-// their colour (XOR lines, recolouring) are not told.
+// their colour (recolouring) are not told.
 class DrawingObserver {
  public:
   virtual ~DrawingObserver() = default;
@@ -294,6 +294,12 @@ class DrawingObserver {
   // drawn only inside the clip rectangle.
   virtual void LineDrawn(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t pattern,
                          int thickness, int clipX1, int clipY1, int clipX2, int clipY2) = 0;
+  // A line drawn in exclusive-or mode: a second one over it takes it away.
+  virtual void LineXored(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t pattern,
+                         int thickness, int clipX1, int clipY1, int clipX2, int clipY2) {
+    (void)x1, (void)y1, (void)x2, (void)y2, (void)colour, (void)pattern, (void)thickness;
+    (void)clipX1, (void)clipY1, (void)clipX2, (void)clipY2;
+  }
   virtual void TextDrawn(const DrawnText& text) = 0;
   // A rectangle saved into buffer, and a saved buffer put back.
   virtual void ImageSaved(const void* buffer, int x1, int y1, int x2, int y2) = 0;

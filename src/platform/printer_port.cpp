@@ -166,10 +166,24 @@ std::string PdfName(long number) {
   return 0;
 }
 
+// Writes all bytes to a file. 0 or an errno value.
+[[nodiscard]] int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 // Writes the PDF of the bytes into a new scratch file `pattern`
 // (mkstemps pattern with `suffixLength`), synced; a `shared` file gets the
-// usual permissions, else it stays the user's own. 0 or an errno value.
-[[nodiscard]] int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::string_view bytes) {
+// usual permissions, else it stays the user's own. Bytes that are a PDF
+// document already (a picture printed as one) go in as they are. 0 or an
+// errno value.
+[[nodiscard]] int WritePdfFile(std::string& pattern, int suffixLength, bool shared, std::string_view bytes,
+                               bool document) {
   int fd = mkstemps(pattern.data(), suffixLength);
   if (fd < 0) return errno;
   if (shared) {
@@ -178,22 +192,20 @@ std::string PdfName(long number) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  PaperSize paper = PaperSize::A4;
-  // A paper setting that is not known leaves A4.
-  (void)ParsePaperSize(SettingValue(kPaperSetting), paper);
-  int err = WriteEscpPdf(bytes, paper, fd);
+  int err = document ? WriteAll(fd, bytes) : WriteEscpPdf(bytes, PrinterPaper(), fd);
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
   if (err != 0) unlink(pattern.c_str());
   return err;
 }
 
-[[nodiscard]] int WritePdfPrintout(const std::string& where, std::string_view bytes, std::string& written) {
+[[nodiscard]] int WritePdfPrintout(const std::string& where, std::string_view bytes, bool document,
+                                   std::string& written) {
   written.clear();
   const std::string folder = PdfFolder(where);
   if (int err = MakeFolder(folder); err != 0) return err;
   std::string scratch = folder + "/" + kPdfPrefix + ".~XXXXXX";
-  if (int err = WritePdfFile(scratch, 0, true, bytes); err != 0) return err;
+  if (int err = WritePdfFile(scratch, 0, true, bytes, document); err != 0) return err;
   for (long number = NextPdfNumber(folder);; ++number) {
     std::string target = folder + "/" + PdfName(number);
     int err = RenameWithoutReplacing(scratch, target);
@@ -280,11 +292,11 @@ std::string FindPrintCommand(const char*& name) {
   return 0;
 }
 
-[[nodiscard]] int PrintThroughQueue(const std::string& queue, std::string_view bytes) {
+[[nodiscard]] int PrintThroughQueue(const std::string& queue, std::string_view bytes, bool document) {
   const char* tmp = std::getenv("TMPDIR");
   std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/zov-XXXXXX.pdf";
   constexpr int kSuffixLength = 4;  // ".pdf"
-  if (int err = WritePdfFile(scratch, kSuffixLength, false, bytes); err != 0) return err;
+  if (int err = WritePdfFile(scratch, kSuffixLength, false, bytes, document); err != 0) return err;
   int err = SubmitToQueue(queue, scratch);
   unlink(scratch.c_str());
   return err;
@@ -375,8 +387,8 @@ bool QueueNameValid(std::string_view name) {
   PrintJob& job = p.Job;
   bool ok = !job.Failed;
   if (ok && !job.Bytes.empty()) {
-    int err = job.Kind == PrinterTargetKind::Pdf ? WritePdfPrintout(job.Where, job.Bytes, p.LastPdf)
-                                                 : PrintThroughQueue(job.Where, job.Bytes);
+    int err = job.Kind == PrinterTargetKind::Pdf ? WritePdfPrintout(job.Where, job.Bytes, false, p.LastPdf)
+                                                 : PrintThroughQueue(job.Where, job.Bytes, false);
     ok = err == 0;
   }
   job = PrintJob{};
@@ -582,6 +594,28 @@ std::uint8_t PrinterPortFinish(int port) {
 bool PrinterJobOpen() { return JobOpen(Port().Job); }
 
 const std::string& LastPdfPrintout() { return Port().LastPdf; }
+
+PaperSize PrinterPaper() {
+  PaperSize paper = PaperSize::A4;
+  // A paper setting that is not known leaves A4.
+  (void)ParsePaperSize(SettingValue(kPaperSetting), paper);
+  return paper;
+}
+
+bool PrinterTargetTakesPdf() {
+  const PrinterTargetKind kind = CurrentPrinterTarget().Kind;
+  return kind == PrinterTargetKind::Pdf || kind == PrinterTargetKind::Queue;
+}
+
+std::uint8_t PrinterPortWriteDocument(int port, std::string_view pdf) {
+  if (port != 0 || !PrinterTargetTakesPdf()) return kPrinterStatusFailed;
+  if (PrinterJobOpen() && PrinterPortFinish(port) != kPrinterStatusOk) return kPrinterStatusFailed;
+  const PrinterTarget& target = CurrentPrinterTarget();
+  PortState& p = Port();
+  const int err = target.Kind == PrinterTargetKind::Pdf ? WritePdfPrintout(target.Where, pdf, true, p.LastPdf)
+                                                        : PrintThroughQueue(target.Where, pdf, true);
+  return err == 0 ? kPrinterStatusOk : kPrinterStatusFailed;
+}
 
 void SetPrinterWriteFailureForTests(long bytes, int err) {
   Port().FailAfter = bytes;

@@ -33,6 +33,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/escp_pdf.h"
+
 namespace zov {
 
 // Status byte bits, as the firmware reports them.
@@ -97,5 +99,16 @@ bool PrinterJobOpen();
 // The name of the file the last printout to a "pdf:" target was written to
 // (OS path), "" when it was not written.
 const std::string& LastPdfPrintout();
+
+// The paper of the PDF targets (the setting "PAPIER"; A4 when not known).
+PaperSize PrinterPaper();
+// True when printouts to LPT1 become PDF documents ("pdf:", "lp:").
+bool PrinterTargetTakesPdf();
+// Prints a finished PDF document (a picture in colour rather than the
+// printer's bit image) on a PDF target as one printout of its own: a new
+// file in the folder or a job for the queue. A printout in progress is
+// finished first. kPrinterStatusOk, or kPrinterStatusFailed (also for a
+// target that does not take PDF).
+[[nodiscard]] std::uint8_t PrinterPortWriteDocument(int port, std::string_view pdf);
 
 }  // namespace zov

@@ -15,21 +15,46 @@ constexpr std::uint8_t kDotBit[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0
 
 enum : std::uint8_t { kNoDot = 0, kLineDot = 1, kGridDot = 2 };
 
+// The arms of a box-drawing character in a cell.
+enum : std::uint8_t { kArmLeft = 1, kArmRight = 2, kArmUp = 4, kArmDown = 8 };
+
+// The box-drawing character with the arms given (a lone arm as its line).
+char32_t BoxChar(std::uint8_t arms) {
+  static constexpr char32_t kChars[16] = {
+      U' ',      U'\u2500', U'\u2500', U'\u2500',  // -, L, R, LR
+      U'\u2502', U'\u2518', U'\u2514', U'\u2534',  // U, LU, RU, LRU
+      U'\u2502', U'\u2510', U'\u250C', U'\u252C',  // D, LD, RD, LRD
+      U'\u2502', U'\u2524', U'\u251C', U'\u253C',  // UD, LUD, RUD, LRUD
+  };
+  return kChars[arms & 15];
+}
+
+// A line drawn as a frame: solid, level or upright, and at least this many
+// cells long. Series lines are made of short pieces and stay dots.
+constexpr int kFrameCells = 3;
+
 class ArtCanvas {
  public:
   ArtCanvas(int screenW, int screenH, int cols, int rows)
       : w_(screenW), h_(screenH), cols_(cols), rows_(rows), dotsW_(2 * cols), dotsH_(4 * rows),
         dotKind_(static_cast<std::size_t>(dotsW_) * dotsH_, kNoDot),
         lineColour_(static_cast<std::size_t>(cols) * rows, 0),
+        lineSeq_(static_cast<std::size_t>(cols) * rows, 0), frameArms_(static_cast<std::size_t>(cols) * rows, 0),
+        frameColour_(static_cast<std::size_t>(cols) * rows, 0), frameSeq_(static_cast<std::size_t>(cols) * rows, 0),
         textLine_(static_cast<std::size_t>(cols) * rows, INT_MIN),
         cells_(static_cast<std::size_t>(cols) * rows) {}
 
   void Draw(const DrawingRecorder::Op& op) {
     using Kind = DrawingRecorder::Op::Kind;
+    ++seq_;
     if (op.kind == Kind::Fill) Fill(op);
     else if (op.kind == Kind::Line) Line(op);
-    else Text(op);
+    else Text(op, true);
   }
+
+  // Places a text in its own row when that row is free there (or its line
+  // has a row already); false when it must wait to move.
+  bool TextInItsRow(const DrawingRecorder::Op& op) { return Text(op, false); }
 
   std::vector<BrailleCell> Cells() {
     for (int r = 0; r < rows_; ++r)
@@ -43,7 +68,12 @@ class ArtCanvas {
             if (k == kLineDot) lines |= kDotBit[dx][dy];
             if (k == kGridDot) grid |= kDotBit[dx][dy];
           }
-        if (lines) {
+        const std::size_t i = Cell(c, r);
+        if (frameArms_[i] && (!lines || frameSeq_[i] > lineSeq_[i])) {
+          cell.kind = BrailleCell::Kind::Frame;
+          cell.ch = BoxChar(frameArms_[i]);
+          cell.fg = frameColour_[i];
+        } else if (lines) {
           cell.kind = BrailleCell::Kind::Dots;
           cell.ch = 0x2800 + lines;
           cell.fg = lineColour_[Cell(c, r)];
@@ -83,7 +113,38 @@ class ArtCanvas {
 
   void SetDot(int x, int y, std::uint8_t kind, std::uint8_t colour) {
     dotKind_[Dot(x, y)] = kind;
-    if (kind == kLineDot) lineColour_[Cell(x / 2, y / 4)] = colour;
+    if (kind == kLineDot) {
+      lineColour_[Cell(x / 2, y / 4)] = colour;
+      lineSeq_[Cell(x / 2, y / 4)] = seq_;
+    }
+  }
+
+  // The colour an exclusive-or line shows over a cell's background.
+  static std::uint8_t XorColour(std::uint8_t colour, std::uint8_t bg) {
+    const std::uint8_t shown = static_cast<std::uint8_t>((colour ^ bg) & 15);
+    return shown == bg ? colour : shown;
+  }
+
+  // A solid level or upright line across kFrameCells cells or more, as
+  // box-drawing characters; false for every other line.
+  bool FrameLine(const DrawingRecorder::Op& op) {
+    if (op.pattern != 0xFFFF || (op.x1 != op.x2 && op.y1 != op.y2)) return false;
+    const bool level = op.y1 == op.y2;
+    const int from = level ? CellCol(std::max(std::min(op.x1, op.x2), op.clipX1))
+                           : CellRow(std::max(std::min(op.y1, op.y2), op.clipY1));
+    const int to = level ? CellCol(std::min(std::max(op.x1, op.x2), op.clipX2))
+                         : CellRow(std::min(std::max(op.y1, op.y2), op.clipY2));
+    if (to - from + 1 < kFrameCells) return false;
+    const int at = level ? CellRow(op.y1) : CellCol(op.x1);
+    if (level ? (op.y1 < op.clipY1 || op.y1 > op.clipY2) : (op.x1 < op.clipX1 || op.x1 > op.clipX2)) return true;
+    for (int k = from; k <= to; ++k) {
+      const std::size_t i = level ? Cell(k, at) : Cell(at, k);
+      const std::uint8_t before = level ? kArmLeft : kArmUp, after = level ? kArmRight : kArmDown;
+      frameArms_[i] |= static_cast<std::uint8_t>((k > from ? before : 0) | (k < to ? after : 0));
+      frameColour_[i] = op.xorLine ? XorColour(op.colour, cells_[i].bg) : op.colour;
+      frameSeq_[i] = seq_;
+    }
+    return true;
   }
 
   void Fill(const DrawingRecorder::Op& op) {
@@ -101,12 +162,14 @@ class ArtCanvas {
       for (int c = c1; c <= c2; ++c) {
         cells_[Cell(c, r)] = BrailleCell{U' ', 0, op.colour, BrailleCell::Kind::Blank};
         textLine_[Cell(c, r)] = INT_MIN;
+        frameArms_[Cell(c, r)] = 0;
         for (int dy = 0; dy < 4; ++dy)
           for (int dx = 0; dx < 2; ++dx) dotKind_[Dot(2 * c + dx, 4 * r + dy)] = kNoDot;
       }
   }
 
   void Line(const DrawingRecorder::Op& op) {
+    if (FrameLine(op)) return;
     const bool grid = op.pattern != 0xFFFF;
     const std::uint8_t kind = grid ? kGridDot : kLineDot;
     int x = DotX(op.x1), y = DotY(op.y1);
@@ -118,7 +181,8 @@ class ArtCanvas {
       // A patterned line shows every other dot: dotted, whatever its pattern.
       if (x >= cx1 && x <= cx2 && y >= cy1 && y <= cy2 && (!grid || step % 2 == 0)) {
         // Grid dots never cover the dots of a line.
-        if (!grid || dotKind_[Dot(x, y)] != kLineDot) SetDot(x, y, kind, op.colour);
+        if (!grid || dotKind_[Dot(x, y)] != kLineDot)
+          SetDot(x, y, kind, op.xorLine ? XorColour(op.colour, cells_[Cell(x / 2, y / 4)].bg) : op.colour);
       }
       if (x == xe && y == ye) break;
       const int e2 = 2 * err;
@@ -141,10 +205,10 @@ class ArtCanvas {
     textLine_[Cell(c, r)] = line;
   }
 
-  void Text(const DrawingRecorder::Op& op) {
+  bool Text(const DrawingRecorder::Op& op, bool mayMove) {
     const DrawnText& t = op.text;
     const int n = static_cast<int>(t.text.size());
-    if (n == 0) return;
+    if (n == 0) return true;
     if (t.vertical) {
       // Written upwards: the first character at the bottom.
       const int c = CellCol(t.left + t.width / 2);
@@ -152,7 +216,7 @@ class ArtCanvas {
       bottom = std::min(rows_ - 1, std::max(bottom, n - 1));
       for (int i = 0; i < n; ++i)
         PutChar(op, c, bottom - i, static_cast<unsigned char>(t.text[static_cast<std::size_t>(i)]), INT_MIN + 1);
-      return;
+      return true;
     }
     // The characters round the middle of the text's box, the whole text
     // inside the terminal's width.
@@ -164,7 +228,7 @@ class ArtCanvas {
     // Every text on that base line goes to the row its line took.
     const auto taken = lineRow_.find(t.baseLine);
     int chosen = taken != lineRow_.end() ? taken->second : row;
-    for (int k = 0; k <= 4 && taken == lineRow_.end(); ++k) {
+    for (int k = 0; k <= (mayMove ? 4 : 0) && taken == lineRow_.end(); ++k) {
       const int r = row + ((k & 1) ? (k + 1) / 2 : -(k / 2));
       if (r < 0 || r >= rows_) continue;
       bool free = true;
@@ -178,15 +242,21 @@ class ArtCanvas {
         chosen = r;
         break;
       }
+      if (!mayMove) return false;
     }
     lineRow_[t.baseLine] = chosen;
     for (int i = 0; i < n; ++i)
       PutChar(op, first + i, chosen, static_cast<unsigned char>(t.text[static_cast<std::size_t>(i)]), t.baseLine);
+    return true;
   }
 
   int w_, h_, cols_, rows_, dotsW_, dotsH_;
   std::vector<std::uint8_t> dotKind_;
   std::vector<std::uint8_t> lineColour_;
+  std::vector<unsigned> lineSeq_;  // the operation that set a cell's last line dot
+  std::vector<std::uint8_t> frameArms_, frameColour_;
+  std::vector<unsigned> frameSeq_;
+  unsigned seq_ = 0;
   std::vector<int> textLine_;
   std::map<int, int> lineRow_;  // base line -> the row its texts show in
   std::vector<BrailleCell> cells_;
@@ -201,9 +271,11 @@ std::vector<BrailleCell> RenderBrailleArt(const std::vector<DrawingRecorder::Op>
   ArtCanvas canvas(screenWidth, screenHeight, cols, rows);
   // The drawing first, then the texts over it: a text takes whole cells,
   // and texts closer together than a cell move apart, so they are placed
-  // once the boxes under them are there. A text a later fill covered (its
-  // middle pixel) is gone.
-  std::vector<std::size_t> texts;
+  // once the boxes under them are there: first every text whose own row is
+  // free, then the others move to the nearest free row, so that a text
+  // that fits where it was drawn (a key bar's, a hint bar's) keeps its
+  // place. A text a later fill covered (its middle pixel) is gone.
+  std::vector<std::size_t> texts, moving;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     if (ops[i].kind == Kind::Text) texts.push_back(i);
     else canvas.Draw(ops[i]);
@@ -217,8 +289,9 @@ std::vector<BrailleCell> RenderBrailleArt(const std::vector<DrawingRecorder::Op>
       covered = f.kind == Kind::Fill && mx >= std::max(f.Left(), f.clipX1) && mx <= std::min(f.Right(), f.clipX2) &&
                 my >= std::max(f.Top(), f.clipY1) && my <= std::min(f.Bottom(), f.clipY2);
     }
-    if (!covered) canvas.Draw(ops[i]);
+    if (!covered && !canvas.TextInItsRow(ops[i])) moving.push_back(i);
   }
+  for (std::size_t i : moving) canvas.Draw(ops[i]);
   return canvas.Cells();
 }
 

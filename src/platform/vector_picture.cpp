@@ -77,6 +77,21 @@ void DrawingRecorder::LineDrawn(int x1, int y1, int x2, int y2, std::uint8_t col
   ops_.push_back(op);
 }
 
+void DrawingRecorder::LineXored(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t pattern,
+                                int thickness, int clipX1, int clipY1, int clipX2, int clipY2) {
+  if (pattern == 0) return;
+  for (auto it = ops_.rbegin(); it != ops_.rend(); ++it) {
+    const Op& o = *it;
+    if (o.kind == Op::Kind::Line && o.xorLine && o.x1 == x1 && o.y1 == y1 && o.x2 == x2 && o.y2 == y2 &&
+        o.colour == colour && o.pattern == pattern && o.thickness == thickness) {
+      ops_.erase(std::next(it).base());
+      return;
+    }
+  }
+  LineDrawn(x1, y1, x2, y2, colour, pattern, thickness, clipX1, clipY1, clipX2, clipY2);
+  ops_.back().xorLine = true;
+}
+
 void DrawingRecorder::TextDrawn(const DrawnText& text) {
   Op op;
   op.kind = Op::Kind::Text;

@@ -26,6 +26,7 @@ class DrawingRecorder final : public DrawingObserver {
     std::uint8_t colour = 0;
     std::uint16_t pattern = 0xFFFF;
     int thickness = 1;
+    bool xorLine = false;  // drawn in exclusive-or mode
     int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
     DrawnText text;
     // The box the operation covers.
@@ -43,6 +44,9 @@ class DrawingRecorder final : public DrawingObserver {
 
   void Filled(int x1, int y1, int x2, int y2, std::uint8_t colour) override;
   void LineDrawn(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t pattern, int thickness,
+                 int clipX1, int clipY1, int clipX2, int clipY2) override;
+  // An exclusive-or line is shown until the same line is drawn again so.
+  void LineXored(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t pattern, int thickness,
                  int clipX1, int clipY1, int clipX2, int clipY2) override;
   void TextDrawn(const DrawnText& text) override;
   void ImageSaved(const void* buffer, int x1, int y1, int x2, int y2) override;

@@ -339,7 +339,7 @@ int RunPnf(const ChartCommandArgs& a, const std::string& dataDir, std::ostream& 
   DeriveChartTexts(ChartSettings);
   int rc = kExitDone;
   try {
-    if (!DrawPointFigureChart(*t, a.box)) {
+    if (!DrawPointFigureChart(*t, a.box, a.dates)) {
       rc = kExitError;
     } else {
       if (!a.keys) RemoveKeyBars();
@@ -410,6 +410,7 @@ ChartCommands::ChartCommands(CLI::App& app, std::string& dataDir)
   pnfApp_->add_option("--box", pf.box, "Preisschritt eines Kästchens (Standard: aus der Spanne der Kurse)")
       ->check(CLI::PositiveNumber);
   pnfApp_->add_option("--reversal", pf.reversal, "Kästchen für eine Umkehr")->check(CLI::Range(1, 9));
+  pnfApp_->add_flag("--dates", pf.dates, "Monate oder Jahre unter den Spalten, in denen sie beginnen");
 }
 
 ChartCommands::~ChartCommands() = default;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "platform/printer_port.h"
 #include "support/data_dir.h"
 #include "support/files.h"
+#include "support/pdf_tools.h"
 #include "ui/printer.h"
 
 namespace zov {
@@ -157,6 +160,56 @@ TEST_F(ChartHardcopyTest, AKeyStopsThePrintoutAfterAPass) {
   // 9 needles: 1600 dot columns per pass, one pass sent.
   const std::string out = ReadAll(printerFile_);
   EXPECT_EQ(Occurrences(out, "\x1B*\x03\x40\x06"), 1);
+}
+
+// The box around the pixels of a page (rendered in colour at dpi) whose
+// colour is not a grey; width and height 0 when there are none.
+struct ColourBox {
+  int Left = 0, Top = 0, Width = 0, Height = 0, Pixels = 0;
+};
+ColourBox ColouredPixels(const std::string& pdf, int dpi) {
+  const std::string ppm = testing_support::CommandOutput("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 " +
+                                                         testing_support::ShellQuoted(pdf) + " 2>/dev/null");
+  ColourBox box;
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return box;
+  const std::size_t start = static_cast<std::size_t>(used) + 1;
+  if (ppm.size() < start + static_cast<std::size_t>(w) * h * 3) return box;
+  int x1 = w, y1 = h, x2 = -1, y2 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + start + (static_cast<std::size_t>(y) * w + x) * 3);
+      const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+      if (hi - lo < 48) continue;
+      ++box.Pixels;
+      x1 = std::min(x1, x);
+      y1 = std::min(y1, y);
+      x2 = std::max(x2, x);
+      y2 = std::max(y2, y);
+    }
+  if (x2 >= 0) box = ColourBox{x1, y1, x2 - x1 + 1, y2 - y1 + 1, box.Pixels};
+  return box;
+}
+
+TEST_F(ChartHardcopyTest, APdfPrinterGetsTheChartInColourUprightUnderItsTitleAndDates) {
+  ASSERT_TRUE(SetPrinterTarget("pdf:" + dir_->path() + "/druck"));
+  const auto before = Screen();
+  const ChartHardcopyResult r = ChartHardcopy(false, ChartCaption{"Allianz", "Tageskurse: 02.01.2026 bis 29.05.2026"});
+  EXPECT_TRUE(r.PrinterReady);
+  EXPECT_TRUE(r.Printed);
+  EXPECT_TRUE(Screen() == before);
+  const std::string pdf = LastPdfPrintout();
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+  EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
+  if (!testing_support::HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  EXPECT_EQ(testing_support::PdfPages(pdf), 1);
+  const std::string text = testing_support::PdfText(pdf);
+  EXPECT_NE(text.find("Allianz"), std::string::npos) << text;
+  EXPECT_NE(text.find("Tageskurse: 02.01.2026 bis 29.05.2026"), std::string::npos) << text;
+  // The chart in colour, its width across the page as on the screen.
+  const ColourBox box = ColouredPixels(pdf, 36);
+  EXPECT_GT(box.Pixels, 1000);
+  EXPECT_GT(box.Width, box.Height);
 }
 
 }  // namespace

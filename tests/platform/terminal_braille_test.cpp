@@ -141,6 +141,64 @@ TEST_F(BrailleArtTest, ABoxThatClosesLeavesNothingBehind) {
   }
 }
 
+TEST_F(BrailleArtTest, AxesAreBoxDrawingCharactersAndXorLinesComeAndGoAsOnTheScreen) {
+  DrawingRecorder drawing;
+  SetColor(15);
+  SetLineStyle(kSolidLn, 0, kThickWidth);
+  Line(80, 60, 80, 400);   // the price axis
+  Line(80, 400, 600, 400); // the time axis, meeting it in a corner
+  SetLineStyle(kSolidLn, 0, kNormWidth);
+  OutTextXY(20, 396, "Lin");  // a label on the axis' row
+  // A hint bar filled as the charts fill boxes: a polygon with its
+  // outline in the fill colour, which shows no line of its own.
+  SetFillStyle(kSolidFill, 3);
+  SetColor(3);
+  const PointType bar[5] = {{0, 466}, {636, 466}, {636, 476}, {0, 476}, {0, 466}};
+  FillPoly(5, bar);
+  SetColor(15);
+  OutTextXY(40, 468, " - Titel");
+  const int cols = 80, rows = 25;
+  const Art plain = Render(drawing, cols, rows);
+  for (int c = 0; c < cols; ++c) {
+    EXPECT_TRUE(plain.At(c, 24).kind == Kind::Blank || plain.At(c, 24).kind == Kind::Text) << c;
+    EXPECT_EQ(plain.At(c, 24).bg, 3) << c;
+  }
+  EXPECT_NE(plain.RowText(24).find(" - Titel"), std::string::npos);
+  const int axisC = 80 * cols / 640, axisR = 400 * rows / 480;
+  EXPECT_EQ(plain.At(axisC, 10).kind, Kind::Frame);
+  EXPECT_EQ(plain.At(axisC, 10).ch, U'\u2502');
+  EXPECT_EQ(plain.At(40, axisR).ch, U'\u2500');
+  EXPECT_EQ(plain.At(axisC, axisR).ch, U'\u2514');
+  EXPECT_EQ(plain.At(40, axisR).fg, 15);
+  EXPECT_TRUE(plain.HasTextInOneRow("Lin"));
+
+  // A crosshair drawn in exclusive-or mode: a level and an upright line
+  // (frames) and a slanting one (dots); drawn again, each is gone.
+  struct XorCase {
+    int x1, y1, x2, y2;
+    Kind shown;
+  };
+  const XorCase cases[] = {{100, 200, 560, 200, Kind::Frame}, {320, 80, 320, 380, Kind::Frame},
+                           {100, 100, 500, 350, Kind::Dots}};
+  SetWriteMode(kXorPut);
+  SetColor(10);
+  for (const XorCase& k : cases) {
+    SCOPED_TRACE(std::to_string(k.x1) + "," + std::to_string(k.y1));
+    Line(k.x1, k.y1, k.x2, k.y2);
+    const Art drawn = Render(drawing, cols, rows);
+    const BrailleCell& mid = drawn.At((k.x1 + k.x2) / 2 * cols / 640, (k.y1 + k.y2) / 2 * rows / 480);
+    EXPECT_EQ(mid.kind, k.shown);
+    EXPECT_NE(mid.fg, 0);
+    Line(k.x1, k.y1, k.x2, k.y2);
+    const Art gone = Render(drawing, cols, rows);
+    for (int i = 0; i < cols * rows; ++i) {
+      const BrailleCell &a = plain.cells[static_cast<std::size_t>(i)], &b = gone.cells[static_cast<std::size_t>(i)];
+      ASSERT_TRUE(a.ch == b.ch && a.fg == b.fg && a.kind == b.kind) << i % cols << "," << i / cols;
+    }
+  }
+  SetWriteMode(kCopyPut);
+}
+
 TEST(BrailleArt, ATextNearTheRightEdgeStaysWholeAndTextLinesCloseTogetherKeepTheirRows) {
   std::vector<DrawingRecorder::Op> ops;
   auto text = [&](int left, int top, const char* s) {
@@ -160,10 +218,18 @@ TEST(BrailleArt, ATextNearTheRightEdgeStaysWholeAndTextLinesCloseTogetherKeepThe
   text(600, 0, "ALT-F10 = Hardcopy");  // reaches past the right edge
   text(10, 100, "Hoch 93.00");
   text(10, 108, "Tief 91.50");  // 8 pixels below: the same row at 80 x 25
+  // The foot of a line chart: the lowest scale label and "Lin" share a
+  // row at 80 x 25; the hint bar's text below keeps its own row.
+  text(16, 440, "275.73");
+  text(40, 455, "Lin");
+  text(40, 468, " - Titel");
   const Art art{80, 25, RenderBrailleArt(ops, 640, 480, 80, 25)};
   EXPECT_TRUE(art.HasTextInOneRow("ALT-F10 = Hardcopy"));
   EXPECT_TRUE(art.HasTextInOneRow("Hoch 93.00"));
   EXPECT_TRUE(art.HasTextInOneRow("Tief 91.50"));
+  EXPECT_NE(art.RowText(24).find(" - Titel"), std::string::npos) << art.RowText(24);
+  EXPECT_NE(art.RowText(23).find("275.73"), std::string::npos) << art.RowText(23);
+  EXPECT_TRUE(art.HasTextInOneRow("Lin"));
 }
 
 }  // namespace

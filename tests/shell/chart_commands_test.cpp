@@ -93,6 +93,14 @@ class ChartCommandsTest : public testing_store::TempDirTest {
     const auto bytes = ReadBytes(Path("c.svg"));
     return std::string(bytes.begin(), bytes.end());
   }
+  // The Point & Figure chart of Allianz as SVG with more options.
+  std::string PnfSvg(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"pnf", "Allianz", "--svg", Path("p.svg")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(Run(args), kExitDone) << err_.str();
+    const auto bytes = ReadBytes(Path("p.svg"));
+    return std::string(bytes.begin(), bytes.end());
+  }
   // The texts of an SVG picture.
   static std::vector<std::string> Texts(const std::string& svg) {
     std::vector<std::string> out;
@@ -221,14 +229,35 @@ TEST_F(ChartCommandsTest, DatesAndRangeChooseWhatIsShown) {
   EXPECT_EQ(Run({"chart", "Allianz", "--svg", Path("x.svg"), "--from", "gestern"}), kExitError);
 }
 
+TEST_F(ChartCommandsTest, PnfDatesLabelTheColumnsWhereAMonthBegins) {
+  // The month labels of a picture with their x, left to right.
+  auto labels = [&](std::vector<std::string> extra) {
+    const std::string svg = PnfSvg(extra);
+    std::vector<std::pair<double, int>> out;  // x, months since year 2000
+    static const std::regex label(R"re(<text x="([^"]*)"[^>]*>(Jan|Feb|Mär|Apr|Mai|Jun|Jul|Aug|Sep|Okt|Nov|Dez) (\d\d)</text>)re");
+    static const std::vector<std::string> months = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
+                                                    "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+      const int m = static_cast<int>(std::find(months.begin(), months.end(), (*it)[2].str()) - months.begin());
+      out.emplace_back(std::stod((*it)[1]), std::stoi((*it)[3]) * 12 + m);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_TRUE(labels({}).empty());
+  // About 15 months of prices in a few long columns: months, later ones
+  // further right, none before the first price (März 2024).
+  const auto dated = labels({"--dates", "--box", "200", "--reversal", "1"});
+  ASSERT_FALSE(dated.empty());
+  for (std::size_t i = 1; i < dated.size(); ++i) EXPECT_GT(dated[i].second, dated[i - 1].second) << i;
+  EXPECT_GT(dated.front().second, 24 * 12 + 2);
+  EXPECT_LE(dated.back().second, 25 * 12 + 5);
+}
+
 TEST_F(ChartCommandsTest, PnfBoxIsThePriceStepOfARow) {
   // The rows an "x" or "o" stands in.
   auto rows = [&](std::vector<std::string> extra) {
-    std::vector<std::string> args = {"pnf", "Allianz", "--svg", Path("p.svg")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    EXPECT_EQ(Run(args), kExitDone) << err_.str();
-    const auto bytes = ReadBytes(Path("p.svg"));
-    const std::string svg(bytes.begin(), bytes.end());
+    const std::string svg = PnfSvg(extra);
     std::set<std::string> ys;
     static const std::regex cell(R"re(<text x="[^"]*" y="([^"]*)"[^>]*>[xo]</text>)re");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), cell); it != std::sregex_iterator(); ++it)

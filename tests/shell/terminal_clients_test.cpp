@@ -171,7 +171,16 @@ void CheckLineChartTexts(TmuxSession& tmux, int cols) {
   EXPECT_TRUE(std::regex_search(chart, std::regex(R"(Tageskurse: \d\d\.\d\d\.\d{4} bis \d\d\.\d\d\.\d{4})")))
       << chart;
   EXPECT_NE(chart.find("F10=Menu"), std::string::npos) << chart;
-  EXPECT_NE(chart.find("ALT-F10 = Hardcopy"), std::string::npos) << chart;
+  // The hint bar's and the scale's texts whole, each in its own place: no
+  // dot or frame inside them.
+  for (const char* text : {"ALT-F10 = Hardcopy", "- Titel", "+ Titel", "Lin"})
+    EXPECT_NE(chart.find(text), std::string::npos) << text << "\n" << chart;
+  // The axes as box-drawing characters: the price axis a column of "│",
+  // the time axis a row of "─".
+  EXPECT_NE(chart.find("\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"), std::string::npos) << chart;
+  int rule = 0;
+  for (std::size_t at = chart.find("\u2502"); at != std::string::npos; at = chart.find("\u2502", at + 1)) ++rule;
+  EXPECT_GE(rule, 10) << chart;
   // The regression slope in its message box, gone again after a key.
   tmux.Keys("F3");
   std::string slope = tmux.WaitFor("Steigung");
