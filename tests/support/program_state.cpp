@@ -72,7 +72,6 @@ struct Snapshot {
   ScaleStateRecord scaleState;
   InterpolationNetRecord interpolationNet;
   // shell
-  std::array<Menu, 5> menuTable;
   MenuStateRecord menuState;
 };
 
@@ -115,7 +114,6 @@ void RememberProgramState() {
   s.chartSettings = ChartSettings;
   s.scaleState = ScaleState;
   s.interpolationNet = InterpolationNet;
-  s.menuTable = MenuTable;
   s.menuState = MenuState;
   Saved() = std::move(s);
 }
@@ -181,7 +179,6 @@ void ResetProgramState() {
   ChartSettings = s.chartSettings;
   ScaleState = s.scaleState;
   InterpolationNet = s.interpolationNet;
-  MenuTable = s.menuTable;
   MenuState = s.menuState;
 }
 
