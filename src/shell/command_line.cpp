@@ -631,6 +631,18 @@ void AddDataOption(CLI::App& app, std::string& dataDir, const std::string& text)
 
 namespace {
 
+// CLI11 closes the hidden group of the screen's options with a blank line
+// of its own before the commands: the help keeps one.
+class HelpFormat : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string text = CLI::Formatter::make_help(app, std::move(name), mode);
+    if (const std::size_t at = text.find("\n\n\n"); app->get_parent() == nullptr && at != std::string::npos)
+      text.erase(at, 1);
+    return text;
+  }
+};
+
 // True when the line named a command.
 bool CommandGiven(const CLI::App& app) {
   for (const CLI::App* command : app.get_subcommands({}))
@@ -644,6 +656,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                    ProgramOptions* screen) {
   CLI::App app{"ZOV, das Programm zur Technischen Chartanalyse.", "zov"};
   app.footer(kProgramUsage);
+  app.formatter(std::make_shared<HelpFormat>());
   app.set_version_flag("--version", std::string("ZOV ") + ProgramVersion());
   app.require_subcommand(0, 1);
   std::string dataDir;
