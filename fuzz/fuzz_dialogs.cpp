@@ -169,8 +169,11 @@ void FuzzMenuLoop(const std::uint8_t* data, std::size_t size) {
   // The commands themselves are not run here: each one reports itself as
   // run or as not there (the menu then names it).
   const bool ran = (data[1] & 0x80) != 0;
-  zov::CommandOverride = [ran](int code) {
-    if ((code < 101 || code > 599)) Fault("menu command code " + std::to_string(code));
+  zov::CommandOverride = [ran](const zov::MenuItem& item) {
+    bool listed = false;
+    for (const zov::Menu& menu : zov::MenuBar())
+      for (const zov::MenuItem& i : menu.Items) listed = listed || &i == &item;
+    if (!listed) Fault("menu item outside the menu bar");
     return ran;
   };
   zov::fuzz::QueueScript(data + 2, size - 2);

@@ -1,4 +1,4 @@
-// Menu command 301 "Technische Analyse": parameter screen and report, in
+// The menu item "Technische Analyse": parameter screen and report, in
 // turn, until the user leaves.
 #pragma once
 

@@ -103,7 +103,7 @@ void Highlight(int row, bool on) {
   const int y1 = row <= 11 ? 12 * row + 4 : 12 * row + 21;
   const int y2 = row <= 11 ? 12 * row + 16 : 12 * row + 33;
   PointerVisibility pointer;
-  if (AdapterKind == 1 || AdapterKind == 7) {
+  if (AdapterKind == kCga || AdapterKind == kHercMono) {
     InvertRect(5, y1, 112, y2);
   } else if (on) {
     RecolourRect(5, y1, 112, y2, ChartPalette.WindowText, ChartPalette.SelectedText);

@@ -6,6 +6,6 @@
 
 namespace zov {
 
-void Reorganise();  // 404 "Reorganisation"
+void Reorganise();  // menu item "Reorganisation"
 
 }  // namespace zov

@@ -11,6 +11,6 @@ namespace zov {
 // with a trailing '/' unless empty.
 std::string NormaliseDirectory(std::string_view typed);
 
-void SystemParameters();  // 403 "Ändern Parameter"
+void SystemParameters();  // menu item "Ändern Parameter"
 
 }  // namespace zov

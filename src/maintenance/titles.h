@@ -58,9 +58,9 @@ void TitleListLines(const TitleRecord& rec, std::string& line1, std::string& lin
 // texts are in rec.
 int EditTitle(int column, int row, int firstField, TitleRecord& rec);
 
-void NewTitle();     // 102 "Anlegen Titel"
-void ChangeTitle();  // 103 "Ändern  Titel"
-void DeleteTitle();  // 104 "Löschen Titel"
-void PrintTitles();  // 105 "Drucken Titel"
+void NewTitle();     // menu item "Anlegen Titel"
+void ChangeTitle();  // menu item "Ändern  Titel"
+void DeleteTitle();  // menu item "Löschen Titel"
+void PrintTitles();  // menu item "Drucken Titel"
 
 }  // namespace zov

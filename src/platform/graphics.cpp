@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/font8x8.h"
+#include "platform/graphics_modes.h"
 #include "platform/triplex.h"
 
 namespace zov {
@@ -71,24 +72,6 @@ struct Graph {
 
 Graph g;
 DrawingObserver* g_observer = nullptr;
-
-struct ModeInfo {
-  int driver, mode, width, height, maxColour;
-};
-
-constexpr ModeInfo kModes[] = {
-    {kCga, kCgaHi, 640, 200, 1},
-    {kEga, kEgaHi, 640, 350, 15},
-    {kVga, kEgaHi, 640, 350, 15},  // the EGA/VGA driver's 640 x 350 mode
-    {kVga, kVgaHi, 640, 480, 15},
-    {kHercMono, kHercMonoHi, 720, 348, 1},
-};
-
-const ModeInfo* FindMode(int driver, int mode) {
-  for (const auto& m : kModes)
-    if (m.driver == driver && m.mode == mode) return &m;
-  return nullptr;
-}
 
 bool KnownDriver(int driver) {
   return driver == kCga || driver == kEga || driver == kVga || driver == kHercMono;
@@ -489,7 +472,7 @@ void SetOfferedGraph(int driver, int mode) {
 }
 
 void DetectGraph(int& driver, int& mode) {
-  if (!FindMode(g.offeredDriver, g.offeredMode)) {
+  if (!FindGraphMode(g.offeredDriver, g.offeredMode)) {
     driver = grNotDetected;
     g.result = grNotDetected;
     return;
@@ -503,7 +486,7 @@ void InitGraph(int& driver, int& mode, std::string_view /*searchPath*/) {
     DetectGraph(driver, mode);
     if (driver < 0) return;
   }
-  const ModeInfo* info = FindMode(driver, mode);
+  const GraphMode* info = FindGraphMode(driver, mode);
   if (!info) {
     g.result = KnownDriver(driver) ? grInvalidMode : grInvalidDriver;
     driver = g.result;

@@ -387,7 +387,7 @@ ChartCommands::ChartCommands(CLI::App& app, std::string& dataDir)
     : dataDir_(dataDir), chart_(std::make_unique<ChartCommandArgs>()), pnf_(std::make_unique<ChartCommandArgs>()) {
   ChartCommandArgs& ch = *chart_;
   chartApp_ = app.add_subcommand("chart", "die Liniengrafik eines Titels als PNG, SVG oder PDF");
-  chartApp_->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*chartApp_, dataDir);
   chartApp_->add_option("title", ch.title, "der Titel")->required();
   AddOutputOptions(chartApp_, ch);
   chartApp_->add_option("--kind", ch.kind, "T (Standard), W oder M")
@@ -404,7 +404,7 @@ ChartCommands::ChartCommands(CLI::App& app, std::string& dataDir)
 
   ChartCommandArgs& pf = *pnf_;
   pnfApp_ = app.add_subcommand("pnf", "die Point & Figure-Grafik eines Titels als PNG, SVG oder PDF");
-  pnfApp_->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*pnfApp_, dataDir);
   pnfApp_->add_option("title", pf.title, "der Titel")->required();
   AddOutputOptions(pnfApp_, pf);
   pnfApp_->add_option("--box", pf.box, "Preisschritt eines Kästchens (Standard: aus der Spanne der Kurse)")

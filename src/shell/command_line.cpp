@@ -27,6 +27,7 @@
 #include "shell/command_support.h"
 #include "shell/data_folder.h"
 #include "shell/demo_command.h"
+#include "shell/screen_options.h"
 #include "shell/shell.h"
 #include "shell/title_commands.h"
 #include "shell/version.h"
@@ -39,8 +40,6 @@
 
 namespace zov {
 namespace {
-
-constexpr const char* kCommands[] = {"import", "export", "titles", "title", "report", "chart", "pnf", "demo"};
 
 // Options of the interactive program, shown under --help.
 constexpr const char* kProgramUsage =
@@ -625,33 +624,50 @@ bool OutputWritten(std::ostream& out, std::ostream& err) {
   return false;
 }
 
-bool IsCommandLine(const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h" || a == "--version") return true;
-    if (a == "--data" || a == "--drive" || a == "--printer" || a == "--graphics") {
-      ++i;  // its value
-      continue;
-    }
-    if (a.rfind("-", 0) == 0) continue;
-    for (const char* c : kCommands)
-      if (a == c) return true;
-    return false;  // the adapter word of the interactive program
+void AddDataOption(CLI::App& app, std::string& dataDir, const std::string& text) {
+  // Given twice, the last one counts.
+  app.add_option("--data", dataDir, text)->type_name("DIR")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+namespace {
+
+// CLI11 closes the hidden group of the screen's options with a blank line
+// of its own before the commands: the help keeps one.
+class HelpFormat : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string text = CLI::Formatter::make_help(app, std::move(name), mode);
+    if (const std::size_t at = text.find("\n\n\n"); app->get_parent() == nullptr && at != std::string::npos)
+      text.erase(at, 1);
+    return text;
   }
+};
+
+// True when the line named a command.
+bool CommandGiven(const CLI::App& app) {
+  for (const CLI::App* command : app.get_subcommands({}))
+    if (command->parsed()) return true;
   return false;
 }
 
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   ProgramOptions* screen) {
   CLI::App app{"ZOV, das Programm zur Technischen Chartanalyse.", "zov"};
   app.footer(kProgramUsage);
+  app.formatter(std::make_shared<HelpFormat>());
   app.set_version_flag("--version", std::string("ZOV ") + ProgramVersion());
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
   std::string dataDir;
-  app.add_option("--data", dataDir, "Datenordner (Standard: der aktuelle Ordner mit TITEL.DAT oder CONFIG.ZOV, sonst ~/.local/share/zov)")->type_name("DIR");
+  AddDataOption(app, dataDir,
+                "Datenordner (Standard: der aktuelle Ordner mit TITEL.DAT oder CONFIG.ZOV, sonst ~/.local/share/zov)");
+  ProgramOptions screenOptions;
+  ScreenOptions screenLine(app, screenOptions);
 
   ImportArgs imp;
   auto* cImport = app.add_subcommand("import", "Kurse aus einer Datei einlesen (Profil aus Config.BTX oder --csv)");
-  cImport->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*cImport, dataDir);
   cImport->add_option("profile", imp.profile, "Name des Profils in Config.BTX");
   cImport->add_option("file", imp.file, "die Datei der Kurse");
   cImport->add_option("--csv", imp.csv, "eine CSV-Datei ohne gespeichertes Profil")->type_name("DATEI");
@@ -669,7 +685,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
   std::string exTitle, exKind = "T", exFrom, exTo, exFormat = "csv";
   auto* cExport = app.add_subcommand("export", "die Kurse eines Titels ausgeben");
-  cExport->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*cExport, dataDir);
   cExport->add_option("title", exTitle, "der Titel (Name, WPK oder Kursdatei)")->required();
   cExport->add_option("--kind", exKind, "T Tageskurse (Standard), W Wochen-, M Monatsdurchschnitte")
       ->check(CLI::IsMember({"T", "W", "M", "t", "w", "m"}));
@@ -679,7 +695,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
   std::string tiFormat = "csv";
   auto* cTitles = app.add_subcommand("titles", "die Titelliste mit allen Feldern ausgeben");
-  cTitles->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*cTitles, dataDir);
   cTitles->add_option("--format", tiFormat, "csv (Standard) oder json")->check(CLI::IsMember({"csv", "json"}));
 
   TitleCommandArgs ti;
@@ -687,7 +703,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
   ReportArgs rep;
   auto* cReport = app.add_subcommand("report", "die Analyse eines Titels als Text (UTF-8)");
-  cReport->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*cReport, dataDir);
   cReport->add_option("title", rep.title, "der Titel")->required();
   cReport->add_flag("--market", rep.market, "mit der Marktanalyse");
   cReport->add_option("--index", rep.index, "Indextitel der Marktanalyse (Standard aus CONFIG.ZOV)");
@@ -704,14 +720,32 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   auto* cDemo = app.add_subcommand("demo", "den Demo-Datenordner anlegen (21 Titel, drei Jahre Kurse)");
   cDemo->add_option("folder", demoDir, "der Ordner (wird angelegt)")->required()->type_name("DIR");
 
+  // Words and options of none of the commands are the screen's to judge.
+  app.allow_extras();
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
+    if (!CommandGiven(app))
+      if (int rc = screenLine.Failed(e, args, app.remaining(), err); rc != kRunScreen) return rc;
     // Help and version go to the output with status 0, faults to the
     // error output.
     int rc = app.exit(e, out, err);
     if (rc == 0) return OutputWritten(out, err) ? kExitDone : kExitError;
+    err << "zov --help zeigt die Befehle.\n";
+    return kExitError;
+  }
+  if (!CommandGiven(app)) {
+    const int rc = screenLine.Take(app.remaining(), err);
+    screenOptions.dataDir = dataDir;
+    if (screen) *screen = screenOptions;
+    return rc;
+  }
+  // The screen's options and words mean nothing to a command.
+  if (std::vector<std::string> extras = app.remaining(), given = screenLine.Given(); !extras.empty() || !given.empty()) {
+    extras.insert(extras.end(), given.begin(), given.end());
+    app.exit(CLI::ExtrasError(extras), out, err);
     err << "zov --help zeigt die Befehle.\n";
     return kExitError;
   }

@@ -9,6 +9,10 @@
 
 #include "store/lists.h"
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace zov {
 
 // CP437 text from the data folder as UTF-8 for the output: control bytes
@@ -19,6 +23,8 @@ std::string U(std::string_view cp437);
 std::string Absolute(const std::string& path);
 // "2024-06-03", "03.06.2024" or "20240603" as a DateKey; "" when none.
 std::string DateArgKey(const std::string& text);
+// Declares --data, the data folder, on a command (or on the program).
+void AddDataOption(CLI::App& app, std::string& dataDir, const std::string& text = "Datenordner");
 // Says on err when CONFIG.ZOV names folders that are gone (the data folder
 // is used instead) and names every path that leads out of the data folder.
 void NoteDataPaths(std::ostream& err);

@@ -1,5 +1,5 @@
-#include "shell/commands.h"
-
+// The menu bar: every item with its label, its hot key and what it runs.
+// Each subsystem adds its dialog here as it lands.
 #include "analysis/technical_analysis.h"
 #include "charts/line_chart.h"
 #include "charts/pf_chart.h"
@@ -11,36 +11,63 @@
 #include "maintenance/reorganisation.h"
 #include "maintenance/system_parameters.h"
 #include "maintenance/titles.h"
+#include "platform/cp437.h"
+#include "shell/shell.h"
 #include "store/data_lock.h"
-
-// Each subsystem adds its dialog here as it lands.
 
 namespace zov {
 
-bool RunDialog(int code) {
-  // Every dialog starts from the titles as other processes left them.
+namespace {
+
+// Every dialog starts from the titles as other processes left them.
+template <void (*Dialog)()>
+void FreshDialog() {
   RefreshIfChangedElsewhere();
-  switch (code) {
-    case 102: NewTitle(); return true;
-    case 103: ChangeTitle(); return true;
-    case 104: DeleteTitle(); return true;
-    case 105: PrintTitles(); return true;
-    case 107: EnterPrices(); return true;
-    case 106: ImportPrices(); return true;
-    case 108: CorrectPrices(); return true;
-    case 201: RunLineChart(); return true;
-    case 202: RunPointFigure(); return true;
-    case 301: TechnicalAnalysis(); return true;
-    case 401: BackupFiles(); return true;
-    case 402: RestoreFiles(); return true;
-    case 403: SystemParameters(); return true;
-    case 404: Reorganise(); return true;
-    case 405: CreateProfile(); return true;
-    case 406: ChangeProfile(); return true;
-    case 407: DeleteProfile(); return true;
-    default:
-      return false;
-  }
+  Dialog();
 }
+
+void ConfirmExit() { ExitProgram(false); }
+
+constexpr MenuItem kFile[] = {
+    {"Über ZOV"_cp, 1, ShowAbout},
+    {"Anlegen Titel"_cp, 1, FreshDialog<NewTitle>},
+    {"Ändern  Titel"_cp, 1, FreshDialog<ChangeTitle>},
+    {"Löschen Titel"_cp, 1, FreshDialog<DeleteTitle>},
+    {"Drucken Titel"_cp, 1, FreshDialog<PrintTitles>},
+    {"BTX/ASCII einlesen"_cp, 1, FreshDialog<ImportPrices>},
+    {"Eingeben Kurs"_cp, 1, FreshDialog<EnterPrices>},
+    {"Korrigieren Kurs"_cp, 1, FreshDialog<CorrectPrices>},
+    {"EXit ZOV     Alt-X"_cp, 2, ConfirmExit},
+};
+
+constexpr MenuItem kGraphics[] = {
+    {"Liniengrafik"_cp, 1, FreshDialog<RunLineChart>},
+    {"P & F-Grafik"_cp, 1, FreshDialog<RunPointFigure>},
+};
+
+constexpr MenuItem kAnalysis[] = {
+    {"Technische Analyse"_cp, 1, FreshDialog<TechnicalAnalysis>},
+};
+
+constexpr MenuItem kOptions[] = {
+    {"Sichern Dateien"_cp, 1, FreshDialog<BackupFiles>},
+    {"Einlagern Dateien"_cp, 1, FreshDialog<RestoreFiles>},
+    {"Ändern Parameter"_cp, 1, FreshDialog<SystemParameters>},
+    {"Reorganisation"_cp, 1, FreshDialog<Reorganise>},
+    {"Anlegen BTX/ASCII-Konfig."_cp, 1, FreshDialog<CreateProfile>},
+    {"Ändern BTX/ASCII-Konfig."_cp, 2, FreshDialog<ChangeProfile>},
+    {"Löschen BTX/ASCII-Konfig."_cp, 1, FreshDialog<DeleteProfile>},
+};
+
+constexpr std::array<Menu, 4> kMenuBar = {{
+    {"Datei"_cp, 1, kFile},
+    {"Grafik"_cp, 1, kGraphics},
+    {"Analyse"_cp, 1, kAnalysis},
+    {"Optionen"_cp, 1, kOptions},
+}};
+
+}  // namespace
+
+const std::array<Menu, 4>& MenuBar() { return kMenuBar; }
 
 }  // namespace zov

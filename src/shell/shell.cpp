@@ -14,7 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "shell/commands.h"
+#include "platform/graphics_modes.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/data_lock.h"
@@ -25,11 +25,16 @@
 
 namespace zov {
 
-std::array<Menu, 5> MenuTable;
 MenuStateRecord MenuState;
-std::function<bool(int)> CommandOverride;
+std::function<bool(const MenuItem&)> CommandOverride;
 
 namespace {
+
+// Menu m and its item i, both counted from 1 as in the menu state.
+const Menu& MenuAt(int m) { return MenuBar()[static_cast<std::size_t>(m - 1)]; }
+int ItemCount(int m) { return static_cast<int>(MenuAt(m).Items.size()); }
+const MenuItem& ItemAt(int m, int i) { return MenuAt(m).Items[static_cast<std::size_t>(i - 1)]; }
+char HotKey(const MenuItem& item) { return item.Label[static_cast<std::size_t>(item.HotKeyPos - 1)]; }
 
 ScreenCopy g_baseScreen;
 
@@ -38,13 +43,13 @@ int TitleColumn(int m) { return 20 * (m - 1) + 3; }
 void DropDownGeometry(int m) {
   auto& s = MenuState;
   s.Left = 20 * (m - 1) + 1;
-  s.Right = s.Left + MenuTable[m].Width + 2;
+  s.Right = s.Left + MenuAt(m).Width() + 2;
   if (s.Right > 79) {
     s.Left -= s.Right - 79;
     s.Right = 79;
   }
   s.Top = 2;
-  s.Bottom = s.Top + MenuTable[m].ItemCount + 1;
+  s.Bottom = s.Top + ItemCount(m) + 1;
 }
 
 void HighlightItem(int m, int i, bool on) {
@@ -52,9 +57,9 @@ void HighlightItem(int m, int i, bool on) {
   bool shown = MouseShown();
   HideMouse();
   int row = MenuState.Top + i;
-  PaintAttr(MenuState.Left + 1, row, MenuState.Left + MenuTable[m].Width + 1, row, on ? p.SelectBack : p.MenuBack,
+  PaintAttr(MenuState.Left + 1, row, MenuState.Left + MenuAt(m).Width() + 1, row, on ? p.SelectBack : p.MenuBack,
             on ? p.SelectText : p.MenuText);
-  int hot = MenuState.Left + MenuTable[m].Items[i].HotKeyPos;
+  int hot = MenuState.Left + ItemAt(m, i).HotKeyPos;
   PaintAttr(hot, row, hot, row, on ? p.SelectBack : p.MenuBack, on ? p.SelectHotKey : p.MenuHotKey);
   if (shown) ShowMouse();
 }
@@ -64,9 +69,9 @@ void HighlightTitle(int m, bool on) {
   bool shown = MouseShown();
   HideMouse();
   int c = TitleColumn(m);
-  int len = static_cast<int>(MenuTable[m].Title.Text.size());
+  int len = static_cast<int>(MenuAt(m).Title.size());
   PaintAttr(c, 1, c + len, 1, on ? p.SelectBack : p.MenuBack, on ? p.SelectText : p.MenuText);
-  int hot = 20 * (m - 1) + 2 + MenuTable[m].Title.HotKeyPos;
+  int hot = 20 * (m - 1) + 2 + MenuAt(m).HotKeyPos;
   PaintAttr(hot, 1, hot, 1, on ? p.SelectBack : p.MenuBack, on ? p.SelectHotKey : p.MenuHotKey);
   if (shown) ShowMouse();
 }
@@ -82,12 +87,12 @@ void DrawDropDown(int m, int s) {
   TextColor(p.MenuFrame);
   TextBackground(p.MenuBack);
   DrawFrame(st.Left, st.Top, st.Right, st.Bottom, 0);
-  for (int i = 1; i <= MenuTable[m].ItemCount; ++i) {
-    const auto& item = MenuTable[m].Items[i];
+  for (int i = 1; i <= ItemCount(m); ++i) {
+    const MenuItem& item = ItemAt(m, i);
     TextColor(p.MenuText);
-    WriteAt(st.Left + 1, st.Top + i, item.Text);
+    WriteAt(st.Left + 1, st.Top + i, item.Label);
     TextColor(p.MenuHotKey);
-    WriteAt(st.Left + item.HotKeyPos, st.Top + i, item.Text.substr(static_cast<std::size_t>(item.HotKeyPos - 1), 1));
+    WriteAt(st.Left + item.HotKeyPos, st.Top + i, std::string(1, HotKey(item)));
   }
   HighlightItem(m, s, true);
   HighlightTitle(m, true);
@@ -133,11 +138,12 @@ void HandleKey() {
   int m = s.CurrentMenu;
   int code = s.KeyCode;
   bool open = s.BarActive && s.DropDownOpen;
-  int items = m >= 1 ? MenuTable[m].ItemCount : 0;
+  int items = m >= 1 ? ItemCount(m) : 0;
+  const int menus = static_cast<int>(MenuBar().size());
   switch (code) {
     case kAltX: ExitProgram(true); return;
-    case kRight: case '6': MoveMenu(m % 4 + 1); return;
-    case kLeft: case '4': MoveMenu(m - 1 == 0 || m == 0 ? 4 : m - 1); return;
+    case kRight: case '6': MoveMenu(m % menus + 1); return;
+    case kLeft: case '4': MoveMenu(m - 1 == 0 || m == 0 ? menus : m - 1); return;
     case kAltD: OpenMenu(1); return;
     case kAltG: case kAltE: OpenMenu(2); return;
     case kAltA: OpenMenu(3); return;
@@ -167,7 +173,7 @@ void HandleKey() {
     case kUp: case '8': SelectItem(m, s.SelectedItem[m] - 1 == 0 ? items : s.SelectedItem[m] - 1); return;
     case kHome: case '7': SelectItem(m, 1); return;
     case kEnd: case '1': SelectItem(m, items); return;
-    case key::kEnter: RunCommand(100 * m + s.SelectedItem[m]); return;
+    case key::kEnter: RunCommand(ItemAt(m, s.SelectedItem[m])); return;
     case key::kEsc:
       RestoreBase();
       HighlightTitle(m, true);
@@ -177,10 +183,9 @@ void HandleKey() {
   }
   s.LastKey = UpCaseChar(s.LastKey);
   for (int i = 1; i <= items; ++i) {
-    const auto& item = MenuTable[m].Items[i];
-    if (UpCaseChar(item.Text[static_cast<std::size_t>(item.HotKeyPos - 1)]) == s.LastKey) {
+    if (UpCaseChar(HotKey(ItemAt(m, i))) == s.LastKey) {
       SelectItem(m, i);
-      RunCommand(100 * m + i);
+      RunCommand(ItemAt(m, i));
       return;
     }
   }
@@ -201,9 +206,8 @@ bool ReadEvent() {
       } else if (s.DropDownOpen && s.Left <= x / 8 && x / 8 < s.Right) {
         int item = y / 8 - 1;
         int m = s.CurrentMenu;
-        if (m >= 1 && item >= 1 && item <= MenuTable[m].ItemCount) {
-          const auto& e = MenuTable[m].Items[item];
-          s.LastKey = e.Text[static_cast<std::size_t>(e.HotKeyPos - 1)];
+        if (m >= 1 && item >= 1 && item <= ItemCount(m)) {
+          s.LastKey = HotKey(ItemAt(m, item));
           s.KeyCode = static_cast<unsigned char>(s.LastKey);
         }
       }
@@ -220,78 +224,41 @@ bool ReadEvent() {
   return false;
 }
 
-void SetEntry(MenuEntry& e, std::string_view text, int hot) {
-  e.Text = std::string(text);
-  e.HotKeyPos = hot;
-}
+}  // namespace
+
+namespace {
+
+// The adapters the program knows, the words that choose them and the
+// graphics mode each runs the charts in.
+struct Adapter {
+  std::string_view Word;
+  int Driver, Mode;
+};
+constexpr Adapter kAdapters[] = {
+    {"HERC", kHercMono, kHercMonoHi}, {"CGA", kCga, kCgaHi}, {"EGA", kEga, kEgaHi}, {"VGA", kVga, kVgaHi}};
 
 }  // namespace
 
-void FillMenuTable() {
-  MenuTable = {};
-  auto& d = MenuTable[1];
-  SetEntry(d.Title, "Datei"_cp, 1);
-  d.ItemCount = 9;
-  d.Width = 18;
-  SetEntry(d.Items[1], "Über ZOV"_cp, 1);
-  SetEntry(d.Items[2], "Anlegen Titel"_cp, 1);
-  SetEntry(d.Items[3], "Ändern  Titel"_cp, 1);
-  SetEntry(d.Items[4], "Löschen Titel"_cp, 1);
-  SetEntry(d.Items[5], "Drucken Titel"_cp, 1);
-  SetEntry(d.Items[6], "BTX/ASCII einlesen"_cp, 1);
-  SetEntry(d.Items[7], "Eingeben Kurs"_cp, 1);
-  SetEntry(d.Items[8], "Korrigieren Kurs"_cp, 1);
-  SetEntry(d.Items[9], "EXit ZOV     Alt-X"_cp, 2);
-  auto& g = MenuTable[2];
-  SetEntry(g.Title, "Grafik"_cp, 1);
-  g.ItemCount = 2;
-  g.Width = 12;
-  SetEntry(g.Items[1], "Liniengrafik"_cp, 1);
-  SetEntry(g.Items[2], "P & F-Grafik"_cp, 1);
-  auto& a = MenuTable[3];
-  SetEntry(a.Title, "Analyse"_cp, 1);
-  a.ItemCount = 1;
-  a.Width = 18;
-  SetEntry(a.Items[1], "Technische Analyse"_cp, 1);
-  auto& o = MenuTable[4];
-  SetEntry(o.Title, "Optionen"_cp, 1);
-  o.ItemCount = 7;
-  o.Width = 25;
-  SetEntry(o.Items[1], "Sichern Dateien"_cp, 1);
-  SetEntry(o.Items[2], "Einlagern Dateien"_cp, 1);
-  SetEntry(o.Items[3], "Ändern Parameter"_cp, 1);
-  SetEntry(o.Items[4], "Reorganisation"_cp, 1);
-  SetEntry(o.Items[5], "Anlegen BTX/ASCII-Konfig."_cp, 1);
-  SetEntry(o.Items[6], "Ändern BTX/ASCII-Konfig."_cp, 2);
-  SetEntry(o.Items[7], "Löschen BTX/ASCII-Konfig."_cp, 1);
-}
-
 int ChooseAdapter(const std::string& adapterArg) {
-  std::string arg = UpCaseStr(adapterArg);
-  int kind = 0;
+  const std::string arg = UpCaseStr(adapterArg);
+  const Adapter* chosen = nullptr;
   if (!adapterArg.empty()) {
-    if (arg == "HERC") kind = 7;
-    else if (arg == "CGA") kind = 1;
-    else if (arg == "EGA") kind = 3;
-    else if (arg == "VGA") kind = 9;
+    for (const Adapter& a : kAdapters)
+      if (arg == a.Word) chosen = &a;
   } else {
     int driver = 0, mode = 0;
     DetectGraph(driver, mode);
-    if (driver == kHercMono) kind = 7;
-    else if (driver == kCga && mode == kCgaHi) kind = 1;
-    else if (driver == kEga && mode == kEgaHi) kind = 3;
-    else if (driver == kVga && mode == kVgaHi) kind = 9;
+    for (const Adapter& a : kAdapters)
+      if (driver == a.Driver && (mode == a.Mode || a.Driver == kHercMono)) chosen = &a;
     // A back end without colours shows the monochrome set.
-    if (!ActiveBackend().HasColour()) kind = 0;
+    if (!ActiveBackend().HasColour()) chosen = nullptr;
   }
-  switch (kind) {
-    case 1: LargestX = 639; LargestY = 199; break;
-    case 3: LargestX = 639; LargestY = 349; break;
-    case 7: LargestX = 719; LargestY = 347; break;
-    case 9: LargestX = 639; LargestY = 479; break;
-    default: LargestX = 639; LargestY = 199; break;
-  }
-  HerculesFlag = kind == 7;
+  // Without a known adapter: the monochrome set on the CGA's screen.
+  const int kind = chosen ? chosen->Driver : kDetect;
+  const GraphMode* screen = chosen ? FindGraphMode(chosen->Driver, chosen->Mode) : FindGraphMode(kCga, kCgaHi);
+  LargestX = screen->width - 1;
+  LargestY = screen->height - 1;
+  HerculesFlag = kind == kHercMono;
   ChooseScreenPalette(kind);
   return kind;
 }
@@ -320,8 +287,7 @@ int StartUp(const std::string& adapterArg) {
   MouseSetHandler(10, MouseHandler);
   MenuState = MenuStateRecord{};
   AdapterKind = ChooseAdapter(adapterArg);
-  if (AdapterKind == 7) BiosVideoMode() = 7;
-  FillMenuTable();
+  if (AdapterKind == kHercMono) BiosVideoMode() = 7;  // the monochrome text mode
   // A parameter file that cannot be read is replaced by the defaults; when
   // even they cannot be saved the run goes on with them (a data folder that
   // may only be read is reported below).
@@ -386,13 +352,13 @@ void DrawDesktop() {
   const auto& p = ScreenPalette;
   Window(1, 1, 80, 25);
   ClearArea(1, 1, 80, 1, p.MenuBack);
-  for (int i = 1; i <= 4; ++i) {
-    const auto& t = MenuTable[i].Title;
+  for (int i = 1; i <= static_cast<int>(MenuBar().size()); ++i) {
+    const Menu& t = MenuAt(i);
     TextColor(p.MenuText);
     TextBackground(p.MenuBack);
-    WriteAt(TitleColumn(i), 1, t.Text);
+    WriteAt(TitleColumn(i), 1, t.Title);
     TextColor(p.MenuHotKey);
-    WriteAt(TitleColumn(i) + t.HotKeyPos - 1, 1, t.Text.substr(static_cast<std::size_t>(t.HotKeyPos - 1), 1));
+    WriteAt(TitleColumn(i) + t.HotKeyPos - 1, 1, t.Title.substr(static_cast<std::size_t>(t.HotKeyPos - 1), 1));
   }
   ClearArea(1, 2, 80, 25, p.DeskBack);
   TextColor(p.DeskFrame);
@@ -418,7 +384,7 @@ void MenuLoop() {
   }
 }
 
-void RunCommand(int code) {
+void RunCommand(const MenuItem& item) {
   HideMouse();
   std::uint8_t attr = TextAttr();
   ScreenCopy saved;
@@ -427,15 +393,12 @@ void RunCommand(int code) {
   TextColor(ScreenPalette.DeskText);
   TextBackground(ScreenPalette.DeskBack);
   bool ran = true;
-  if (CommandOverride) ran = CommandOverride(code);
-  else if (code == 101) ShowAbout();
-  else if (code == 109) ExitProgram(false);
-  else ran = RunDialog(code);
+  if (CommandOverride) ran = CommandOverride(item);
+  else if (item.Run) item.Run();
+  else ran = false;
   if (!ran) {
     DrawFrame(5, 15, 75, 19, 1);
-    int m = MenuState.CurrentMenu;
-    const std::string& item = MenuTable[m].Items[MenuState.SelectedItem[m]].Text;
-    WriteAt(7, 17, std::string("Ausgeführt wird : "_cp) + item);
+    WriteAt(7, 17, std::string("Ausgeführt wird : "_cp) + std::string(item.Label));
     if (ReadKey() == 0) ReadKey();
   }
   HideMouse();

@@ -1,28 +1,41 @@
 // The program shell: start-up, menu bar and command dispatch.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/settings.h"
 
 namespace zov {
 
-struct MenuEntry {
-  std::string Text;  // CP437
+// One item of a drop-down menu: its label (CP437), the place of its hot
+// key in the label (1-based) and what it runs.
+struct MenuItem {
+  std::string_view Label;
   int HotKeyPos = 1;
+  void (*Run)() = nullptr;
 };
 
 struct Menu {
-  MenuEntry Title;
-  std::array<MenuEntry, 13> Items;  // 1-based
-  int ItemCount = 0;
-  int Width = 0;
+  std::string_view Title;  // CP437
+  int HotKeyPos = 1;
+  std::span<const MenuItem> Items;
+  // The drop-down's inner width: its longest label.
+  constexpr int Width() const {
+    std::size_t w = 0;
+    for (const MenuItem& i : Items) w = std::max(w, i.Label.size());
+    return static_cast<int>(w);
+  }
 };
 
-extern std::array<Menu, 5> MenuTable;  // 1-based
+// The menu bar from left to right; each menu's items from the top.
+const std::array<Menu, 4>& MenuBar();
 
+// The bar's state; menus and items counted from 1 (0: none).
 struct MenuStateRecord {
   int CurrentMenu = 0;
   std::array<int, 5> SelectedItem{0, 1, 1, 1, 1};
@@ -44,8 +57,6 @@ struct ProgramOptions {
   std::string printer;
   std::string graphics;  // --graphics: auto, kitty, sixel, iterm2, text
 };
-// Parses the command line; false (with a message) on a bad option.
-bool ParseOptions(int argc, char** argv, ProgramOptions& options, std::string& message);
 
 int RunProgram(int argc, char** argv);
 // Reads the user's settings file and the data folder's (the current
@@ -68,10 +79,9 @@ std::string StartBackend(const ProgramOptions& options);
 int StartUp(const std::string& adapterArg);
 void DrawDesktop();
 void MenuLoop();
-void RunCommand(int code);
+void RunCommand(const MenuItem& item);
 void ShowAbout();
 void ExitProgram(bool skipConfirm);
-void FillMenuTable();
 int ChooseAdapter(const std::string& adapterArg);
 
 }  // namespace zov

@@ -5,7 +5,9 @@
 
 namespace zov {
 
-// Replaces the dialogs behind the menu commands (true: a dialog ran).
-extern std::function<bool(int)> CommandOverride;
+struct MenuItem;
+
+// Replaces the dialogs behind the menu items (true: a dialog ran).
+extern std::function<bool(const MenuItem&)> CommandOverride;
 
 }  // namespace zov

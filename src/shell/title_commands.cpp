@@ -191,9 +191,9 @@ int RunTitleDelete(const TitleCommandArgs& a, const std::string& dataDir, std::o
 CLI::App* AddTitleCommands(CLI::App& app, std::string& dataDir, TitleCommandArgs& a) {
   auto* title = app.add_subcommand("title", "Titel anlegen, ändern oder löschen");
   title->require_subcommand(1);
-  title->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*title, dataDir);
   auto fields = [&](CLI::App* c) {
-    c->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+    AddDataOption(*c, dataDir);
     c->add_option("--wpk", a.wpk, "Wertpapierkennnummer (bis 6 Zeichen)")->each([&](const std::string&) {
       a.hasWpk = true;
     });
@@ -219,7 +219,7 @@ CLI::App* AddTitleCommands(CLI::App& app, std::string& dataDir, TitleCommandArgs
   change->callback([&] { a.kind = TitleCommandArgs::Kind::Change; });
   auto* del = title->add_subcommand("delete", "einen Titel und seine Kursdatei löschen");
   del->add_option("title", a.title, "der Titel (Name, WPK oder Kursdatei)")->required();
-  del->add_option("--data", dataDir, "Datenordner")->type_name("DIR");
+  AddDataOption(*del, dataDir);
   del->add_flag("--yes", a.yes, "das Löschen bestätigen");
   del->callback([&] { a.kind = TitleCommandArgs::Kind::Delete; });
   return title;

@@ -14,7 +14,7 @@ namespace zov {
 ScreenPaletteRecord ScreenPalette = kColourSet;
 
 void ChooseScreenPalette(int adapterKind) {
-  ScreenPalette = (adapterKind == 3 || adapterKind == 9) ? kColourSet : kMonochromeSet;
+  ScreenPalette = (adapterKind == kEga || adapterKind == kVga) ? kColourSet : kMonochromeSet;
 }
 
 void DrawFrame(int x1, int y1, int x2, int y2, int style) {

@@ -598,7 +598,7 @@ TEST_F(LineChartDialogTest, EscReturnsToTheTextScreenAndHardcopyKeepsAPicture) {
   headless::Extended(scan::kAltF1 + 9);  // Alt-F10
   headless::Enter();                     // its report
   headless::Esc();
-  RunCommand(201);
+  RunCommand(MenuBar()[1].Items[0]);  // Grafik: Liniengrafik
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_FALSE(GraphActive());
   EXPECT_EQ(headless::ScreenUtf8(), before);

@@ -62,8 +62,8 @@ class CommandLineTest : public testing_store::TempDirTest {
     out_.str("");
     err_.str("");
     auto here = std::filesystem::current_path();
-    EXPECT_TRUE(IsCommandLine(args));
     int rc = RunCommandLine(args, out_, err_);
+    EXPECT_NE(rc, kRunScreen);
     std::filesystem::current_path(here);
     FreeTitleList(Titles);
     CloseTitleFile();
@@ -482,10 +482,66 @@ TEST_F(CommandLineTest, ChartPictureIsTheDialogsChart) {
   EXPECT_FALSE(std::filesystem::exists(Path("b.png")));
 }
 
+// One parser for the whole line: without a command word the options are
+// the screen's; a command word after them runs the command.
+TEST(CommandLineParse, ALineWithoutACommandStartsTheScreen) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* said;  // the start of the messages
+    const char* adapter = "";
+    const char* backend = "";
+    const char* dataDir = "";
+  } cases[] = {
+      {{}, kRunScreen, ""},
+      {{"VGA", "--terminal"}, kRunScreen, "", "VGA", "terminal"},
+      {{"--terminal", "herc", "EGA", "--window"}, kRunScreen, "", "herc", "window"},
+      {{"--data", "import"}, kRunScreen, "", "", "", "import"},
+      {{"--data", "--terminal"}, kRunScreen, "", "", "", "--terminal"},
+      {{"--data", "a", "--data", "b", "--no-mouse"}, kRunScreen, "", "", "", "b"},
+      {{"VGA", "--help"}, kExitDone, "Aufruf: zov [HERC|CGA|EGA|VGA] [Optionen]\n"},
+      {{"VGA", "-h"}, kExitDone, "Aufruf: zov"},
+      {{"VGA", "--farbe"}, kExitError, "zov: unbekannte Option --farbe\nAufruf: zov"},
+      {{"--drive", "A=/tmp", "-x"}, kExitError, "zov: unbekannte Option -x\nAufruf: zov"},
+      {{"VGA", "--data"}, kExitError, "zov: --data braucht einen Wert\nAufruf: zov"},
+      {{"--graphics"}, kExitError, "zov: --graphics braucht einen Wert\nAufruf: zov"},
+      {{"--drive", "A"}, kExitError, "zov: --drive erwartet X=ORDNER\n"},
+      {{"--graphics", "bunt"}, kExitError, "zov: --graphics erwartet auto, kitty, sixel, iterm2, text oder blocks\n"},
+      {{"--printer", "file:"}, kExitError, "zov: --printer: kein gültiges Druckerziel: file:\n"},
+      // A command takes none of the screen's options or words.
+      {{"--terminal", "titles"}, kExitError, "The following argument was not expected: --terminal"},
+      {{"VGA", "titles"}, kExitError, "The following argument was not expected: VGA"},
+      {{"--data", "/nicht/da", "titles"}, kExitError, "zov: Datenordner /nicht/da nicht gefunden\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    std::ostringstream out, err;
+    ProgramOptions screen;
+    const auto here = std::filesystem::current_path();
+    EXPECT_EQ(RunCommandLine(c.args, out, err, &screen), c.status);
+    std::filesystem::current_path(here);
+    EXPECT_EQ(err.str().rfind(c.said, 0), 0u) << err.str();
+    EXPECT_EQ(out.str(), "");
+    if (c.status != kRunScreen) continue;
+    EXPECT_EQ(screen.adapterArg, c.adapter);
+    EXPECT_EQ(screen.backend, c.backend);
+    EXPECT_EQ(screen.dataDir, c.dataDir);
+  }
+  ProgramOptions screen;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCommandLine({"--no-mouse", "--drive", "A=/media/usb", "--drive", "B=/tmp", "--printer", "lp:Buero",
+                            "--graphics", "sixel"},
+                           out, err, &screen),
+            kRunScreen);
+  EXPECT_FALSE(screen.mouse);
+  EXPECT_EQ(screen.driveMaps, (std::vector<std::string>{"A=/media/usb", "B=/tmp"}));
+  EXPECT_EQ(screen.printer, "lp:Buero");
+  EXPECT_EQ(screen.graphics, "sixel");
+}
+
 TEST_F(CommandLineTest, HelpListsTheCommandsAndTheirOptions) {
-  EXPECT_FALSE(IsCommandLine({"VGA", "--terminal"}));
-  EXPECT_FALSE(IsCommandLine({"--data", "import"}));
-  EXPECT_TRUE(IsCommandLine({"--data", "x", "export", "A"}));
   std::ostringstream out, err;
   EXPECT_EQ(RunCommandLine({"--help"}, out, err), kExitDone);
   for (const char* word : {"import", "export", "titles", "report", "chart", "pnf", "--data", "--version"})

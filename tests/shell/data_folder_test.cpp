@@ -61,8 +61,8 @@ class DataFolderTest : public ::testing::Test {
     out_.str("");
     err_.str("");
     const fs::path here = fs::current_path();
-    EXPECT_TRUE(IsCommandLine(args));
     const int rc = RunCommandLine(args, out_, err_);
+    EXPECT_NE(rc, kRunScreen);
     fs::current_path(here);
     FreeTitleList();
     CloseTitleFile();

@@ -27,7 +27,6 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "shell/command_line.h"
-#include "shell/commands.h"
 #include "shell/shell.h"
 #include "store/config.h"
 #include "store/dates.h"

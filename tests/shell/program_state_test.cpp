@@ -43,7 +43,7 @@ TEST(ProgramState, TheResetPutsBackWhatATestLeftBehind) {
     Config.RsiDays.Set(static_cast<std::int16_t>(rsiDays + 7));
     LargestY = largestY + 1;
     MenuState.KeyCode = menuKey + 1;
-    CommandOverride = [](int) { return true; };
+    CommandOverride = [](const MenuItem&) { return true; };
     SetSetting("LPT1", "file:drucker.prn");
     SetTodayOverride(1991, 6, 14);
     SetFileFault(FileFault::IoError, 5);

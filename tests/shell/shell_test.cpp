@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "shell/command_line.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/lists.h"
@@ -37,8 +39,8 @@ class ShellTest : public ::testing::Test {
     ASSERT_EQ(StartUp(adapter), 0);
     DrawDesktop();
     ran_.clear();
-    CommandOverride = [this](int code) {
-      ran_.push_back(code);
+    CommandOverride = [this](const MenuItem& item) {
+      ran_.push_back(Cp437ToUtf8(item.Label));
       return true;
     };
   }
@@ -67,7 +69,7 @@ class ShellTest : public ::testing::Test {
   std::uint8_t Attr(int bg, int fg) { return static_cast<std::uint8_t>(bg * 16 + fg); }
 
   TempDataDir dir_;
-  std::vector<int> ran_;
+  std::vector<std::string> ran_;  // the labels of the items run
 };
 
 TEST_F(ShellTest, StartUpCreatesFilesAndDrawsTheDesktop) {
@@ -210,7 +212,8 @@ TEST_F(ShellTest, NavigationWrapsAndEnterRunsTheSelectedCommand) {
   headless::Esc();
   headless::Key('q');
   int rc = RunLoop();
-  EXPECT_EQ(ran_, (std::vector<int>{202, 201, 301, 202, 101}));
+  EXPECT_EQ(ran_, (std::vector<std::string>{"P & F-Grafik", "Liniengrafik", "Technische Analyse", "P & F-Grafik",
+                                            "Über ZOV"}));
   EXPECT_EQ(rc, -1);
 }
 
@@ -228,7 +231,8 @@ TEST_F(ShellTest, HotLettersWithUmlautsChooseTheirItems) {
   headless::Esc();
   headless::Key('q');
   EXPECT_EQ(RunLoop(), -1);
-  EXPECT_EQ(ran_, (std::vector<int>{406, 406, 403, 403, 404, 101, 108}));
+  EXPECT_EQ(ran_, (std::vector<std::string>{"Ändern BTX/ASCII-Konfig.", "Ändern BTX/ASCII-Konfig.", "Ändern Parameter",
+                                            "Ändern Parameter", "Reorganisation", "Über ZOV", "Korrigieren Kurs"}));
 }
 
 TEST_F(ShellTest, ClicksOnBarAndDropDown) {
@@ -242,7 +246,7 @@ TEST_F(ShellTest, ClicksOnBarAndDropDown) {
   headless::Esc();
   headless::Key('q');
   EXPECT_EQ(RunLoop(), -1);
-  EXPECT_EQ(ran_, (std::vector<int>{202, 401}));
+  EXPECT_EQ(ran_, (std::vector<std::string>{"P & F-Grafik", "Sichern Dateien"}));
   EXPECT_EQ(MenuState.CurrentMenu, 4);
   // Every press gave its click tone.
   ASSERT_FALSE(headless::Tones().empty());
@@ -251,7 +255,7 @@ TEST_F(ShellTest, ClicksOnBarAndDropDown) {
 
 TEST_F(ShellTest, CommandWithoutDialogShowsBoxAndRestoresScreen) {
   StartProgram();
-  CommandOverride = [](int) { return false; };
+  CommandOverride = [](const MenuItem&) { return false; };
   headless::Extended(scan::AltLetter('A'));
   headless::Enter();
   headless::Key('x');  // the key the box waits for
@@ -264,7 +268,7 @@ TEST_F(ShellTest, CommandWithoutDialogShowsBoxAndRestoresScreen) {
 
 TEST_F(ShellTest, CommandWithoutDialogNamesTheItem) {
   StartProgram();
-  CommandOverride = [](int) { return false; };
+  CommandOverride = [](const MenuItem&) { return false; };
   headless::Extended(scan::AltLetter('A'));
   headless::Enter();
   try {
@@ -351,7 +355,7 @@ TEST_F(ShellTest, WithoutMouseEveryCommandIsReachableByKeyboard) {
   headless::Esc();
   headless::Key('q');
   EXPECT_EQ(RunLoop(), -1);
-  EXPECT_EQ(ran_, (std::vector<int>{202, 301}));
+  EXPECT_EQ(ran_, (std::vector<std::string>{"P & F-Grafik", "Technische Analyse"}));
 }
 
 // Takes the right to write the data folder away for the life of the
@@ -454,13 +458,12 @@ TEST(ProgramOptionsTest, PrinterTargetMustNameOne) {
   } cases[] = {{"lp:Buero_Laser", true}, {"pdf:/tmp/aus", true}, {"lp:", true},
                {"lp:-o raw", false}, {"lp:x;reboot", false}, {"file:", false}};
   for (const Case& c : cases) {
-    std::string program = "zov", option = "--printer", target = c.target;
-    char* argv[] = {program.data(), option.data(), target.data()};
     ProgramOptions options;
-    std::string message;
-    EXPECT_EQ(ParseOptions(3, argv, options, message), c.ok) << c.target;
+    std::ostringstream out, message;
+    EXPECT_EQ(RunCommandLine({"--printer", c.target}, out, message, &options), c.ok ? kRunScreen : kExitError)
+        << c.target;
     if (c.ok) EXPECT_EQ(options.printer, c.target);
-    else EXPECT_NE(message.find("Druckerziel"), std::string::npos) << message;
+    else EXPECT_NE(message.str().find("Druckerziel"), std::string::npos) << message.str();
   }
 }
 

@@ -69,7 +69,6 @@ struct Snapshot {
   ScaleStateRecord scaleState;
   InterpolationNetRecord interpolationNet;
   // shell
-  std::array<Menu, 5> menuTable;
   MenuStateRecord menuState;
 };
 
@@ -109,7 +108,6 @@ void RememberProgramState() {
   s.chartSettings = ChartSettings;
   s.scaleState = ScaleState;
   s.interpolationNet = InterpolationNet;
-  s.menuTable = MenuTable;
   s.menuState = MenuState;
   Saved() = std::move(s);
 }
@@ -172,7 +170,6 @@ void ResetProgramState() {
   ChartSettings = s.chartSettings;
   ScaleState = s.scaleState;
   InterpolationNet = s.interpolationNet;
-  MenuTable = s.menuTable;
   MenuState = s.menuState;
 }
 
