@@ -26,7 +26,8 @@ int CopyFile(std::string_view source, std::string_view target);
 // or a message box (-1, -2, 101).
 void ReportCopy(std::string_view name, int result);
 
-void BackupFiles();   // 401 "Sichern Dateien"
-void RestoreFiles();  // 402 "Einlagern Dateien"
+// The dialogs behind the menu items "Sichern Dateien" and "Einlagern Dateien".
+void BackupFiles();
+void RestoreFiles();
 
 }  // namespace zov

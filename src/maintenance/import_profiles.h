@@ -124,7 +124,8 @@ void PickProfile(std::string& name, int& key, std::int32_t& record);
 // record: the chosen profile or -1; key: 27 for Esc.
 void ChooseProfile(int column, std::int32_t& record, int& key);
 
-// Menu commands 405, 406, 407.
+// The dialogs behind the menu items "Anlegen BTX/ASCII-Konfig.", "Ändern
+// BTX/ASCII-Konfig." and "Löschen BTX/ASCII-Konfig.".
 void CreateProfile();
 void ChangeProfile();
 void DeleteProfile();

@@ -1,4 +1,4 @@
-// Price correction (menu command 108): the twelve newest daily prices of
+// Price correction (menu item "Korrigieren Kurs"): the twelve newest daily prices of
 // one title are edited in place; the weekly and monthly averages after the
 // oldest of them are recomputed.
 #pragma once
@@ -23,7 +23,7 @@ struct CorrectionRows {
   std::int32_t OldestPosition = 0;
 };
 
-// The dialog of menu command 108.
+// The dialog of the menu item "Korrigieren Kurs".
 void CorrectPrices();
 
 // Fills the rows from the end of the file backwards (unreadable records

@@ -1,4 +1,4 @@
-// Manual price entry (menu command 107): the prices of one trading date for
+// Manual price entry (menu item "Eingeben Kurs"): the prices of one trading date for
 // one title, for the titles of one exchange, or for every title, typed into
 // a form or a scrolling twelve-row table and stored with AppendDailyPrice.
 #pragma once
@@ -36,7 +36,7 @@ struct EntrySet {
 };
 bool InEntrySet(const EntrySet& set, const TitleNode& title);
 
-// The dialog of menu command 107.
+// The dialog of the menu item "Eingeben Kurs".
 void EnterPrices();
 
 // Reads the date field "99.99.9999" at (x, y); dateText is updated. valid

@@ -1,4 +1,4 @@
-// The BTX/ASCII price import (menu command 106): reads prices from a text
+// The BTX/ASCII price import (menu item "BTX/ASCII einlesen"): reads prices from a text
 // file whose columns an import profile describes, either one price per
 // line for the title whose WPK the line carries, or the whole file as the
 // price history of one title merged with its old prices.
@@ -235,7 +235,7 @@ int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merg
 // kOtherDateForm (nothing stored then).
 int ImportListing(ImportRun& run);
 
-// Menu command 106.
+// The dialog of the menu item "BTX/ASCII einlesen".
 void ImportPrices();
 
 }  // namespace zov
