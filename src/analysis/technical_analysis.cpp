@@ -9,6 +9,7 @@
 #include "store/config.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
@@ -66,7 +67,7 @@ int RunAnalysisReport(const AnalysisSelection& sel) {
 }
 
 void TechnicalAnalysis() {
-  bool mouseShown = MouseShown();
+  ScreenStateGuard guard;
   std::uint16_t cursor = CursorScanLines();
   ScreenHeader("A n a l y s e");
   if (Titles.empty()) {
@@ -79,10 +80,6 @@ void TechnicalAnalysis() {
   while (AnalysisParameters(sel) == 0) RunAnalysisReport(sel);
   CurrentTitle.Set(sel.Title);
   SetCursorShape(cursor);
-  if (mouseShown)
-    ShowMouse();
-  else
-    HideMouse();
 }
 
 }  // namespace zov

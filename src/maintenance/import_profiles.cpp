@@ -15,6 +15,7 @@
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
@@ -231,8 +232,7 @@ std::string SeparatorText(char c) { return c == 0 ? " " : c == '\t' ? "T" : c ==
 }  // namespace
 
 void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, DelimitedSettings* csv) {
-  std::uint8_t attr = TextAttr();
-  bool shown = MouseShown();
+  ScreenStateGuard guard;
   static constexpr std::string_view kTemplates[11] = {
       "", "XXXXXXXXXXXXXXXXXXXXXXXXX", "999", "XXXXXXXXXX", "999", "999", "999", "999999", "X", "X", "X"};
   static constexpr std::string_view kHelp[11][2] = {
@@ -363,8 +363,6 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
     csv->Decimal = text[9] == "." ? '.' : ',';
     csv->Quote = text[10] == "N" ? 0 : '"';
   }
-  SetTextAttr(attr);
-  if (shown) ShowMouse();
 }
 
 void PickProfile(std::string& name, int& key, std::int32_t& record) {
@@ -463,12 +461,10 @@ namespace {
 
 // The common frame of the three dialogs.
 struct ProfileDialog {
-  bool shown = MouseShown();
-  std::uint8_t attr = TextAttr();
+  ScreenStateGuard guard;
   ScreenCopy saved;
 
   ProfileDialog(std::string_view header, std::string_view status) {
-    HideMouse();
     if (!status.empty()) WriteStatus(status);
     ScreenHeader(header);
     SaveScreen(saved);
@@ -479,8 +475,6 @@ struct ProfileDialog {
   ~ProfileDialog() {
     CloseProfileFile();
     FreeScreen(saved);
-    SetTextAttr(attr);
-    if (shown) ShowMouse();
   }
 };
 

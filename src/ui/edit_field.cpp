@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
@@ -315,8 +316,7 @@ bool ReadFieldInput(int& code, bool& extended) {
 }  // namespace
 
 void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key) {
-  const std::uint8_t savedAttr = TextAttr();
-  const bool pointerWasShown = MouseShown();
+  ScreenStateGuard guard;
   SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
   TextColor(ScreenPalette.FieldText);
   TextBackground(ScreenPalette.FieldBack);
@@ -343,10 +343,7 @@ void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key
   field.AlignNumber();
   ShowValue(x, y, value, d);
   key = code;
-  if (pointerWasShown) ShowMouse();
-  else HideMouse();
   SetCursorShape(kCursorHidden);
-  SetTextAttr(savedAttr);
 }
 
 }  // namespace zov

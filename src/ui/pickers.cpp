@@ -245,9 +245,7 @@ int RunTitlePicker(char filter, std::string start, TitleNode*& picked) {
 }  // namespace
 
 void SelectTitle(int x, int y, char filter, TitleNode*& title, std::string& name, int& key) {
-  ScreenCopy saved;
-  SaveScreen(saved);
-  const std::uint8_t savedAttr = TextAttr();
+  ScreenStateGuard guard(KeepScreen::Contents);
   if (MousePresent) StatusLine("                           Menüauswahl"_cp, "F1 oder rechte Maustaste = "_cp);
   else StatusLine("     Menüauswahl"_cp, "F1 = "_cp);
   static constexpr std::string_view kNameTemplate = "XXXXXXXXXXXXXXXXXXXXXXXXX";
@@ -269,9 +267,6 @@ void SelectTitle(int x, int y, char filter, TitleNode*& title, std::string& name
     else if (key == key::kEsc) title = nullptr;
     break;
   }
-  SetTextAttr(savedAttr);
-  RestoreScreen(saved);
-  FreeScreen(saved);
 }
 
 // ---- Files.
@@ -438,8 +433,7 @@ void FillFilePage(const FileList& list, int p, ListPage& page) {
 }  // namespace
 
 void PickFile(std::string_view mask, int& key, std::string& fileName) {
-  ScreenCopy saved;
-  SaveScreen(saved);
+  ScreenStateGuard guard(KeepScreen::Contents);
   key = key::kEsc;
   fileName.clear();
 
@@ -544,8 +538,6 @@ void PickFile(std::string_view mask, int& key, std::string& fileName) {
       FillFilePage(list, p, page);
     }
   }
-  RestoreScreen(saved);
-  FreeScreen(saved);
 }
 
 }  // namespace zov

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "ui/boxes.h"
+#include "ui/edit_field.h"
 #include "ui/pickers.h"
 #include "ui/screen.h"
 
@@ -20,6 +21,7 @@ TEST(ScreenStateGuardTest, ADialogEndedByTheProgramsHaltPutsTheScreenStateBack) 
   struct Case {
     const char* what;
     std::function<void()> dialog;
+    bool keepsCharacters = true;  // a typed field leaves its text on the screen
   } cases[] = {
       {"list window",
        [] {
@@ -30,6 +32,26 @@ TEST(ScreenStateGuardTest, ADialogEndedByTheProgramsHaltPutsTheScreenStateBack) 
        }},
       {"message box", [] { ShowMessage({"Titel", "eins", "zwei", "", ""}); }},
       {"yes/no question", [] { AskJaNein("Frage ?", true); }},
+      {"typed field",
+       [] {
+         std::string value = "abc";
+         int key = 0;
+         EditField(10, 5, value, "XXXXXXXX", key);
+       },
+       false},
+      {"title picker",
+       [] {
+         TitleNode* title = nullptr;
+         std::string name;
+         int key = 0;
+         SelectTitle(10, 5, ' ', title, name, key);
+       }},
+      {"file picker",
+       [] {
+         std::string name;
+         int key = 0;
+         PickFile("*.*", key, name);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -44,7 +66,9 @@ TEST(ScreenStateGuardTest, ADialogEndedByTheProgramsHaltPutsTheScreenStateBack) 
     headless::Break();
     headless::Keys("x");  // never read: the program ends before
     EXPECT_THROW(c.dialog(), ProgramHalt);
-    EXPECT_EQ(headless::ScreenUtf8(), before);
+    if (c.keepsCharacters) {
+      EXPECT_EQ(headless::ScreenUtf8(), before);
+    }
     EXPECT_EQ(TextAttr(), 0x1E);
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     GetWindow(x1, y1, x2, y2);
