@@ -138,10 +138,10 @@ void BM_DialogImport200k(benchmark::State& state) {
     auto run = std::make_unique<ImportRun>();
     state.ResumeTiming();
     BeginImportRun(*run);
-    run->Profile = profile;
-    run->FileName = "kurse.txt";
+    run->Input.Profile = profile;
+    run->Input.FileName = "kurse.txt";
     if (ImportListing(*run) != 0) std::abort();
-    taken = run->Taken;
+    taken = run->Counts.Taken;
     state.PauseTiming();
     headless::Stop();
     run.reset();

@@ -146,13 +146,13 @@ void BM_ParseListingLines(benchmark::State& state) {
   QuietHost host;
   auto run = std::make_unique<ImportRun>();
   BeginImportRun(*run);
-  run->Host = &host;
-  run->Profile = MakeNewProfile();
-  run->Profile.DateColumn = 1;
-  run->Profile.DateFormat.Set("TT/MM/JJJJ");
-  run->Profile.WpkColumn = 12;
-  run->Profile.PriceFromColumn = 19;
-  run->Profile.PriceToColumn = 27;
+  run->Input.Host = &host;
+  run->Input.Profile = MakeNewProfile();
+  run->Input.Profile.DateColumn = 1;
+  run->Input.Profile.DateFormat.Set("TT/MM/JJJJ");
+  run->Input.Profile.WpkColumn = 12;
+  run->Input.Profile.PriceFromColumn = 19;
+  run->Input.Profile.PriceToColumn = 27;
   std::size_t taken = 0;
   for (auto _ : state) {
     taken = 0;
@@ -160,9 +160,9 @@ void BM_ParseListingLines(benchmark::State& state) {
       std::size_t end = listing.find('\n', at);
       if (end == std::string::npos) end = listing.size();
       std::size_t stop = end > at && listing[end - 1] == '\r' ? end - 1 : end;
-      run->Line.assign(listing, at, stop - at);
+      run->Current.Line.assign(listing, at, stop - at);
       ParseImportLine(*run, false);
-      if (run->Result == kLineTaken) ++taken;
+      if (run->Current.Result == kLineTaken) ++taken;
       at = end + 1;
     }
     benchmark::DoNotOptimize(taken);
@@ -225,12 +225,12 @@ void BM_ImportManyTitles(benchmark::State& state) {
     }
     auto run = std::make_unique<ImportRun>();
     BeginImportRun(*run);
-    run->Profile = profile;
-    run->FileName = "kurse.txt";
-    if (OpenTextLines(run->FileName, run->Text) != 0) std::abort();
+    run->Input.Profile = profile;
+    run->Input.FileName = "kurse.txt";
+    if (OpenTextLines(run->Input.FileName, run->Text) != 0) std::abort();
     state.ResumeTiming();
     ImportManyTitles(*run);
-    lines = run->LineNumber;
+    lines = run->Counts.LineNumber;
     presents = screen ? picture.presents : 0;
     state.PauseTiming();
     headless::Stop();

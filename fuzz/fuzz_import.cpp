@@ -99,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kHead) return 0;
   zov::fuzz::ScratchDir();
   zov::ImportRun run;
-  std::memcpy(&run.Profile, data, zov::kImportProfileSize);
+  std::memcpy(&run.Input.Profile, data, zov::kImportProfileSize);
   const std::uint8_t* mode = data + zov::kImportProfileSize;
-  run.Delimited = (mode[0] & 1) != 0;
+  run.Input.Delimited = (mode[0] & 1) != 0;
   static constexpr char kSeparators[] = {',', ';', '\t'};
-  run.Csv.Separator = kSeparators[mode[1] % 3];
-  run.Csv.Decimal = (mode[2] & 1) ? '.' : ',';
-  run.Csv.Quote = (mode[3] & 1) ? '"' : 0;
+  run.Input.Csv.Separator = kSeparators[mode[1] % 3];
+  run.Input.Csv.Decimal = (mode[2] & 1) ? '.' : ',';
+  run.Input.Csv.Quote = (mode[3] & 1) ? '"' : 0;
   zov::fuzz::WriteScratchFile("LISTE.TXT", data + kHead, size - kHead);
   if (zov::OpenTextLines("LISTE.TXT", run.Text) != 0) return 0;
   std::string line;
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double value = 0;
     if (zov::CutPrice(run, cut, cut.PriceText, value) && !(std::isfinite(value) && value > 0))
       zov::fuzz::Fault("the price \"" + cut.PriceText + "\" taken as " + std::to_string(value));
-    if (!run.Delimited) CheckLineDate(run.Profile, line);
+    if (!run.Input.Delimited) CheckLineDate(run.Input.Profile, line);
   }
   zov::CloseTextLines(run.Text);
   return 0;

@@ -102,17 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zov::ImportRun run;
   {
     zov::ProfileFile file;
-    if (zov::OpenProfileFile(file) != 0 || zov::ReadProfile(0, run.Profile, file) != 0) return 0;
+    if (zov::OpenProfileFile(file) != 0 || zov::ReadProfile(0, run.Input.Profile, file) != 0) return 0;
   }
   if (mode & 1) {
     static constexpr char kSeparators[] = {',', ';', '\t', ';'};
     zov::DelimitedSettings csv;
-    csv.ProviderName = run.Profile.ProviderName;
+    csv.ProviderName = run.Input.Profile.ProviderName;
     csv.Separator = kSeparators[(mode >> 1) & 3];
     csv.Decimal = (mode & 8) ? '.' : ',';
     csv.Quote = (mode & 16) ? '"' : 0;
     zov::fuzz::WriteScratchFile("Config.CSV", reinterpret_cast<const std::uint8_t*>(&csv), sizeof csv);
-    run.Delimited = zov::FindDelimitedSettings(run.Profile.ProviderName.View(), run.Csv);
+    run.Input.Delimited = zov::FindDelimitedSettings(run.Input.Profile.ProviderName.View(), run.Input.Csv);
   }
   zov::fuzz::WriteScratchFile("LISTE.TXT", listing, listingLen);
 
@@ -120,14 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zov::headless::SetTodayForTests(1991, 6, 14);
   zov::ChooseScreenPalette(9);
   zov::BeginImportRun(run);
-  run.FileName = "LISTE.TXT";
-  if (run.Profile.DateColumn == 0) run.CaptureDate = "14.06.1991";
+  run.Input.FileName = "LISTE.TXT";
+  if (run.Input.Profile.DateColumn == 0) run.Input.CaptureDate = "14.06.1991";
   static constexpr const char* kOneTitle[] = {"840400", "723610", "543900", "550000"};
-  if (run.Profile.WpkColumn == 0) run.Title = zov::FindTitleByWPK(kOneTitle[(mode >> 5) & 3]);
+  if (run.Input.Profile.WpkColumn == 0) run.Input.Title = zov::FindTitleByWPK(kOneTitle[(mode >> 5) & 3]);
   zov::fuzz::QueueScript(script, scriptLen);
   zov::fuzz::PlayScript([&] { (void)zov::ImportListing(run); });
   zov::CloseTextLines(run.Text);
-  run.Prices.CloseAll();
+  run.Caches.Prices.CloseAll();
 
   for (const char* dos : {"ALLIANZ", "BAYER", "CONTI", "DAIMLER"}) CheckPriceFile(dos);
   std::vector<std::uint8_t> titles = FileBytes(zov::fuzz::ScratchDir() + "TITEL.DAT");

@@ -32,11 +32,11 @@ std::string DateKeyIn(std::string_view field, std::string_view tmpl) {
 int ScanListing(const ImportRun& run, ListingScan& scan) {
   scan = ListingScan{};
   TextLineReader text;
-  if (int rc = OpenTextLines(run.FileName, text); rc != 0) return rc;
-  const ImportProfile& p = run.Profile;
+  if (int rc = OpenTextLines(run.Input.FileName, text); rc != 0) return rc;
+  const ImportProfile& p = run.Input.Profile;
   const int startLine = std::max<int>(1, p.StartLine.Get());
   const bool dated = p.DateColumn > 0;
-  const bool checkForms = dated && run.Delimited;
+  const bool checkForms = dated && run.Input.Delimited;
   const std::string_view given = p.DateFormat.View();
   // Dates that read in each form, of the lines whose date reads in any.
   constexpr std::size_t kForms = std::size(kDateForms);
@@ -259,13 +259,13 @@ int DetectListing(std::string_view cp437Path, DetectedListing& d) {
 }
 
 int OpenListing(ImportRun& run) {
-  int rc = OpenTextLines(run.FileName, run.Text);
+  int rc = OpenTextLines(run.Input.FileName, run.Text);
   if (rc == 0) rc = PrepareListing(run);
   if (rc != 0) {
     CloseTextLines(run.Text);
     return rc;
   }
-  if (run.Profile.DateColumn == 0) run.CaptureKey = ScreenDateToKey(run.CaptureDate);
+  if (run.Input.Profile.DateColumn == 0) run.Input.CaptureKey = ScreenDateToKey(run.Input.CaptureDate);
   return 0;
 }
 
@@ -294,21 +294,21 @@ int DryRunListing(ImportRun& run, DryRun& result) {
     ClosePriceFile(prices);
     return stored.emplace(title, s).first->second;
   };
-  const bool oneTitle = run.Profile.WpkColumn == 0;
-  const std::int32_t startLine = run.Profile.StartLine.Get();
+  const bool oneTitle = run.Input.Profile.WpkColumn == 0;
+  const std::int32_t startLine = run.Input.Profile.StartLine.Get();
   std::string line;
   LineCut cut;
   while (!TextLinesAtEnd(run.Text)) {
     if (ReadTextLine(run.Text, line) != 0) break;
     if (run.Text.LineNumber < startLine || IsBlank(line)) continue;
     CutImportLine(run, line, cut);
-    TitleNode* title = oneTitle ? run.Title : FindImportTitle(run, cut.Wpk);
+    TitleNode* title = oneTitle ? run.Input.Title : FindImportTitle(run, cut.Wpk);
     if (!title) {
       ++result.Unknown;
       continue;
     }
-    std::string key = run.Profile.DateColumn > 0 ? (cut.DateText.empty() ? "" : ScreenDateToKey(cut.DateText))
-                                                 : run.CaptureKey;
+    std::string key = run.Input.Profile.DateColumn > 0 ? (cut.DateText.empty() ? "" : ScreenDateToKey(cut.DateText))
+                                                 : run.Input.CaptureKey;
     double value = 0;
     Float48 price;
     bool ok = run.Text.Fault == LineFault::None && !key.empty() && cut.Weekday != 0 && cut.Weekday != 6 &&

@@ -33,16 +33,16 @@ struct ListingScan {
   int FirstNumber = 0;
 };
 
-// Reads the listing run.FileName once (by run.Profile, run.Delimited and
-// run.Csv). 0, kNotTextFile, or the error number of opening the file.
+// Reads the listing run.Input.FileName once (by run.Input.Profile, run.Input.Delimited and
+// run.Input.Csv). 0, kNotTextFile, or the error number of opening the file.
 int ScanListing(const ImportRun& run, ListingScan& scan);
 
 // Scans the listing into run.Scan and, when its dates run newest first,
 // makes run.Text (open, nothing read yet) read them oldest first. 0,
 // kNotTextFile, kOtherDateForm (nothing to be stored), or an error number.
 int PrepareListing(ImportRun& run);
-// Opens run.FileName, prepares it (PrepareListing) and, for a profile
-// without date column, takes run.CaptureDate as the date of every price.
+// Opens run.Input.FileName, prepares it (PrepareListing) and, for a profile
+// without date column, takes run.Input.CaptureDate as the date of every price.
 // 0, or the result of the step that failed (the file closed again).
 int OpenListing(ImportRun& run);
 

@@ -181,14 +181,14 @@ struct LogReader {
 // ---- price files of the run
 
 int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
-  auto it = run.PricePathOf.find(&title);
-  if (it == run.PricePathOf.end()) {
+  auto it = run.Caches.PricePathOf.find(&title);
+  if (it == run.Caches.PricePathOf.end()) {
     std::string path;
     int rc = PriceFilePath(title.DosName.View(), path);
     if (rc != 0) return rc;
-    it = run.PricePathOf.emplace(&title, OsPath(path)).first;
+    it = run.Caches.PricePathOf.emplace(&title, OsPath(path)).first;
   }
-  return run.Prices.Use(&title, it->second);
+  return run.Caches.Prices.Use(&title, it->second);
 }
 
 std::string PricePathAndName(const TitleNode& title) {
@@ -200,21 +200,21 @@ Status PriceFileStatus(int code, FileAction action, const TitleNode& title) {
   return Status::Of(code, action, FileKind::PriceFile, PricePathAndName(title));
 }
 
-ImportHost& HostOf(ImportRun& run) { return run.Host ? *run.Host : ScreenImportHost(); }
+ImportHost& HostOf(ImportRun& run) { return run.Input.Host ? *run.Input.Host : ScreenImportHost(); }
 
 // Every held record is written and no price file stays open while the
 // user is asked or told something. Each block that did not reach its file
 // is reported; the lines of the many-titles way it held count as passed
 // over. The number of such failures.
 int CloseTitlePrices(ImportRun& run) {
-  run.Prices.CloseAll();
-  std::vector<HeldWriteFailure> failures = run.Prices.TakeFailures();
+  run.Caches.Prices.CloseAll();
+  std::vector<HeldWriteFailure> failures = run.Caches.Prices.TakeFailures();
   for (const HeldWriteFailure& f : failures) {
     run.Failed = true;
-    ++run.ErrorCount;
-    if (run.Profile.WpkColumn > 0) {
-      run.Taken -= f.LostDaily;
-      run.PassedOver += f.LostDaily;
+    ++run.Counts.ErrorCount;
+    if (run.Input.Profile.WpkColumn > 0) {
+      run.Counts.Taken -= f.LostDaily;
+      run.Counts.PassedOver += f.LostDaily;
     }
     ShowFileFailure(HostOf(run), Status(f.Code != 0 ? f.Code : kDiskFull, FileAction::Write, FileKind::PriceFile,
                                         f.Title ? PricePathAndName(*f.Title) : f.OsPath));
@@ -236,16 +236,16 @@ void ReportFailure(ImportRun& run, const Status& st) {
 // Appends a daily record to the merge file of the one-title way, through
 // the run's price files.
 int AppendMerged(ImportRun& run, const PriceFile& merge, const PriceRecord& rec, bool* stored = nullptr) {
-  int rc = run.Prices.Use(&merge, merge.OsPathName);
-  if (rc == 0) rc = run.Prices.AppendDaily(*run.Title, rec, AppendVariant::Import, stored);
+  int rc = run.Caches.Prices.Use(&merge, merge.OsPathName);
+  if (rc == 0) rc = run.Caches.Prices.AppendDaily(*run.Input.Title, rec, AppendVariant::Import, stored);
   return rc;
 }
 
 // Counts the fate of a line and tells the host.
 void LineFinished(ImportRun& run, LineFate fate) {
-  if (fate == LineFate::Taken) ++run.Taken;
-  else if (fate == LineFate::PassedOver) ++run.PassedOver;
-  else ++run.Unknown;
+  if (fate == LineFate::Taken) ++run.Counts.Taken;
+  else if (fate == LineFate::PassedOver) ++run.Counts.PassedOver;
+  else ++run.Counts.Unknown;
   HostOf(run).LineDone(run, fate);
 }
 
@@ -303,18 +303,18 @@ std::string AskLineDate(std::string dateText, bool weekend, bool& abandoned) {
 ImportLogFile::~ImportLogFile() { LogClose(*this, true); }
 
 void BeginImportRun(ImportRun& run) {
-  run.LineNumber = 0;
-  run.Taken = run.PassedOver = run.Unknown = 0;
+  run.Counts.LineNumber = 0;
+  run.Counts.Taken = run.Counts.PassedOver = run.Counts.Unknown = 0;
   run.Failed = false;
-  run.Refusal = LineRefusal::None;
-  run.ErrorCount = 0;
+  run.Current.Refusal = LineRefusal::None;
+  run.Counts.ErrorCount = 0;
   run.ResultRow = 1;
   run.Stop = false;
-  run.CurrentYear = GetSystemDate().year;
-  run.CountBeforeRun.clear();
-  run.PricePathOf.clear();
-  run.TitleByWpk.clear();
-  run.TitleIndexBuilt = false;
+  run.Input.CurrentYear = GetSystemDate().year;
+  run.Caches.CountBeforeRun.clear();
+  run.Caches.PricePathOf.clear();
+  run.Caches.TitleByWpk.clear();
+  run.Caches.TitleIndexBuilt = false;
   CloseTitlePrices(run);
 }
 
@@ -354,9 +354,9 @@ bool ReadListingPrice(std::string_view text, double& value) {
 }
 
 void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut) {
-  const ImportProfile& p = run.Profile;
+  const ImportProfile& p = run.Input.Profile;
   cut = LineCut{};
-  if (!run.Delimited) {
+  if (!run.Input.Delimited) {
     if (p.WpkColumn > 0) cut.Wpk = Columns(line, p.WpkColumn, p.WpkColumn + 5);
     if (p.DateColumn > 0) {
       cut.DateField = Columns(line, p.DateColumn, p.DateColumn + static_cast<int>(p.DateFormat.View().size()) - 1);
@@ -365,7 +365,7 @@ void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut) {
     cut.PriceText = Columns(line, p.PriceFromColumn, p.PriceToColumn);
     return;
   }
-  const char sep = run.Csv.Separator, quote = run.Csv.Quote;
+  const char sep = run.Input.Csv.Separator, quote = run.Input.Csv.Quote;
   if (p.WpkColumn > 0) {
     DelimitedField(line, sep, quote, p.WpkColumn, cut.Wpk);
     cut.Wpk = Trim(cut.Wpk);
@@ -382,7 +382,7 @@ void CutImportLine(const ImportRun& run, std::string_view line, LineCut& cut) {
 }
 
 bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, double& value) {
-  bool ok = run.Delimited && text == cut.PriceText ? ReadGroupedNumber(text, run.Csv.Decimal, value)
+  bool ok = run.Input.Delimited && text == cut.PriceText ? ReadGroupedNumber(text, run.Input.Csv.Decimal, value)
                                                    : ReadListingPrice(text, value);
   // No share costs nothing or less, nor more than a number can say
   // ("8E1223" reads as infinity).
@@ -436,72 +436,72 @@ int ParseLineDate(const ImportProfile& profile, std::string_view line, std::stri
 }
 
 TitleNode* FindImportTitle(ImportRun& run, std::string_view wpk) {
-  if (!run.TitleIndexBuilt) {
-    run.TitleByWpk.clear();
-    for (TitleNode* n = Titles.Head; n; n = n->Next) run.TitleByWpk.emplace(Trim(n->WPK.View()), n);
-    run.TitleIndexBuilt = true;
+  if (!run.Caches.TitleIndexBuilt) {
+    run.Caches.TitleByWpk.clear();
+    for (TitleNode* n = Titles.Head; n; n = n->Next) run.Caches.TitleByWpk.emplace(Trim(n->WPK.View()), n);
+    run.Caches.TitleIndexBuilt = true;
   }
-  auto it = run.TitleByWpk.find(UpCaseStr(Trim(wpk)));
-  return it == run.TitleByWpk.end() ? nullptr : it->second;
+  auto it = run.Caches.TitleByWpk.find(UpCaseStr(Trim(wpk)));
+  return it == run.Caches.TitleByWpk.end() ? nullptr : it->second;
 }
 
 void ParseImportLine(ImportRun& run, bool log) {
   ImportHost& host = HostOf(run);
-  run.Result = kLineTaken;
-  run.Refusal = LineRefusal::None;
-  std::string_view line = run.Line;
+  run.Current.Result = kLineTaken;
+  run.Current.Refusal = LineRefusal::None;
+  std::string_view line = run.Current.Line;
   host.LineStarted(run);
   auto notTaken = [&](int result, LineRefusal why) {
-    run.Result = result;
-    run.Refusal = why;
+    run.Current.Result = result;
+    run.Current.Refusal = why;
     if (log) LogPut(run.Log, 'S');
   };
 
   LineCut cut;
   CutImportLine(run, line, cut);
   // What a line not taken shows is its own, never the previous line's.
-  run.PriceText = cut.PriceText;
-  run.DateField = cut.DateField;
-  run.DateText = run.Profile.DateColumn > 0 ? cut.DateText : run.CaptureDate;
-  if (run.Profile.WpkColumn > 0) {
-    run.WpkText = cut.Wpk;
-    run.Title = Blank(run.WpkText) ? nullptr : FindImportTitle(run, run.WpkText);
+  run.Current.PriceText = cut.PriceText;
+  run.Current.DateField = cut.DateField;
+  run.Current.DateText = run.Input.Profile.DateColumn > 0 ? cut.DateText : run.Input.CaptureDate;
+  if (run.Input.Profile.WpkColumn > 0) {
+    run.Current.WpkText = cut.Wpk;
+    run.Input.Title = Blank(run.Current.WpkText) ? nullptr : FindImportTitle(run, run.Current.WpkText);
   }
-  if (run.Title == nullptr || Blank(run.WpkText) || Blank(line)) {
+  if (run.Input.Title == nullptr || Blank(run.Current.WpkText) || Blank(line)) {
     notTaken(kLineNoTitle, LineRefusal::None);
     return;
   }
   // A Ctrl-Z inside the file: what its line says is not to be trusted.
   if (run.Text.Fault == LineFault::CtrlZ) {
-    ++run.ErrorCount;
+    ++run.Counts.ErrorCount;
     notTaken(kLineSkipped, LineRefusal::CtrlZ);
     return;
   }
 
-  if (run.Profile.DateColumn > 0) {
+  if (run.Input.Profile.DateColumn > 0) {
     int wd = cut.Weekday;
     bool weekend = wd == 0 || wd == 6;
-    if (weekend || run.DateText.empty()) {
-      run.DateText = host.AskDate(run, weekend);
-      if (!run.DateText.empty() && !IsDateDigitsValid(run.DateText)) run.DateText.clear();
+    if (weekend || run.Current.DateText.empty()) {
+      run.Current.DateText = host.AskDate(run, weekend);
+      if (!run.Current.DateText.empty() && !IsDateDigitsValid(run.Current.DateText)) run.Current.DateText.clear();
     }
-    if (run.DateText.empty()) {
-      ++run.ErrorCount;
+    if (run.Current.DateText.empty()) {
+      ++run.Counts.ErrorCount;
       notTaken(kLineSkipped, weekend ? LineRefusal::Weekend : LineRefusal::BadDate);
       return;
     }
   }
-  run.DateKey = ScreenDateToKey(run.DateText);
+  run.Current.DateKey = ScreenDateToKey(run.Current.DateText);
 
   double value = 0;
-  if (CutPrice(run, cut, run.PriceText, value) && EncodeFloat48(value, run.Price) == 0 && run.Price.ToDouble() > 0)
+  if (CutPrice(run, cut, run.Current.PriceText, value) && EncodeFloat48(value, run.Current.Price) == 0 && run.Current.Price.ToDouble() > 0)
     return;
 
   std::string text = host.AskPrice(run);
-  if (!ReadListingPrice(text, value) || value <= 0 || EncodeFloat48(value, run.Price) != 0 ||
-      run.Price.ToDouble() <= 0)
+  if (!ReadListingPrice(text, value) || value <= 0 || EncodeFloat48(value, run.Current.Price) != 0 ||
+      run.Current.Price.ToDouble() <= 0)
     value = 0;
-  if (!text.empty()) run.PriceText = text;
+  if (!text.empty()) run.Current.PriceText = text;
   if (value == 0) notTaken(kLineSkipped, LineRefusal::BadPrice);
 }
 
@@ -532,13 +532,13 @@ void ResultLine(ImportRun& run, std::string_view first, const TitleNode* title, 
 class ScreenHost final : public ImportHost {
  public:
   void LineStarted(ImportRun& run) override {
-    std::string_view line = run.Line;
+    std::string_view line = run.Current.Line;
     StatusLine(line.substr(0, std::min<std::size_t>(line.size(), 79)), "");
   }
   std::string AskDate(ImportRun& run, bool weekend) override {
     CloseTitlePrices(run);
     bool abandoned = false;
-    std::string t = AskLineDate(run.DateText, weekend, abandoned);
+    std::string t = AskLineDate(run.Current.DateText, weekend, abandoned);
     ClearPromptRows();
     if (abandoned) run.AbortAnswer = AskEndOfRun();
     return t;
@@ -547,7 +547,7 @@ class ScreenHost final : public ImportHost {
     CloseTitlePrices(run);
     WriteDesk(3, 22, "Kurswert fehlerhaft, Neueingabe, oder <0> für überlesen !"_cp);
     WriteDesk(3, 23, "Kurswert : ");
-    std::string text = Shown(run.PriceText);
+    std::string text = Shown(run.Current.PriceText);
     for (;;) {
       int key = 0;
       double value = 0;
@@ -568,16 +568,16 @@ class ScreenHost final : public ImportHost {
       ShowImportedLine(run);
     } else if (fate == LineFate::Unknown) {
       ShowUnknownLine(run);
-    } else if (run.Refusal == LineRefusal::NotLater) {
+    } else if (run.Current.Refusal == LineRefusal::NotLater) {
       ShowPassedOverLine(run);
-    } else if (run.Refusal == LineRefusal::FileError) {
+    } else if (run.Current.Refusal == LineRefusal::FileError) {
       // the message about the file was shown
     } else {
       // (after an abandoned question the user knows why the line goes)
-      if (run.AbortAnswer == 0 && (run.Refusal == LineRefusal::BadDate || run.Refusal == LineRefusal::Weekend)) {
+      if (run.AbortAnswer == 0 && (run.Current.Refusal == LineRefusal::BadDate || run.Current.Refusal == LineRefusal::Weekend)) {
         CloseTitlePrices(run);
         ShowMessageLines("Datumfehler", "         In der Kursdatei wurde ein ",
-                         std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.LineNumber, 6) + " entdeckt.",
+                         std::string("ungültiges Datum in Zeile "_cp) + RightAligned(run.Counts.LineNumber, 6) + " entdeckt.",
                          "         Der Satz wird überlesen !"_cp, "              Bitte prüfen ! "_cp);
       }
       ShowFailedLine(run);
@@ -595,9 +595,9 @@ class ScreenHost final : public ImportHost {
       run.AbortAnswer = 0;
       return answer;
     }
-    const bool errors = run.Profile.WpkColumn > 0 && run.ErrorCount > 5;
+    const bool errors = run.Input.Profile.WpkColumn > 0 && run.Counts.ErrorCount > 5;
     if (!KeyPressed() && !errors) return 0;
-    run.ErrorCount = 0;
+    run.Counts.ErrorCount = 0;
     CloseTitlePrices(run);
     return AskAbort();
   }
@@ -647,86 +647,86 @@ ImportHost& ScreenImportHost() {
 }
 
 std::string ImportCountText(const ImportRun& run) {
-  return "Eingelesen: " + std::to_string(run.Taken) + "   " + std::string("Überlesen: "_cp) +
-         std::to_string(run.PassedOver) + "   WPK unbekannt: " + std::to_string(run.Unknown);
+  return "Eingelesen: " + std::to_string(run.Counts.Taken) + "   " + std::string("Überlesen: "_cp) +
+         std::to_string(run.Counts.PassedOver) + "   WPK unbekannt: " + std::to_string(run.Counts.Unknown);
 }
 
 void ShowImportedLine(ImportRun& run) {
-  ResultLine(run, "        WPK : " + run.WpkText, run.Title, run.DateText, run.PriceText);
+  ResultLine(run, "        WPK : " + run.Current.WpkText, run.Input.Title, run.Current.DateText, run.Current.PriceText);
 }
 
 void ShowFailedLine(ImportRun& run) {
-  ResultLine(run, "Fehler: WPK : " + run.WpkText, run.Title, run.DateText, run.PriceText);
+  ResultLine(run, "Fehler: WPK : " + run.Current.WpkText, run.Input.Title, run.Current.DateText, run.Current.PriceText);
 }
 
 void ShowPassedOverLine(ImportRun& run) {
-  ResultLine(run, std::string("Überlesen   : "_cp) + run.WpkText, run.Title, run.DateText, run.PriceText);
+  ResultLine(run, std::string("Überlesen   : "_cp) + run.Current.WpkText, run.Input.Title, run.Current.DateText, run.Current.PriceText);
 }
 
 void ShowUnknownLine(ImportRun& run) {
-  ResultLine(run, "Fehler: WPK : " + run.WpkText, nullptr, run.DateText, run.PriceText);
+  ResultLine(run, "Fehler: WPK : " + run.Current.WpkText, nullptr, run.Current.DateText, run.Current.PriceText);
 }
 
 void ShowTakenOverLine(ImportRun& run, const PriceRecord& rec) {
   char price[32];
   std::snprintf(price, sizeof price, "%5.2f", rec.Kurs.ToDouble());
-  ResultLine(run, std::string("Übernommen  : "_cp) + run.WpkText, run.Title, KeyToScreenDate(rec.Datum.View()), price);
+  ResultLine(run, std::string("Übernommen  : "_cp) + run.Current.WpkText, run.Input.Title, KeyToScreenDate(rec.Datum.View()), price);
 }
 
 void ImportManyTitles(ImportRun& run) {
   ImportHost& host = HostOf(run);
-  run.Log.Host = run.Host;
+  run.Log.Host = run.Input.Host;
   if (int rc = LogCreate(run.Log); rc != 0) {
     run.Stop = true;
     ReportFailure(run, Status(rc, FileAction::Open, FileKind::ScratchFile, LogPathShown()));
     return;
   }
-  std::int32_t startLine = run.Profile.StartLine.Get();
-  while (run.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
-    if (ReadTextLine(run.Text, run.Line) != 0) break;
-    ++run.LineNumber;
+  std::int32_t startLine = run.Input.Profile.StartLine.Get();
+  while (run.Counts.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
+    if (ReadTextLine(run.Text, run.Current.Line) != 0) break;
+    ++run.Counts.LineNumber;
     LogPut(run.Log, 'S');
   }
   host.ManyTitlesStarted(run);
 
   bool deleted = false;
   while (!run.Stop && !TextLinesAtEnd(run.Text)) {
-    if (ReadTextLine(run.Text, run.Line) != 0) break;
-    ++run.LineNumber;
+    if (ReadTextLine(run.Text, run.Current.Line) != 0) break;
+    ++run.Counts.LineNumber;
     ParseImportLine(run, true);
-    if (run.Result == kLineSkipped) {
+    if (run.Current.Result == kLineSkipped) {
       LineFinished(run, LineFate::PassedOver);
-    } else if (run.Result == kLineNoTitle) {
-      if (!Blank(run.Line)) LineFinished(run, LineFate::Unknown);
+    } else if (run.Current.Result == kLineNoTitle) {
+      if (!Blank(run.Current.Line)) LineFinished(run, LineFate::Unknown);
     } else {
-      TitleNode& title = *run.Title;
+      TitleNode& title = *run.Input.Title;
       if (int opened = OpenTitlePrices(run, title); opened != 0) {
         LogPut(run.Log, 'S');
         ReportFailure(run, PriceFileStatus(opened, FileAction::Open, title));
-        ++run.ErrorCount;
-        run.Refusal = LineRefusal::FileError;
+        ++run.Counts.ErrorCount;
+        run.Current.Refusal = LineRefusal::FileError;
         LineFinished(run, LineFate::PassedOver);
       } else {
         // The size before this run's first record of the title; later
         // lines of the title need no look at it.
-        if (run.CountBeforeRun.find(&title) == run.CountBeforeRun.end())
-          run.CountBeforeRun.emplace(&title, run.Prices.Count());
+        if (run.Caches.CountBeforeRun.find(&title) == run.Caches.CountBeforeRun.end())
+          run.Caches.CountBeforeRun.emplace(&title, run.Caches.Prices.Count());
         // The append stores nothing when the line's date is not later than
         // the file's last one.
         bool stored = false;
-        int rc = run.Prices.AppendDaily(title, MakePriceRecord(run.DateKey, run.Price, 'T'),
+        int rc = run.Caches.Prices.AppendDaily(title, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'),
                                          AppendVariant::Import, &stored);
         // A record that reached the file is logged as written even when
         // a later step failed, so that an abort can take it out again.
         LogPut(run.Log, stored ? 'W' : 'S');
         if (rc != 0) {
           ReportFailure(run, PriceFileStatus(rc, FileAction::Write, title));
-          ++run.ErrorCount;
+          ++run.Counts.ErrorCount;
         }
         if (stored) {
           LineFinished(run, LineFate::Taken);
         } else {
-          run.Refusal = rc != 0 ? LineRefusal::FileError : LineRefusal::NotLater;
+          run.Current.Refusal = rc != 0 ? LineRefusal::FileError : LineRefusal::NotLater;
           LineFinished(run, LineFate::PassedOver);
         }
       }
@@ -747,7 +747,7 @@ void ImportManyTitles(ImportRun& run) {
 void DeleteImportedPrices(ImportRun& run) {
   ImportHost& host = HostOf(run);
   LogClose(run.Log);
-  int linesImported = run.LineNumber;
+  int linesImported = run.Counts.LineNumber;
   host.DeletionStarted(run);
 
   LogReader log;
@@ -760,10 +760,10 @@ void DeleteImportedPrices(ImportRun& run) {
   std::vector<TitleNode*> cutTitles;
   if (err != 0) {
     host.Message(kDiskError, std::string("      Fehler ") + RightAligned(err, 3) + std::string(" beim Öffnen der Datei"_cp),
-                 Trim(run.FileName), "          zum Löschen der Kurse !"_cp, "             Bitte prüfen ! "_cp);
+                 Trim(run.Input.FileName), "          zum Löschen der Kurse !"_cp, "             Bitte prüfen ! "_cp);
   } else {
     int lines = 0;
-    std::int32_t startLine = run.Profile.StartLine.Get();
+    std::int32_t startLine = run.Input.Profile.StartLine.Get();
     std::string line;
     while (lines < startLine - 1 && !TextLinesAtEnd(run.Text)) {
       if (ReadTextLine(run.Text, line) != 0) break;
@@ -777,11 +777,11 @@ void DeleteImportedPrices(ImportRun& run) {
       if (log.Next() != 'W') continue;
       LineCut cut;
       CutImportLine(run, line, cut);
-      std::string wpk = run.Profile.WpkColumn > 0 ? cut.Wpk : run.WpkText;
+      std::string wpk = run.Input.Profile.WpkColumn > 0 ? cut.Wpk : run.Current.WpkText;
       TitleNode* title = FindImportTitle(run, wpk);
       if (!title) continue;
-      std::string key = run.CaptureKey;
-      if (run.Profile.DateColumn > 0) {
+      std::string key = run.Input.CaptureKey;
+      if (run.Input.Profile.DateColumn > 0) {
         if (cut.DateText.empty()) continue;
         key = ScreenDateToKey(cut.DateText);
       }
@@ -792,8 +792,8 @@ void DeleteImportedPrices(ImportRun& run) {
 
       // Only a price file this run wrote into, and only its records from
       // the run's own first record on.
-      auto floor = run.CountBeforeRun.find(title);
-      if (floor == run.CountBeforeRun.end()) continue;
+      auto floor = run.Caches.CountBeforeRun.find(title);
+      if (floor == run.Caches.CountBeforeRun.end()) continue;
       PriceFile prices;
       if (OpenPriceFile(title->DosName.View(), prices) != 0) {
         host.Message(kDiskError, "      Fehler beim Lesen der Kursdatei", Trim(title->DosName.View()),
@@ -876,7 +876,7 @@ Status ReadOldPrices(const PriceFile& prices, const TitleNode& title, OldPrices&
 // old one.
 Status CopyOld(ImportRun& run, const PriceFile& prices, const PriceFile& merge, OldPrices& old) {
   old.Copied = true;
-  return PriceFileStatus(CopyOldPrices(run, prices, merge), FileAction::Write, *run.Title);
+  return PriceFileStatus(CopyOldPrices(run, prices, merge), FileAction::Write, *run.Input.Title);
 }
 
 // Merges the listing's lines with the old prices into the new file. A
@@ -886,40 +886,40 @@ Status CopyOld(ImportRun& run, const PriceFile& prices, const PriceFile& merge, 
 Status MergeLines(ImportRun& run, const PriceFile& prices, const PriceFile& merge, OldPrices& old, bool& keep) {
   ImportHost& host = HostOf(run);
   keep = true;
-  std::int32_t startLine = run.Profile.StartLine.Get();
-  while (run.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
-    if (ReadTextLine(run.Text, run.Line) != 0) break;
-    ++run.LineNumber;
+  std::int32_t startLine = run.Input.Profile.StartLine.Get();
+  while (run.Counts.LineNumber < startLine - 1 && !TextLinesAtEnd(run.Text)) {
+    if (ReadTextLine(run.Text, run.Current.Line) != 0) break;
+    ++run.Counts.LineNumber;
   }
   while (!TextLinesAtEnd(run.Text)) {
-    if (ReadTextLine(run.Text, run.Line) != 0) {
+    if (ReadTextLine(run.Text, run.Current.Line) != 0) {
       run.Failed = true;
       keep = false;
       return {};
     }
-    ++run.LineNumber;
-    if (Blank(run.Line)) {
-      run.Result = kLineBlank;
+    ++run.Counts.LineNumber;
+    if (Blank(run.Current.Line)) {
+      run.Current.Result = kLineBlank;
     } else {
       ParseImportLine(run, false);
     }
-    if (run.Result == kLineTaken) {
-      if (run.DateKey >= old.FirstDate && old.Count > 0 && !old.Copied) {
+    if (run.Current.Result == kLineTaken) {
+      if (run.Current.DateKey >= old.FirstDate && old.Count > 0 && !old.Copied) {
         if (Status st = CopyOld(run, prices, merge, old); !st.ok()) return st;
       }
       bool stored = false;
-      int rc = AppendMerged(run, merge, MakePriceRecord(run.DateKey, run.Price, 'T'), &stored);
-      if (rc != 0) return PriceFileStatus(rc, FileAction::Write, *run.Title);
+      int rc = AppendMerged(run, merge, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'), &stored);
+      if (rc != 0) return PriceFileStatus(rc, FileAction::Write, *run.Input.Title);
       if (stored) {
         LineFinished(run, LineFate::Taken);
       } else {
         // Its date lies inside the prices already there.
-        run.Refusal = LineRefusal::NotLater;
+        run.Current.Refusal = LineRefusal::NotLater;
         LineFinished(run, LineFate::PassedOver);
       }
-    } else if (run.Result == kLineSkipped) {
+    } else if (run.Current.Result == kLineSkipped) {
       LineFinished(run, LineFate::PassedOver);
-    } else if (run.Result == kLineNoTitle) {
+    } else if (run.Current.Result == kLineNoTitle) {
       LineFinished(run, LineFate::Unknown);
     }
     int answer = host.AbortWanted(run);
@@ -950,9 +950,9 @@ Status ReplaceOldPrices(const TitleNode& title, PriceFile& prices, PriceFile& me
 }  // namespace
 
 bool ImportOneTitle(ImportRun& run) {
-  if (!run.Title) return false;
+  if (!run.Input.Title) return false;
   ImportHost& host = HostOf(run);
-  TitleNode& title = *run.Title;
+  TitleNode& title = *run.Input.Title;
   PriceFile prices, merge;
   if (Status st = OpenMergeFiles(title, prices, merge); !st.ok()) {
     ReportFailure(run, st);
@@ -991,7 +991,7 @@ bool ImportOneTitle(ImportRun& run) {
 
 int ImportListing(ImportRun& run) {
   if (int rc = OpenListing(run); rc != 0) return rc;
-  if (run.Profile.WpkColumn == 0)
+  if (run.Input.Profile.WpkColumn == 0)
     ImportOneTitle(run);
   else
     ImportManyTitles(run);
@@ -1032,14 +1032,14 @@ void RunImport(ImportRun& run) {
     run.Stop = true;
     return;
   }
-  if (ReadProfile(record, run.Profile) != 0) {
+  if (ReadProfile(record, run.Input.Profile) != 0) {
     ShowMessageLines(kDiskError, "", "        Fehler beim Öffnen/Lesen der "_cp,
                      " BTX/ASCII-Konfigurationsdatei CONFIG.BTX", "               Bitte prüfen ! "_cp);
     return;
   }
-  WriteDesk(25, 6, run.Profile.ProviderName.View());
+  WriteDesk(25, 6, run.Input.Profile.ProviderName.View());
   int csvError = 0;
-  run.Delimited = FindDelimitedSettings(run.Profile.ProviderName.View(), run.Csv, csvError);
+  run.Input.Delimited = FindDelimitedSettings(run.Input.Profile.ProviderName.View(), run.Input.Csv, csvError);
   if (csvError != 0) {
     ShowMessageLines(kDiskError, "", "        Fehler beim Öffnen/Lesen der "_cp, "      CSV-Konfigurationsdatei CONFIG.CSV",
                      "               Bitte prüfen ! "_cp);
@@ -1074,14 +1074,14 @@ void RunImport(ImportRun& run) {
     StatusLine("                                            einlesen", "                            BTX/ASCII-Daten             ");
     int rc = OpenTextLines(name, run.Text);
     if (rc == 0) {
-      run.FileName = name;
+      run.Input.FileName = name;
       break;
     }
     ShowMessageLines(kDiskError, "", "       Fehler beim Öffnen der Datei"_cp, name, "              Bitte prüfen ! "_cp);
   }
 
   // The capture date, when the lines carry none.
-  if (run.Profile.DateColumn == 0) {
+  if (run.Input.Profile.DateColumn == 0) {
     WriteDesk(3, 8, "Erfassungsdatum     : ");
     std::string dateText = "  .  .    ";
     for (;;) {
@@ -1090,13 +1090,13 @@ void RunImport(ImportRun& run) {
       if (ReadCaptureDate(25, 8, dateText, key)) {
         std::string t = dateText;
         if (IsDateDigitsValid(t)) {
-          run.CaptureDate = t;
-          run.CaptureKey = ScreenDateToKey(t);
+          run.Input.CaptureDate = t;
+          run.Input.CaptureKey = ScreenDateToKey(t);
           break;
         }
         ShowMessageLines("Datumfehler", "", "           Das eingegebene Datum ", "             ist nicht korrekt.",
                          "        Bitte Eingabe wiederholen !");
-        run.ErrorCount = static_cast<std::uint8_t>(run.ErrorCount + 2);
+        run.Counts.ErrorCount = static_cast<std::uint8_t>(run.Counts.ErrorCount + 2);
       }
       if (key == key::kEsc && AskJaNein("BTX/ASCII-Einlesen abbrechen ?", true)) {
         run.Stop = true;
@@ -1107,7 +1107,7 @@ void RunImport(ImportRun& run) {
   }
 
   // The title, when the lines carry no WPK.
-  if (run.Profile.WpkColumn == 0) {
+  if (run.Input.Profile.WpkColumn == 0) {
     WriteDesk(3, 9, "Wertpapierkennummer : ");
     for (;;) {
       StatusLine("                                                eingeben",
@@ -1115,9 +1115,9 @@ void RunImport(ImportRun& run) {
       std::string wpk(6, ' ');
       EditField(25, 9, wpk, "XXXXXX", key);
       if (key == key::kEnter) {
-        run.Title = FindTitleByWPK(wpk);
-        if (run.Title) {
-          run.WpkText = wpk;
+        run.Input.Title = FindTitleByWPK(wpk);
+        if (run.Input.Title) {
+          run.Current.WpkText = wpk;
           break;
         }
         ShowMessageLines("Dateneingabefehler", "", "     Die Wertpapierkennummer ist nicht",
@@ -1129,21 +1129,21 @@ void RunImport(ImportRun& run) {
       }
     }
   } else {
-    run.Title = nullptr;
+    run.Input.Title = nullptr;
   }
 
   // The whole file is looked at before a price is stored.
   if (int rc = PrepareListing(run); rc != 0) {
     CloseTextLines(run.Text);
     if (rc == kNotTextFile)
-      ShowMessageLines("Datei-Fehler", "", "        Die Datei ist keine Textdatei:", Trim(run.FileName),
+      ShowMessageLines("Datei-Fehler", "", "        Die Datei ist keine Textdatei:", Trim(run.Input.FileName),
                        "          Es wird nichts eingelesen.");
     else if (rc == kOtherDateForm)
       ShowMessageLines("Datumfehler", "   Die Daten passen nicht zum Datumsformat",
                        "   des Profils, aber alle zu " + run.Scan.FittingForm + ".",
                        "          Es wird nichts eingelesen.", "       Bitte das Profil korrigieren !");
     else
-      ShowMessageLines(kDiskError, "", "       Fehler beim Lesen der Datei"_cp, Trim(run.FileName),
+      ShowMessageLines(kDiskError, "", "       Fehler beim Lesen der Datei"_cp, Trim(run.Input.FileName),
                        "              Bitte prüfen ! "_cp);
     return;
   }
@@ -1156,15 +1156,15 @@ void RunImport(ImportRun& run) {
   }
   StatusLine("                                     einlesen, Abbruch mit",
              "                     BTX/ASCII-Daten                       <ESC>");
-  if (run.Profile.WpkColumn == 0)
+  if (run.Input.Profile.WpkColumn == 0)
     ImportOneTitle(run);
   else
     ImportManyTitles(run);
   CloseTextLines(run.Text);
   // What became of the lines, before the next question covers row 22.
-  ShowMessageLines("BTX/ASCII-Einlesen beendet", "", "      Eingelesen    : " + RightAligned(run.Taken, 8),
-                   std::string("      Überlesen     : "_cp) + RightAligned(run.PassedOver, 8),
-                   "      WPK unbekannt : " + RightAligned(run.Unknown, 8));
+  ShowMessageLines("BTX/ASCII-Einlesen beendet", "", "      Eingelesen    : " + RightAligned(run.Counts.Taken, 8),
+                   std::string("      Überlesen     : "_cp) + RightAligned(run.Counts.PassedOver, 8),
+                   "      WPK unbekannt : " + RightAligned(run.Counts.Unknown, 8));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ enum class LineRefusal {
 // What became of a line, as the run tells its host.
 enum class LineFate {
   Taken,       // stored
-  PassedOver,  // a known title's line not stored (run.Refusal says why)
+  PassedOver,  // a known title's line not stored (run.Current.Refusal says why)
   Unknown,     // a line whose WPK is blank or names no title
 };
 
@@ -54,15 +54,15 @@ struct ImportRun;
 class ImportHost {
  public:
   virtual ~ImportHost() = default;
-  // The line run.Line is about to be read.
+  // The line run.Current.Line is about to be read.
   virtual void LineStarted(ImportRun&) {}
-  // The line's date (run.DateText, empty when not valid) cannot be used:
+  // The line's date (run.Current.DateText, empty when not valid) cannot be used:
   // the date ("TT.MM.JJJJ") to use instead, or "" to pass the line over.
   virtual std::string AskDate(ImportRun& run, bool weekend) = 0;
-  // The line's price text (run.PriceText) is no number: the text to use
+  // The line's price text (run.Current.PriceText) is no number: the text to use
   // instead; "" or a text giving 0 passes the line over.
   virtual std::string AskPrice(ImportRun& run) = 0;
-  // The fate of the line just read (run.Refusal for one passed over).
+  // The fate of the line just read (run.Current.Refusal for one passed over).
   virtual void LineDone(ImportRun& run, LineFate fate) = 0;
   // An old price copied into the new file of the one-title way.
   virtual void TakenOver(ImportRun&, const PriceRecord&) {}
@@ -78,7 +78,7 @@ class ImportHost {
   virtual void DeletionStarted(ImportRun&) {}
   virtual void PriceDeleted(ImportRun&, std::string_view /*wpk*/, const TitleNode&, std::string_view /*price*/) {}
   virtual void DeletionDone(ImportRun&) {}
-  // The run is over (counts in run.Taken, run.PassedOver, run.Unknown).
+  // The run is over (counts in run.Counts.Taken, run.Counts.PassedOver, run.Counts.Unknown).
   virtual void RunFinished(ImportRun&) {}
 };
 
@@ -100,28 +100,26 @@ struct ImportLogFile {
   ~ImportLogFile();
 };
 
-// State of one run (one text file).
-struct ImportRun {
+// What a run is given before it starts: the listing, how to read it and,
+// for the one-title way, the title.
+struct ImportInput {
   ImportProfile Profile;
   // The listing is delimited (CSV) when Delimited is set; Csv then holds
   // separator, decimal separator and quote.
   bool Delimited = false;
   DelimitedSettings Csv;
   ImportHost* Host = nullptr;  // nullptr: the screen
-  std::string FileName;      // CP437, trimmed
-  TextLineReader Text;
-  std::string CaptureDate;   // "TT.MM.JJJJ" when the profile has no date column
+  std::string FileName;        // CP437, trimmed
+  std::string CaptureDate;     // "TT.MM.JJJJ" when the profile has no date column
   std::string CaptureKey;
-  std::string WpkText;       // typed once (one-title way) or cut from the line
-  TitleNode* Title = nullptr;
-  int LineNumber = 0;
-  std::uint8_t ErrorCount = 0;
-  int ResultRow = 1;
-  bool Stop = false;
-  int CurrentYear = 0;
+  TitleNode* Title = nullptr;  // the one-title way's title
+  int CurrentYear = 0;         // for two-digit years
+};
 
-  // The line being processed (ParseImportLine).
+// The line being processed (ParseImportLine); each line overwrites it.
+struct ImportLine {
   std::string Line;
+  std::string WpkText;       // typed once (one-title way) or cut from the line
   std::string DateText;
   std::string DateField;     // the date as the line shows it
   std::string DateKey;
@@ -129,25 +127,23 @@ struct ImportRun {
   Float48 Price;
   int Result = 0;
   LineRefusal Refusal = LineRefusal::None;
+};
 
-  // Lines of data (blank lines and lines before the start line are not
-  // counted) by their fate.
+// Where the run stands and what became of its lines. Lines of data (blank
+// lines and lines before the start line are not counted) by their fate.
+struct ImportCounts {
+  int LineNumber = 0;
+  std::uint8_t ErrorCount = 0;
   int Taken = 0;
   int PassedOver = 0;
   int Unknown = 0;
-  // A price file could not be opened, read or written, or the log not made.
-  bool Failed = false;
-  // The answer of a question the user abandoned (AbortWanted's numbers):
-  // the run ends after the line.
-  int AbortAnswer = 0;
+};
 
-  ImportLogFile Log;
-  // What a look at the whole listing found before the run (PrepareListing).
-  ListingScan Scan;
-
+// What the run builds as it needs it; the size is bounded by the title
+// list, not by the text file.
+struct ImportCaches {
   // Title of every WPK of the title list (first title of a WPK wins), and
-  // the OS path of each title's price file, both built as the run needs
-  // them; their size is bounded by the title list, not by the text file.
+  // the OS path of each title's price file.
   std::unordered_map<std::string, TitleNode*> TitleByWpk;
   bool TitleIndexBuilt = false;
   std::unordered_map<const TitleNode*, std::string> PricePathOf;
@@ -158,6 +154,26 @@ struct ImportRun {
   // The price files the run appends to, with their new records held in
   // blocks until a block is full, the run ends or asks the user anything.
   PriceFileCache Prices;
+};
+
+// State of one run (one text file).
+struct ImportRun {
+  ImportInput Input;
+  ImportLine Current;
+  ImportCounts Counts;
+  ImportCaches Caches;
+
+  TextLineReader Text;  // the listing, open while the run reads it
+  ImportLogFile Log;
+  // What a look at the whole listing found before the run (PrepareListing).
+  ListingScan Scan;
+  int ResultRow = 1;    // the result window's next row
+  bool Stop = false;
+  // A price file could not be opened, read or written, or the log not made.
+  bool Failed = false;
+  // The answer of a question the user abandoned (AbortWanted's numbers):
+  // the run ends after the line.
+  int AbortAnswer = 0;
 };
 
 // Fresh counters for a run; today's year for two-digit years.
@@ -200,8 +216,8 @@ bool CutPrice(const ImportRun& run, const LineCut& cut, std::string_view text, d
 // Title of a WPK text (trimmed, upper case); nullptr when unknown.
 TitleNode* FindImportTitle(ImportRun& run, std::string_view wpk);
 
-// Fills the line data of run.Line (run.Line, run.LineNumber set by the
-// caller) and run.Result; asks the host for a wrong date or price (the
+// Fills the line data of run.Current.Line (run.Current.Line, run.Counts.LineNumber set by the
+// caller) and run.Current.Result; asks the host for a wrong date or price (the
 // dialog on rows 22 and 23). With `log`, a line not taken gets its "S"
 // record.
 void ParseImportLine(ImportRun& run, bool log);
@@ -220,7 +236,7 @@ void ImportManyTitles(ImportRun& run);
 // Takes the prices this run wrote out of their price files again; the
 // KursMin/KursMax of each title touched follow its remaining prices.
 void DeleteImportedPrices(ImportRun& run);
-// The whole file as the price history of run.Title, merged with its old
+// The whole file as the price history of run.Input.Title, merged with its old
 // prices into a new file that replaces the old one at the end. True when
 // the run completed.
 bool ImportOneTitle(ImportRun& run);
@@ -228,9 +244,9 @@ bool ImportOneTitle(ImportRun& run);
 // weekly and monthly records are dropped. 0 or an error number.
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge);
 
-// Opens run.FileName and runs the way its profile names over it (the
-// one-title way needs run.Title; a profile without date column needs
-// run.CaptureDate), after a look at the whole listing (PrepareListing).
+// Opens run.Input.FileName and runs the way its profile names over it (the
+// one-title way needs run.Input.Title; a profile without date column needs
+// run.Input.CaptureDate), after a look at the whole listing (PrepareListing).
 // Result 0, the error number of opening the file, kNotTextFile or
 // kOtherDateForm (nothing stored then).
 int ImportListing(ImportRun& run);

@@ -209,25 +209,25 @@ class CommandLineHost final : public ImportHost {
  public:
   explicit CommandLineHost(std::ostream& err) : err_(err) {}
   std::string AskDate(ImportRun& run, bool) override {
-    askedDate_ = run.DateText;
+    askedDate_ = run.Current.DateText;
     return {};
   }
   std::string AskPrice(ImportRun&) override { return {}; }
   void LineDone(ImportRun& run, LineFate fate) override {
     if (fate == LineFate::Taken) return;
-    err_ << "zov: Zeile " << run.LineNumber << ": ";
+    err_ << "zov: Zeile " << run.Counts.LineNumber << ": ";
     if (fate == LineFate::Unknown) {
-      std::string wpk = Trim(run.WpkText);
+      std::string wpk = Trim(run.Current.WpkText);
       err_ << (wpk.empty() ? std::string("ohne WPK") : "WPK " + U(wpk) + " unbekannt");
     } else {
-      switch (run.Refusal) {
-        case LineRefusal::BadDate: err_ << "Datum " << U(Trim(run.DateField)) << " ungültig"; break;
+      switch (run.Current.Refusal) {
+        case LineRefusal::BadDate: err_ << "Datum " << U(Trim(run.Current.DateField)) << " ungültig"; break;
         case LineRefusal::Weekend: err_ << "Datum " << U(askedDate_) << " ist ein Samstag oder Sonntag"; break;
-        case LineRefusal::BadPrice: err_ << "Kurswert " << U(Trim(run.PriceText)) << " ist keine Zahl über 0"; break;
+        case LineRefusal::BadPrice: err_ << "Kurswert " << U(Trim(run.Current.PriceText)) << " ist keine Zahl über 0"; break;
         case LineRefusal::CtrlZ: err_ << "Strg-Z (altes Dateiende) mitten in der Datei"; break;
         case LineRefusal::NotLater:
-          err_ << "Datum " << U(run.DateText) << " liegt nicht nach dem letzten Kurs von "
-               << U(Trim(run.Title->Aktienname.View()));
+          err_ << "Datum " << U(run.Current.DateText) << " liegt nicht nach dem letzten Kurs von "
+               << U(Trim(run.Input.Title->Aktienname.View()));
           break;
         case LineRefusal::FileError: err_ << "Kursdatei nicht lesbar oder nicht beschreibbar"; break;
         case LineRefusal::None: err_ << "übergangen"; break;
@@ -353,7 +353,7 @@ int RunImport(const ImportArgs& given, const std::string& dataDir, std::ostream&
   BeginImportRun(*run);
   if (!a.csv.empty()) {
     // The settings of a delimited profile, given as options.
-    ImportProfile& p = run->Profile;
+    ImportProfile& p = run->Input.Profile;
     p = MakeNewProfile();
     p.ProviderName.Set("Befehlszeile             ");
     if (a.detect && a.wpkField == 0 && !a.title.empty())
@@ -386,11 +386,11 @@ int RunImport(const ImportArgs& given, const std::string& dataDir, std::ostream&
       err << "zov import: Dezimalzeichen , oder .\n";
       return kExitError;
     }
-    run->Delimited = true;
-    run->Csv.ProviderName = p.ProviderName.View();
-    run->Csv.Separator = sep[0];
-    run->Csv.Decimal = a.decimal[0];
-    run->Csv.Quote = '"';
+    run->Input.Delimited = true;
+    run->Input.Csv.ProviderName = p.ProviderName.View();
+    run->Input.Csv.Separator = sep[0];
+    run->Input.Csv.Decimal = a.decimal[0];
+    run->Input.Csv.Quote = '"';
   } else {
     if (a.profile.empty()) {
       err << "zov import: kein Profil angegeben\n";
@@ -399,27 +399,27 @@ int RunImport(const ImportArgs& given, const std::string& dataDir, std::ostream&
     ProfileFile profiles;
     std::int32_t record = -1;
     if (OpenProfileFile(profiles) == 0) record = FindProfile(Utf8ToCp437(a.profile), profiles);
-    if (record < 0 || ReadProfile(record, run->Profile, profiles) != 0) {
+    if (record < 0 || ReadProfile(record, run->Input.Profile, profiles) != 0) {
       err << "zov import: Profil " << a.profile << " nicht in Config.BTX\n";
       return kExitError;
     }
     int rc = 0;
-    run->Delimited = FindDelimitedSettings(run->Profile.ProviderName.View(), run->Csv, rc);
+    run->Input.Delimited = FindDelimitedSettings(run->Input.Profile.ProviderName.View(), run->Input.Csv, rc);
     if (rc != 0) {
       err << "zov import: Config.CSV nicht lesbar\n";
       return kExitError;
     }
   }
-  if (run->Profile.WpkColumn == 0) {
+  if (run->Input.Profile.WpkColumn == 0) {
     if (a.title.empty()) {
       err << "zov import: das Profil liest einen Titel: --title NAME angeben\n";
       return kExitError;
     }
-    run->Title = RequireTitle(a.title, err);
-    if (!run->Title) return kExitError;
-    run->WpkText = run->Title->WPK.Str();
+    run->Input.Title = RequireTitle(a.title, err);
+    if (!run->Input.Title) return kExitError;
+    run->Current.WpkText = run->Input.Title->WPK.Str();
   }
-  if (run->Profile.DateColumn == 0) {
+  if (run->Input.Profile.DateColumn == 0) {
     std::string key;
     if (a.date.empty()) {
       SystemDate d = GetSystemDate();
@@ -434,11 +434,11 @@ int RunImport(const ImportArgs& given, const std::string& dataDir, std::ostream&
       err << "zov import: Erfassungsdatum fehlt, ist ungültig oder fällt auf ein Wochenende (--date TT.MM.JJJJ)\n";
       return kExitError;
     }
-    run->CaptureDate = KeyToScreenDate(key);
+    run->Input.CaptureDate = KeyToScreenDate(key);
   }
   CommandLineHost host(err);
-  run->Host = &host;
-  run->FileName = Utf8ToCp437(file);
+  run->Input.Host = &host;
+  run->Input.FileName = Utf8ToCp437(file);
   if (a.dryRun) return RunDryRun(*run, file, out, err);
   if (int rc = CheckDataFolderWritable(err); rc != 0) return rc;
   int rc = ImportListing(*run);
@@ -449,14 +449,14 @@ int RunImport(const ImportArgs& given, const std::string& dataDir, std::ostream&
     err << "zov import: " << ImportFailureText(run->Scan, rc, file) << "\n";
     return kExitError;
   }
-  out << "Eingelesen: " << run->Taken << ", übergangen: " << run->PassedOver << ", WPK unbekannt: " << run->Unknown
+  out << "Eingelesen: " << run->Counts.Taken << ", übergangen: " << run->Counts.PassedOver << ", WPK unbekannt: " << run->Counts.Unknown
       << "\n";
   if (run->Failed) return kExitError;
-  if (run->Taken + run->PassedOver + run->Unknown == 0) {
+  if (run->Counts.Taken + run->Counts.PassedOver + run->Counts.Unknown == 0) {
     err << "zov import: keine Zeile gelesen\n";
     return kExitPassedOver;
   }
-  return run->PassedOver + run->Unknown > 0 ? kExitPassedOver : kExitDone;
+  return run->Counts.PassedOver + run->Counts.Unknown > 0 ? kExitPassedOver : kExitDone;
 }
 
 // ---- export, titles

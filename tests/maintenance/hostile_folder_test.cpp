@@ -252,9 +252,9 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
     // The one-title import.
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
-    run.Title = FindTitleByName(title);
-    run.WpkText = h.Wpk;
+    run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
+    run.Input.Title = FindTitleByName(title);
+    run.Current.WpkText = h.Wpk;
     bool imported = true;
     headless::Enter();  // the message
     shown = Run([&] {
@@ -269,11 +269,11 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
-    run.FileName = "kurse.txt";
+    run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
+    run.Input.FileName = "kurse.txt";
     for (int i = 0; i < 20; ++i) headless::Enter();
     std::string shown = Run([&] {
-      if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+      if (OpenTextLines(run.Input.FileName, run.Text) == 0) ImportManyTitles(run);
     });
     EXPECT_NE(shown.find("Kursdatei"), std::string::npos) << shown;
     checkOutside("import of many titles");
@@ -370,11 +370,11 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
-    run.FileName = "kurse.txt";
+    run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
+    run.Input.FileName = "kurse.txt";
     for (int i = 0; i < 5; ++i) headless::Enter();
     shown = Run([&] {
-      if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+      if (OpenTextLines(run.Input.FileName, run.Text) == 0) ImportManyTitles(run);
     });
     checkOutside("import of many titles");
     EXPECT_NE(shown.find("Fehler beim Öffnen der Kursdatei"), std::string::npos) << shown;
@@ -382,9 +382,9 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
-    run.Title = FindTitleByName("Alpha");
-    run.WpkText = "111111";
+    run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
+    run.Input.Title = FindTitleByName("Alpha");
+    run.Current.WpkText = "111111";
     for (int i = 0; i < 5; ++i) headless::Enter();
     shown = Run([&] {
       if (OpenTextLines("einer.txt", run.Text) == 0) ImportOneTitle(run);
@@ -479,9 +479,9 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
     Run(EnterPrices);
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
-    run.Title = FindTitleByName(dos);
-    run.WpkText = "0";
+    run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
+    run.Input.Title = FindTitleByName(dos);
+    run.Current.WpkText = "0";
     for (int i = 0; i < 6; ++i) headless::Enter();
     Run([&] {
       if (OpenTextLines("einer.txt", run.Text) == 0) ImportOneTitle(run);
@@ -497,11 +497,11 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
   {
     ImportRun run;
     BeginImportRun(run);
-    run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
-    run.FileName = "kurse.txt";
+    run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
+    run.Input.FileName = "kurse.txt";
     for (int i = 0; i < 40; ++i) headless::Enter();
     Run([&] {
-      if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+      if (OpenTextLines(run.Input.FileName, run.Text) == 0) ImportManyTitles(run);
     });
   }
   headless::Keys("#");

@@ -91,9 +91,9 @@ class ImportTest : public testing_store::TempDirTest {
   // Opens the listing and runs the many-titles way over it.
   void RunMany(ImportRun& run, const ImportProfile& profile) {
     BeginImportRun(run);
-    run.Profile = profile;
-    run.FileName = "kurse.txt";
-    ASSERT_EQ(OpenTextLines(run.FileName, run.Text), 0);
+    run.Input.Profile = profile;
+    run.Input.FileName = "kurse.txt";
+    ASSERT_EQ(OpenTextLines(run.Input.FileName, run.Text), 0);
     ImportManyTitles(run);
   }
 };
@@ -114,7 +114,7 @@ TEST_F(ImportTest, ManyTitlesStoresEachLineInItsTitlesPriceFile) {
   ImportRun run;
   RunMany(run, kByDateAndWpk);
   EXPECT_FALSE(run.Stop);
-  EXPECT_EQ(run.LineNumber, 8);
+  EXPECT_EQ(run.Counts.LineNumber, 8);
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 100, 'T'},
                                                  {"19910531", 100, 'W'},
                                                  {"19910531", 100, 'M'},
@@ -134,7 +134,7 @@ TEST_F(ImportTest, ManyTitlesStoresEachLineInItsTitlesPriceFile) {
   EXPECT_EQ(headless::RowUtf8(15), "         WPK : 840400 Allianz                   04.06.1991   124.50 DM");
   EXPECT_EQ(headless::RowUtf8(16), "");
   EXPECT_EQ(headless::RowUtf8(22), "  Eingelesen: 3   Überlesen: 1   WPK unbekannt: 1");
-  EXPECT_EQ(std::make_tuple(run.Taken, run.PassedOver, run.Unknown), std::make_tuple(3, 1, 1));
+  EXPECT_EQ(std::make_tuple(run.Counts.Taken, run.Counts.PassedOver, run.Counts.Unknown), std::make_tuple(3, 1, 1));
   // KursMin/KursMax follow in the list and in the title file.
   TitleNode* a = FindTitleByWPK("840400");
   EXPECT_DOUBLE_EQ(a->KursMax.ToDouble(), F(124.5).ToDouble());
@@ -268,8 +268,8 @@ TEST_F(ImportTest, AnAbandonedQuestionStoresNothingAndEndsTheRun) {
     RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
     EXPECT_TRUE(headless::ScriptEmpty()) << c.question;
     EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910531", 100, 'T'}})) << c.question;
-    EXPECT_EQ(run.LineNumber, 1) << c.question;
-    EXPECT_EQ(run.Taken, 0) << c.question;
+    EXPECT_EQ(run.Counts.LineNumber, 1) << c.question;
+    EXPECT_EQ(run.Counts.Taken, 0) << c.question;
   }
 }
 
@@ -333,9 +333,9 @@ TEST_F(ImportTest, OneTitleMergesWithTheOldPrices) {
       "01.07.1991  110.00\n");
   ImportRun run;
   BeginImportRun(run);
-  run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 2);
-  run.Title = FindTitleByWPK("840400");
-  run.WpkText = "840400";
+  run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 2);
+  run.Input.Title = FindTitleByWPK("840400");
+  run.Current.WpkText = "840400";
   ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
   EXPECT_TRUE(ImportOneTitle(run));
   EXPECT_EQ(Prices("ALLIANZ"), (std::vector<Rec>{{"19910528", 90, 'T'},
@@ -361,9 +361,9 @@ TEST_F(ImportTest, OneTitleAbortedAndDeletedLeavesTheOldFile) {
   headless::Keys("JJJ");
   ImportRun run;
   BeginImportRun(run);
-  run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
-  run.Title = FindTitleByWPK("840400");
-  run.WpkText = "840400";
+  run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
+  run.Input.Title = FindTitleByWPK("840400");
+  run.Current.WpkText = "840400";
   ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
   EXPECT_FALSE(ImportOneTitle(run));
   EXPECT_EQ(Prices("ALLIANZ"), old);
@@ -382,9 +382,9 @@ TEST_F(ImportTest, OneTitleShowsTheFateOfEveryLineAndTheCounts) {
   headless::Enter();  // the "Datumfehler" message
   ImportRun run;
   BeginImportRun(run);
-  run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
-  run.Title = FindTitleByWPK("840400");
-  run.WpkText = "840400";
+  run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19, 1);
+  run.Input.Title = FindTitleByWPK("840400");
+  run.Current.WpkText = "840400";
   ASSERT_EQ(OpenTextLines("kurse.txt", run.Text), 0);
   EXPECT_TRUE(ImportOneTitle(run));
   EXPECT_TRUE(headless::ScriptEmpty());
@@ -462,8 +462,8 @@ TEST_F(ImportTest, BinaryFileIsPassedOverLineByLine) {
   Listing(junk);
   ImportRun run;
   RunMany(run, MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29, 1));
-  EXPECT_GT(run.LineNumber, 10);
-  EXPECT_EQ(Log(), std::string(static_cast<std::size_t>(run.LineNumber), 'S'));
+  EXPECT_GT(run.Counts.LineNumber, 10);
+  EXPECT_EQ(Log(), std::string(static_cast<std::size_t>(run.Counts.LineNumber), 'S'));
   EXPECT_TRUE(Prices("ALLIANZ").empty());
 }
 

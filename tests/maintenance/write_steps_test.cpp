@@ -111,7 +111,7 @@ class StoppingHost final : public ImportHost {
                std::string_view l4) override {
     ShowMessageLines(title, l1, l2, l3, l4);
   }
-  int AbortWanted(ImportRun& run) override { return run.Failed || run.LineNumber >= stopAt_ ? 2 : 0; }
+  int AbortWanted(ImportRun& run) override { return run.Failed || run.Counts.LineNumber >= stopAt_ ? 2 : 0; }
 
  private:
   int stopAt_;
@@ -453,9 +453,9 @@ class WriteStepsTest : public ::testing::Test {
          [] {
            ImportRun run;
            BeginImportRun(run);
-           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
-           run.FileName = "kurse.txt";
-           if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+           run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
+           run.Input.FileName = "kurse.txt";
+           if (OpenTextLines(run.Input.FileName, run.Text) == 0) ImportManyTitles(run);
          },
          {"Diskette/Plattenfehler"}},
         {"deleting imported prices", true,
@@ -465,18 +465,18 @@ class WriteStepsTest : public ::testing::Test {
            headless::Enter();      // the "Reorganisation" advice
            ImportRun run;
            BeginImportRun(run);
-           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
-           run.FileName = "kurse.txt";
-           if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+           run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 20, 29);
+           run.Input.FileName = "kurse.txt";
+           if (OpenTextLines(run.Input.FileName, run.Text) == 0) ImportManyTitles(run);
          },
          {"Diskette/Plattenfehler"}},
         {"the import of a market's listing in blocks", true,
          [] {
            ImportRun run;
            BeginImportRun(run);
-           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
-           run.FileName = "markt.txt";
-           if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+           run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
+           run.Input.FileName = "markt.txt";
+           if (OpenTextLines(run.Input.FileName, run.Text) == 0) ImportManyTitles(run);
          },
          {"Diskette/Plattenfehler"}},
         {"taking out the prices of a listing cut short in blocks", true,
@@ -484,10 +484,10 @@ class WriteStepsTest : public ::testing::Test {
            StoppingHost host(2 * kMarketDays - 10);
            ImportRun run;
            BeginImportRun(run);
-           run.Host = &host;
-           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
-           run.FileName = "markt.txt";
-           if (OpenTextLines(run.FileName, run.Text) == 0) ImportManyTitles(run);
+           run.Input.Host = &host;
+           run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 12, 19, 27);
+           run.Input.FileName = "markt.txt";
+           if (OpenTextLines(run.Input.FileName, run.Text) == 0) ImportManyTitles(run);
          },
          {"Diskette/Plattenfehler"}},
         {"the correction write-back", false,
@@ -507,9 +507,9 @@ class WriteStepsTest : public ::testing::Test {
          [] {
            ImportRun run;
            BeginImportRun(run);
-           run.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
-           run.Title = FindTitleByName("Alpha");
-           run.WpkText = "111111";
+           run.Input.Profile = MakeTestProfile(1, "TT/MM/JJJJ", 0, 11, 19);
+           run.Input.Title = FindTitleByName("Alpha");
+           run.Current.WpkText = "111111";
            if (OpenTextLines("alpha.txt", run.Text) == 0 && !ImportOneTitle(run))
              ShowMessageLines("", "Fehler beim Schreiben der Kursdatei");
          },
