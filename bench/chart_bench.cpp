@@ -41,16 +41,17 @@ void BM_LineChartScreen(benchmark::State& state) {
   SetConfigDefaults(Config);  // spacing 5, lines 3 pixels thick
   SetOfferedGraph(kVga, kVgaHi);
   int driver = kVga, mode = 0, status = 0;
-  StartChartGraphics(driver, mode, status);
+  ChartState chart;
+  StartChartGraphics(chart, driver, mode, status);
   if (status != 0) {
     state.SkipWithError("no graphics screen");
     return;
   }
   ChartData data;
   BuildData(data);
-  SetPriceRange(data.Low, data.High);
+  SetPriceRange(chart, data.Low, data.High);
   for (auto _ : state) {
-    DrawLineChartScreen(data);
+    DrawLineChartScreen(chart, data);
     benchmark::DoNotOptimize(GraphPixels());
   }
   // Evidence that the chart was drawn: pixels that are not background.
@@ -97,7 +98,8 @@ void BM_LineChartKey(benchmark::State& state) {
   }
   if (LoadTitleList(Titles) != 0) std::abort();
   int driver = kVga, mode = 0, status = -1;
-  StartChartGraphics(driver, mode, status);
+  ChartState chartState;
+  StartChartGraphics(chartState, driver, mode, status);
   if (status != 0) {
     state.SkipWithError("no graphics screen");
     return;
@@ -106,7 +108,7 @@ void BM_LineChartKey(benchmark::State& state) {
   std::uint64_t presents = 0, lines = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto chart = std::make_unique<LineChartState>();
+    auto chart = std::make_unique<LineChartState>(chartState);
     chart->Title = FindTitleByName("Alpha");
     CurrentTitle.Set(chart->Title);
     InitChartScreen(*chart);

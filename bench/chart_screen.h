@@ -49,31 +49,31 @@ inline void BuildData(ChartData& d) {
   }
 }
 
-inline void DrawLineChartScreen(const ChartData& d) {
-  SetBkColor(ChartPalette.ChartBack);
+inline void DrawLineChartScreen(ChartState& chart, const ChartData& d) {
+  SetBkColor(ChartPalette().ChartBack);
   ClearDevice();
   SetTextStyle(kTriplexFont, kHorizDir, 4);
   SetTextJustify(kLeftText, kBottomText);
-  SetColor(ChartPalette.ChartAccent);
+  SetColor(ChartPalette().ChartAccent);
   const std::string title = "Beispiel Aktiengesellschaft";
-  OutTextXY((MaxX - TextWidth(title)) / 2, TextHeight(title) + 19, title);
+  OutTextXY((GetMaxX() - TextWidth(title)) / 2, TextHeight(title) + 19, title);
   SetTextStyle(kDefaultFont, kHorizDir, 1);
-  FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
-  FillBox(3, 3, MaxX, 14, ChartPalette.ShadowColour);
-  FillBox(0, 0, MaxX - 3, 11, ChartPalette.WindowFill);
-  SetColor(ChartPalette.HeadingText);
+  FillBox(0, 0, GetMaxX(), 27, ChartPalette().ChartBack);
+  FillBox(3, 3, GetMaxX(), 14, ChartPalette().ShadowColour);
+  FillBox(0, 0, GetMaxX() - 3, 11, ChartPalette().WindowFill);
+  SetColor(ChartPalette().HeadingText);
   OutTextXY(4, 10, "   ESC   TAB   F01   F02   F03   F04   F05   F06   F07   F08   F09   F10=Menu");
   DrawHintBar();
 
-  ScaleState.PointCount = 100;
-  ScaleState.CurrentSlot = 1;
-  DrawAxes(false);
+  chart.Scale.PointCount = 100;
+  chart.Scale.CurrentSlot = 1;
+  DrawAxes(chart, false);
   int newestX = 0;
-  PlotSeries(d.Prices.Head, nullptr, 100, newestX);
+  PlotSeries(chart, d.Prices.Head, nullptr, 100, newestX);
   for (int i = 0; i < 4; ++i) {
-    ScaleState.CurrentSlot = static_cast<std::uint8_t>(3 + i);
+    chart.Scale.CurrentSlot = static_cast<std::uint8_t>(3 + i);
     int x = newestX;
-    PlotSeries(d.Averages[i].Head, nullptr, 100, x);
+    PlotSeries(chart, d.Averages[i].Head, nullptr, 100, x);
   }
 }
 

@@ -19,12 +19,13 @@ bool PrepareChart() {
   SetConfigDefaults(Config);
   SetOfferedGraph(kVga, kVgaHi);
   int driver = kVga, mode = 0, status = 0;
-  StartChartGraphics(driver, mode, status);
+  ChartState chart;
+  StartChartGraphics(chart, driver, mode, status);
   if (status != 0) return false;
   bench_support::ChartData data;
   bench_support::BuildData(data);
-  SetPriceRange(data.Low, data.High);
-  bench_support::DrawLineChartScreen(data);
+  SetPriceRange(chart, data.Low, data.High);
+  bench_support::DrawLineChartScreen(chart, data);
   return true;
 }
 

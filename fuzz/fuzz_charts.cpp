@@ -94,13 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr const char* kAdapters[] = {"VGA", "EGA", "CGA", "HERC"};
   zov::AdapterKind = zov::ChooseAdapter(kAdapters[(flags >> 1) & 3]);
   int driver = zov::AdapterKind, mode = 0, status = 0;
-  zov::StartChartGraphics(driver, mode, status);
+  zov::ChartState chart;
+  zov::StartChartGraphics(chart, driver, mode, status);
   if (status != 0) zov::fuzz::Fault("no graphics screen for adapter " + std::to_string(zov::AdapterKind));
   zov::fuzz::QueueScript(script, scriptLen, 200);
   if (flags & 1) {
-    zov::fuzz::PlayScript([&] { (void)zov::DrawPointFigureChart(*title, box); });
+    zov::fuzz::PlayScript([&] { (void)zov::DrawPointFigureChart(chart, *title, box); });
   } else {
-    zov::LineChartState state;
+    zov::LineChartState state(chart);
     state.Title = title;
     zov::fuzz::PlayScript([&] {
       zov::InitChartScreen(state);

@@ -19,13 +19,6 @@
 
 namespace zov {
 
-ChartPaletteRecord ChartPalette = kChartColourSet;
-SeriesStyleTable SeriesStyle = kSeriesColourStyles;
-int MaxX = 639;
-int MaxY = 479;
-PlotAreaRecord PlotArea;
-ChartSettingsRecord ChartSettings;
-ScaleStateRecord ScaleState;
 
 namespace {
 
@@ -40,7 +33,7 @@ ChartMessageText g_lastMessage;
 
 std::string_view DateOf(const PriceNode* n) { return n->Datum.View(); }
 
-int XAt(int i) { return PlotArea.PlotLeft + ChartStep() * i; }
+int XAt(const ChartState& chart, int i) { return ChartPlotArea().PlotLeft + ChartStep(chart) * i; }
 
 // The value of an unsigned 16-bit coordinate.
 int AsWord(int v) { return static_cast<int>(static_cast<std::uint16_t>(v)); }
@@ -54,12 +47,23 @@ void UseFont8x8(int horiz, int vert) {
 
 // ---- Settings ---------------------------------------------------------------
 
-void SetPlotArea(int maxX, int maxY) {
-  PlotArea.PlotLeft = 65;
-  PlotArea.PlotTop = 70;
-  PlotArea.PlotRight = maxX - 70;
-  PlotArea.PlotBottom = maxY - 35;
+namespace {
+
+// The two-colour screens (CGA, Hercules) draw with the monochrome set.
+bool ColourScreen() {
+  const int driver = GetGraphDriver();
+  return driver != kCga && driver != kHercMono;
 }
+
+}  // namespace
+
+const ChartPaletteRecord& ChartPalette() { return ColourScreen() ? kChartColourSet : kChartMonoSet; }
+
+const SeriesStyleTable& SeriesStyles() { return ColourScreen() ? kSeriesColourStyles : kSeriesMonoStyles; }
+
+PlotAreaRecord PlotAreaFor(int maxX, int maxY) { return {65, 70, maxX - 70, maxY - 35}; }
+
+PlotAreaRecord ChartPlotArea() { return GraphActive() ? PlotAreaFor(GetMaxX(), GetMaxY()) : PlotAreaRecord{}; }
 
 void DeriveChartTexts(ChartSettingsRecord& s) {
   switch (s.ChartPriceKind) {
@@ -91,9 +95,7 @@ void CopyChartSettings(const ConfigRecord& rec, ChartSettingsRecord& out) {
   out.OverlayNode = FindTitleByName(out.OverlayTitle);
 }
 
-int ChartStep() { return ChartSettings.ChartSpacing < 1 ? 1 : ChartSettings.ChartSpacing; }
-
-void SetPriceRange(double priceMin, double priceMax) {
+void SetPriceRange(ChartState& chart, double priceMin, double priceMax) {
   if (priceMin == priceMax) {
     if (priceMin == 0) {
       priceMax = 1;
@@ -106,17 +108,17 @@ void SetPriceRange(double priceMin, double priceMax) {
   // A logarithmic scale has no place for 0: its bottom is one decade
   // below the top instead (a caller that knows the smallest price above 0
   // gives that as priceMin).
-  if (ChartSettings.ChartScale != 0 && priceMin <= 0) priceMin = priceMax > 0 ? priceMax / 10 : 0.1;
-  if (ChartSettings.ChartScale != 0 && priceMax <= priceMin) priceMax = priceMin * 10;
-  ScaleState.PriceMin = RoundToFloat48(priceMin);
-  ScaleState.PriceMax = RoundToFloat48(priceMax);
-  ScaleState.LogMin = RoundToFloat48(Log10(ScaleState.PriceMin));
-  ScaleState.LogMax = RoundToFloat48(Log10(ScaleState.PriceMax));
+  if (chart.Settings.ChartScale != 0 && priceMin <= 0) priceMin = priceMax > 0 ? priceMax / 10 : 0.1;
+  if (chart.Settings.ChartScale != 0 && priceMax <= priceMin) priceMax = priceMin * 10;
+  chart.Scale.PriceMin = RoundToFloat48(priceMin);
+  chart.Scale.PriceMax = RoundToFloat48(priceMax);
+  chart.Scale.LogMin = RoundToFloat48(Log10(chart.Scale.PriceMin));
+  chart.Scale.LogMax = RoundToFloat48(Log10(chart.Scale.PriceMax));
 }
 
 // ---- Graphics screen ------------------------------------------------------------
 
-void StartChartGraphics(int& driver, int& mode, int& status) {
+void StartChartGraphics(ChartState& chart, int& driver, int& mode, int& status) {
   switch (driver) {
     case kCga: mode = kCgaHi; break;
     case kEga: mode = kEgaHi; break;
@@ -129,23 +131,17 @@ void StartChartGraphics(int& driver, int& mode, int& status) {
   if (status == grOk) {
     GraphDefaults();
     MouseModeChanged = true;
-    const bool colour = driver == kEga || driver == kVga;
-    ChartPalette = colour ? kChartColourSet : kChartMonoSet;
-    SeriesStyle = colour ? kSeriesColourStyles : kSeriesMonoStyles;
-    ScaleState.CurrentSlot = 0;
+    chart.Scale.CurrentSlot = 0;
     g_messageBackground = MessageBackgroundRecord{};
     g_lastMessage = {};
-    MaxX = GetMaxX();
-    MaxY = GetMaxY();
-    SetPlotArea(MaxX, MaxY);
-    CopyChartSettings(Config, ChartSettings);
+    CopyChartSettings(Config, chart.Settings);
     // The driver counts in pixels of the graphics screen now.
-    MouseDrvSetVirtualScreen(MaxX + 1, MaxY + 1);
+    MouseDrvSetVirtualScreen(GetMaxX() + 1, GetMaxY() + 1);
     if (MousePresent) {
-      MouseXRange(0, MaxX);
-      MouseYRange(0, MaxY);
+      MouseXRange(0, GetMaxX());
+      MouseYRange(0, GetMaxY());
     }
-    SetFillStyle(kSolidFill, ChartPalette.ShadowColour);
+    SetFillStyle(kSolidFill, ChartPalette().ShadowColour);
   }
 }
 
@@ -184,10 +180,10 @@ void ClipRect(int& x1, int& y1, int& x2, int& y2) {
   y2 = AsWord(y2);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  if (x1 > MaxX) x1 = MaxX;
-  if (x2 > MaxX) x2 = MaxX;
-  if (y1 > MaxY) y1 = MaxY;
-  if (y2 > MaxY) y2 = MaxY;
+  if (x1 > GetMaxX()) x1 = GetMaxX();
+  if (x2 > GetMaxX()) x2 = GetMaxX();
+  if (y1 > GetMaxY()) y1 = GetMaxY();
+  if (y2 > GetMaxY()) y2 = GetMaxY();
 }
 
 void FillBox(int x1, int y1, int x2, int y2, int colour) {
@@ -266,8 +262,8 @@ void ClearLastChartMessage() { g_lastMessage = {}; }
 
 void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait, bool& failed) {
   PointerVisibility pointer;
-  const int left = (MaxX - 300) / 2, right = left + 300;
-  const int top = (MaxY - 40) / 2, bottom = top + 40;
+  const int left = (GetMaxX() - 300) / 2, right = left + 300;
+  const int top = (GetMaxY() - 40) / 2, bottom = top + 40;
   const std::string_view text1 = line1.substr(0, 37), text2 = line2.substr(0, 37);
   failed = false;
   g_lastMessage = {std::string(text1), std::string(text2)};
@@ -277,13 +273,13 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
   ScreenImage image = SaveRect(left, top, right + 3, bottom + 3);
   if (!image) {
     UseFont8x8(kLeftText, kCenterText);
-    FillBox(0, MaxY - 15, MaxX, MaxY, ChartPalette.ChartBack);
-    SetColor(ChartPalette.AlertText);
-    OutTextXY(5, MaxY - 10, "Der Speicher hat nicht ausgereicht, um eine Meldung auszugeben !!!"_cp);
+    FillBox(0, GetMaxY() - 15, GetMaxX(), GetMaxY(), ChartPalette().ChartBack);
+    SetColor(ChartPalette().AlertText);
+    OutTextXY(5, GetMaxY() - 10, "Der Speicher hat nicht ausgereicht, um eine Meldung auszugeben !!!"_cp);
     while (!KeyPressed()) {
     }
     ReadKeyCode();
-    FillBox(0, MaxY - 15, MaxX, MaxY, ChartPalette.ChartBack);
+    FillBox(0, GetMaxY() - 15, GetMaxX(), GetMaxY(), ChartPalette().ChartBack);
     failed = true;
     return;
   }
@@ -291,16 +287,16 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
   g_messageBackground.Saved = true;
   if (MousePresent) SetChartPointerShape(kCheckShape);
 
-  FillBox(left + 4, top + 4, right + 2, bottom + 2, ChartPalette.ShadowColour);
-  FillBox(left + 1, top + 1, right - 1, bottom - 1, ChartPalette.WindowFill);
+  FillBox(left + 4, top + 4, right + 2, bottom + 2, ChartPalette().ShadowColour);
+  FillBox(left + 1, top + 1, right - 1, bottom - 1, ChartPalette().WindowFill);
   UseFont8x8(kLeftText, kCenterText);
-  SetColor(ChartPalette.WindowText);
+  SetColor(ChartPalette().WindowText);
   const int x2 = left + (300 - TextWidth(text2)) / 2;
   OutTextXY(left + (300 - TextWidth(text1)) / 2, top + 13, text1);
   OutTextXY(x2, top + 23, text2);
   if (!wait) return;
 
-  SetColor(ChartPalette.HeadingText);
+  SetColor(ChartPalette().HeadingText);
   OutTextXY(left + 62, top + 36, "Bitte Taste drücken"_cp);
   if (MousePresent) {
     MouseXRange(left + 1, right + 2);
@@ -312,8 +308,8 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
   RemoveChartMessage();
   if (MousePresent) {
     SetChartPointerShape(oldShape);
-    MouseXRange(0, MaxX);
-    MouseYRange(0, MaxY);
+    MouseXRange(0, GetMaxX());
+    MouseYRange(0, GetMaxY());
   }
   HideMouse();
 }
@@ -325,14 +321,14 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait)
 
 // ---- Conversions ------------------------------------------------------------------
 
-int DM2Pixel(double price) {
-  const PlotAreaRecord& a = PlotArea;
-  const ScaleStateRecord& s = ScaleState;
+int DM2Pixel(const ChartState& chart, double price) {
+  const PlotAreaRecord a = ChartPlotArea();
+  const ScaleStateRecord& s = chart.Scale;
   const double height = a.PlotBottom - a.PlotTop;
   // A scale without a range shows its one price in the middle.
   const double middle = (a.PlotTop + a.PlotBottom) / 2;
   double row;
-  if (ChartSettings.ChartScale == 0) {
+  if (chart.Settings.ChartScale == 0) {
     const double span = s.PriceMax - s.PriceMin;
     if (span == 0) row = price == s.PriceMin ? middle : -1;
     else row = a.PlotBottom - (price - s.PriceMin) * (height / span);
@@ -349,12 +345,12 @@ int DM2Pixel(double price) {
   return static_cast<int>(row);
 }
 
-double Pixel2DM(int row) {
-  const PlotAreaRecord& a = PlotArea;
-  const ScaleStateRecord& s = ScaleState;
+double Pixel2DM(const ChartState& chart, int row) {
+  const PlotAreaRecord a = ChartPlotArea();
+  const ScaleStateRecord& s = chart.Scale;
   const double height = a.PlotBottom - a.PlotTop;
   double v;
-  if (ChartSettings.ChartScale == 0) {
+  if (chart.Settings.ChartScale == 0) {
     v = s.PriceMin + (s.PriceMax - s.PriceMin) * ((a.PlotBottom - row) / height);
   } else {
     // Prices of 1 or less have logarithms of 0 or less: they read back
@@ -365,12 +361,12 @@ double Pixel2DM(int row) {
   return (v > s.PriceMin && v < s.PriceMax) ? v : 0;
 }
 
-PriceNode* DateAtX(int x, PriceNode* head) {
+PriceNode* DateAtX(const ChartState& chart, int x, PriceNode* head) {
   if (!head) {
     ShowChartMessage("Datum nicht gefunden", "Fehler in Kurs-Liste", true);
     return nullptr;
   }
-  const int steps = AsWord(x - PlotArea.PlotLeft) / ChartStep();
+  const int steps = AsWord(x - ChartPlotArea().PlotLeft) / ChartStep(chart);
   PriceNode* node = head;
   for (int k = 0; k < steps && node->Next; ++k) node = node->Next;
   return node;
@@ -378,11 +374,11 @@ PriceNode* DateAtX(int x, PriceNode* head) {
 
 // ---- Axes and series ----------------------------------------------------------------
 
-bool DrawAxes(bool secondScale) {
+bool DrawAxes(const ChartState& chart, bool secondScale) {
   PointerVisibility pointer;
   if (!secondScale) {
-    const PlotAreaRecord& a = PlotArea;
-    SetColor(SeriesStyle[0].Colour);
+    const PlotAreaRecord a = ChartPlotArea();
+    SetColor(SeriesStyles()[0].Colour);
     SetLineStyle(kSolidLn, 0, kThickWidth);
     const int axisY = a.PlotBottom + 15;
     Line(a.PlotLeft, axisY, a.PlotRight, axisY);
@@ -392,14 +388,14 @@ bool DrawAxes(bool secondScale) {
     Line(a.PlotLeft - 3, a.PlotTop - 2, a.PlotLeft, a.PlotTop - 5);
     Line(a.PlotLeft + 3, a.PlotTop - 2, a.PlotLeft, a.PlotTop - 5);
   }
-  return DrawScaleLabels(secondScale);
+  return DrawScaleLabels(chart, secondScale);
 }
 
-bool DrawScaleLabels(bool secondScale) {
+bool DrawScaleLabels(const ChartState& chart, bool secondScale) {
   PointerVisibility pointer;
-  const PlotAreaRecord& a = PlotArea;
-  const std::string_view word = ChartSettings.ChartScale == 0 ? "Lin" : "Log";
-  SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+  const PlotAreaRecord a = ChartPlotArea();
+  const std::string_view word = chart.Settings.ChartScale == 0 ? "Lin" : "Log";
+  SetColor(SeriesStyles()[chart.Scale.CurrentSlot % kSeriesSlots].Colour);
   SetLineStyle(kDottedLn, 0, kThickWidth);
   Line(a.PlotLeft, a.PlotBottom + 15, a.PlotLeft, a.PlotBottom);
   SetLineStyle(kDottedLn, 0, kNormWidth);
@@ -410,7 +406,7 @@ bool DrawScaleLabels(bool secondScale) {
     labelX = a.PlotLeft - 1;
   } else {
     UseFont8x8(kLeftText, kCenterText);
-    labelX = MaxX - TextWidth("23456.78");
+    labelX = GetMaxX() - TextWidth("23456.78");
   }
   const double height = a.PlotBottom - a.PlotTop;
   const int rows[3] = {a.PlotTop + static_cast<int>(std::round(height / 4)),
@@ -418,16 +414,16 @@ bool DrawScaleLabels(bool secondScale) {
                        a.PlotTop + static_cast<int>(std::round(height / 2))};
   // The prices of the grid rows first: all labels of a scale are written
   // with one number of decimals, chosen from all of them.
-  std::vector<double> values = {ScaleState.PriceMin, ScaleState.PriceMax};
+  std::vector<double> values = {chart.Scale.PriceMin, chart.Scale.PriceMax};
   for (int row : rows) {
-    const double v = Pixel2DM(row);
+    const double v = Pixel2DM(chart, row);
     if (v == 0) break;
     values.push_back(v);
   }
   const std::vector<std::string> labels = ScaleLabelTexts(values);
 
   // A waiting message box may have changed the drawing state.
-  SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+  SetColor(SeriesStyles()[chart.Scale.CurrentSlot % kSeriesSlots].Colour);
   SetLineStyle(kDottedLn, 0, kNormWidth);
   UseFont8x8(secondScale ? kLeftText : kRightText, kCenterText);
   OutTextXY(labelX, a.PlotBottom, labels[0]);
@@ -494,23 +490,23 @@ bool AlignToReference(PriceNode*& node, PriceNode*& reference) {
   return equal;
 }
 
-bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
+bool PlotSeries(const ChartState& chart, PriceNode* head, PriceNode* reference, int count, int& startX) {
   (void)count;  // with a reference the dates decide; without one PointCount does
   PointerVisibility pointer;
-  const PlotAreaRecord& a = PlotArea;
+  const PlotAreaRecord a = ChartPlotArea();
   if (!head) {
     ShowChartMessage("Es konnte kein Kurs gemalt werden,", "bitte Daten prüfen !"_cp, true);
     return true;
   }
-  const SeriesStyleEntry style = SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots];
+  const SeriesStyleEntry style = SeriesStyles()[chart.Scale.CurrentSlot % kSeriesSlots];
   auto useSeriesStyle = [&] {
     SetColor(style.Colour);
-    SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
+    SetLineStyle(kUserBitLn, style.Pattern, chart.Settings.ChartLineWidth);
   };
   useSeriesStyle();
 
-  int i = ScaleState.PointCount - 1;
-  if (startX != 0) i = AsWord(startX - a.PlotLeft) / ChartStep();
+  int i = chart.Scale.PointCount - 1;
+  if (startX != 0) i = AsWord(startX - a.PlotLeft) / ChartStep(chart);
   if (reference) {
     if (DateOf(reference) >= DateOf(head)) ++i;
     while (reference && DateOf(reference) >= DateOf(head)) {
@@ -518,16 +514,16 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
       --i;
     }
   }
-  if (startX == 0) startX = XAt(i);
+  if (startX == 0) startX = XAt(chart, i);
 
   // A logarithmic scale has no place for a price of 0 (or below): such a
   // point is left out and the line joins its neighbours across it.
-  const bool logScale = ChartSettings.ChartScale != 0;
+  const bool logScale = chart.Settings.ChartScale != 0;
   auto placeable = [&](const PriceNode* n) { return !logScale || n->Kurs.ToDouble() > 0; };
   bool havePrev = placeable(head);
   int yPrev = 0;
   if (havePrev) {
-    yPrev = DM2Pixel(head->Kurs.ToDouble());
+    yPrev = DM2Pixel(chart, head->Kurs.ToDouble());
     if (yPrev == 0) {
       ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
       return false;
@@ -535,9 +531,9 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
     useSeriesStyle();
   }
 
-  int xPrev = XAt(i);
+  int xPrev = XAt(chart, i);
   bool ok = true, drawnAny = false, done = i <= 0;
-  const bool verticalLines = ChartSettings.ChartVerticalLines == 1 && ScaleState.CurrentSlot == 1;
+  const bool verticalLines = chart.Settings.ChartVerticalLines == 1 && chart.Scale.CurrentSlot == 1;
   PriceNode* node = head;
   while (node->Next && !done) {
     node = node->Next;
@@ -547,7 +543,7 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
       if (!placeable(node)) {
         // Left out: the next point is joined to the one drawn last.
       } else if (!havePrev) {
-        yPrev = DM2Pixel(node->Kurs.ToDouble());
+        yPrev = DM2Pixel(chart, node->Kurs.ToDouble());
         if (yPrev == 0) {
           ShowChartMessage("Kurspunkt nicht im", "gültigen Bereich !"_cp, true);
           ok = false;
@@ -555,14 +551,14 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
         }
         useSeriesStyle();
         havePrev = true;
-        xPrev = XAt(i - 1);
+        xPrev = XAt(chart, i - 1);
       } else {
-        const int y = DM2Pixel(node->Kurs.ToDouble());
+        const int y = DM2Pixel(chart, node->Kurs.ToDouble());
         const auto inside = [&](int row) { return row > a.PlotTop - 8 && row < a.PlotBottom + 3; };
         if (y != 0 && inside(y) && inside(yPrev)) {
           // From the point drawn last: across a date the series lacks, that
           // point lies more than one step to the right.
-          Line(XAt(i - 1), y, xPrev, yPrev);
+          Line(XAt(chart, i - 1), y, xPrev, yPrev);
           drawnAny = true;
           if (verticalLines) {
             SetLineStyle(kDottedLn, 0, kNormWidth);
@@ -575,7 +571,7 @@ bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX) {
           done = true;
         }
         yPrev = y;
-        xPrev = XAt(i - 1);
+        xPrev = XAt(chart, i - 1);
       }
     } else if (reference == referenceBefore && reference && reference->Next) {
       // No point at this date. The reference moves on by one date per
@@ -625,10 +621,10 @@ ChartTitleLayout ChartTitlePlacement(std::string_view name) {
     const int inkTop = layout.BaseLine + static_cast<int>(std::lround((top - kTriplexBaseLine) * f));
     const int inkBottom = layout.BaseLine + static_cast<int>(std::lround((bottom - kTriplexBaseLine) * f));
     SetTextStyle(kTriplexFont, kHorizDir, size);
-    const int left = (MaxX - TextWidth(name)) / 2;
+    const int left = (GetMaxX() - TextWidth(name)) / 2;
     // The "Bezugskurs" labels at the sides start at row kReferenceLabelTop.
     const bool clearOfLabels = inkBottom < kReferenceLabelTop || (left > kReferenceLabelWidth + 4 &&
-                                                                   left + TextWidth(name) < MaxX - kReferenceLabelWidth - 4);
+                                                                   left + TextWidth(name) < GetMaxX() - kReferenceLabelWidth - 4);
     if (inkTop >= kChartTitleTop && clearOfLabels) break;
   }
   return layout;
@@ -639,20 +635,20 @@ void DrawChartTitle(std::string_view name) {
   const ChartTitleLayout layout = ChartTitlePlacement(name);
   SetTextStyle(kTriplexFont, kHorizDir, layout.Size);
   SetTextJustify(kLeftText, kBottomText);
-  SetColor(ChartPalette.ChartAccent);
-  OutTextXY((MaxX - TextWidth(name)) / 2, layout.BaseLine, name);
+  SetColor(ChartPalette().ChartAccent);
+  OutTextXY((GetMaxX() - TextWidth(name)) / 2, layout.BaseLine, name);
   UseFont8x8(kLeftText, kBottomText);
 }
 
 void DrawHintBar() {
   PointerVisibility pointer;
-  FillBox(3, MaxY - 13, MaxX, MaxY, ChartPalette.ShadowColour);
-  FillBox(0, MaxY - 13, MaxX - 3, MaxY - 3, ChartPalette.WindowFill);
+  FillBox(3, GetMaxY() - 13, GetMaxX(), GetMaxY(), ChartPalette().ShadowColour);
+  FillBox(0, GetMaxY() - 13, GetMaxX() - 3, GetMaxY() - 3, ChartPalette().WindowFill);
   UseFont8x8(kLeftText, kBottomText);
-  SetColor(ChartPalette.WindowText);
-  OutTextXY(40, MaxY - 3, " - Titel");
-  OutTextXY(MaxX - 104, MaxY - 3, "+ Titel");
-  OutTextXY(256, MaxY - 3, "ALT-F10 = Hardcopy");
+  SetColor(ChartPalette().WindowText);
+  OutTextXY(40, GetMaxY() - 3, " - Titel");
+  OutTextXY(GetMaxX() - 104, GetMaxY() - 3, "+ Titel");
+  OutTextXY(256, GetMaxY() - 3, "ALT-F10 = Hardcopy");
 }
 
 TitleNode* AskChartTitle(std::string_view header) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charts/neural_net.h"
 #include "platform/keys.h"
 #include "store/config.h"
 #include "store/float48.h"
@@ -33,7 +34,9 @@ struct ChartPaletteRecord {
 };
 inline constexpr ChartPaletteRecord kChartColourSet = {11, 13, 10, 1, 15, 12, 4, 10, 8};
 inline constexpr ChartPaletteRecord kChartMonoSet = {0, 15, 15, 0, 15, 0, 0, 0, 8};
-extern ChartPaletteRecord ChartPalette;
+// The colour roles of the graphics screen in use: the monochrome set on the
+// two-colour screens, else the colour set.
+const ChartPaletteRecord& ChartPalette();
 
 struct SeriesStyleEntry {
   std::uint8_t Colour;
@@ -61,19 +64,22 @@ inline constexpr SeriesStyleTable kSeriesMonoStyles = {{{15, 0xFFFF},
                                                         {15, 0x71C7},
                                                         {15, 0xFFFF},
                                                         {15, 0x6666}}};
-extern SeriesStyleTable SeriesStyle;
+// The line styles of the graphics screen in use (colour or monochrome).
+const SeriesStyleTable& SeriesStyles();
 
 // ---- Screen and plot area ------------------------------------------------
 
-extern int MaxX;  // largest x and y of the graphics screen
-extern int MaxY;
+// The screen's largest x and y come from the graphics library
+// (GetMaxX(), GetMaxY()); the charts keep no copy of them.
 
 struct PlotAreaRecord {
   int PlotLeft = 65, PlotTop = 70, PlotRight = 569, PlotBottom = 444;
 };
-extern PlotAreaRecord PlotArea;
-// PlotLeft 65, PlotTop 70, PlotRight MaxX - 70, PlotBottom MaxY - 35.
-void SetPlotArea(int maxX, int maxY);
+// PlotLeft 65, PlotTop 70, PlotRight maxX - 70, PlotBottom maxY - 35.
+PlotAreaRecord PlotAreaFor(int maxX, int maxY);
+// The plot area of the graphics screen in use (of the 640 x 480 screen
+// while none is active).
+PlotAreaRecord ChartPlotArea();
 
 // ---- Working copies of the chart settings --------------------------------
 
@@ -97,7 +103,6 @@ struct ChartSettingsRecord {
   std::uint8_t PnfMinTrend = 3;
   std::string PnfMinTrendText;
 };
-extern ChartSettingsRecord ChartSettings;
 
 // Copies the chart fields of the parameter record, derives the texts and
 // the price-kind index (a kind other than T, W, M leaves the index as it
@@ -109,7 +114,6 @@ void DeriveChartTexts(ChartSettingsRecord& s);
 // The distance between two points as every position computation uses it:
 // ChartSpacing, but at least 1 (a spacing of 0 would put every point on
 // one column and divide by zero when positions are turned into points).
-int ChartStep();
 
 // ---- Scale -----------------------------------------------------------------
 
@@ -120,25 +124,38 @@ struct ScaleStateRecord {
   double LogMax = 0;
   std::uint16_t PointCount = 0;       // x positions of the current series
   PriceNode* CurrentList = nullptr;   // head (newest) of the series worked on
-  std::uint8_t CurrentSlot = 0;       // SeriesStyle slot of the next drawing
+  std::uint8_t CurrentSlot = 0;       // SeriesStyles() slot of the next drawing
 };
-extern ScaleStateRecord ScaleState;
+
+// The state of one chart: the dialog that shows a chart (line chart,
+// Point & Figure chart, the chart commands) owns it and hands it to the
+// drawing functions. The screen's size, plot area, colours and line styles
+// are not part of it: they follow from the graphics screen in use.
+struct ChartState {
+  ChartSettingsRecord Settings;  // working copies of the chart settings
+  ScaleStateRecord Scale;
+  InterpolationNetRecord Net;    // the net of the last interpolation
+};
+
+inline int ChartStep(const ChartState& chart) {
+  return chart.Settings.ChartSpacing < 1 ? 1 : chart.Settings.ChartSpacing;
+}
 
 // Sets PriceMin and PriceMax (values as a stored Float48 reads them) and
 // their logarithms. Equal bounds (all prices of a title the same) are
 // moved 5 % apart around the price (0 becomes 0..1), so the price is drawn
 // in the middle of the plot and both scales have a range.
-void SetPriceRange(double priceMin, double priceMax);
+void SetPriceRange(ChartState& chart, double priceMin, double priceMax);
 
 // ---- Graphics screen -------------------------------------------------------
 
 // Starts the graphics screen for a chart. driver: AdapterKind (0 detects);
 // mode is chosen from it. status: 0 or the library's error code. On success
-// the palette, the styles, the plot area and the chart settings are set,
+// the chart settings are copied from the parameter record,
 // CurrentSlot is 0, no message box is saved, the mouse driver works in the
 // pixels of the graphics screen over the whole screen, and the mode-changed
 // flag is raised.
-void StartChartGraphics(int& driver, int& mode, int& status);
+void StartChartGraphics(ChartState& chart, int& driver, int& mode, int& status);
 // Ends a chart's graphics screen: hides the pointer, closes the graphics
 // screen, gives the mouse driver the text screen's pixels again, hides the
 // text cursor, raises the mode-changed flag and shows the pointer.
@@ -211,19 +228,19 @@ void WaitKeyOrLeftClick();
 // ---- Conversions ------------------------------------------------------------
 
 // Pixel row of a price in PlotTop..PlotBottom, or 0.
-int DM2Pixel(double price);
+int DM2Pixel(const ChartState& chart, double price);
 // Price of a pixel row, strictly between PriceMin and PriceMax, or 0.
-double Pixel2DM(int row);
-// The node (x - PlotLeft) div ChartStep() steps older than the head (the
+double Pixel2DM(const ChartState& chart, int row);
+// The node (x - PlotLeft) div ChartStep(chart) steps older than the head (the
 // oldest when the list is shorter); null only for an empty list.
-PriceNode* DateAtX(int x, PriceNode* head);
+PriceNode* DateAtX(const ChartState& chart, int x, PriceNode* head);
 
 // ---- Drawing ------------------------------------------------------------------
 
 // Axes (first scale only) and the labelled grid; false when a grid label
 // could not be computed.
-bool DrawAxes(bool secondScale);
-bool DrawScaleLabels(bool secondScale);
+bool DrawAxes(const ChartState& chart, bool secondScale);
+bool DrawScaleLabels(const ChartState& chart, bool secondScale);
 // The widest scale label: the room left of the plot area in the 8x8 font.
 inline constexpr std::size_t kScaleLabelChars = 8;
 // The labels of a scale's prices, one number of decimals for all: two
@@ -237,7 +254,7 @@ std::vector<std::string> ScaleLabelTexts(const std::vector<double>& values);
 // each at the x of that date; count is then not used. startX: 0 computes
 // it (and returns where the newest point lies), else the newest point's x.
 // False when a point fell outside the plot area.
-bool PlotSeries(PriceNode* head, PriceNode* reference, int count, int& startX);
+bool PlotSeries(const ChartState& chart, PriceNode* head, PriceNode* reference, int count, int& startX);
 // Moves node and reference to matching dates; true when they are equal
 // (always true without a reference).
 bool AlignToReference(PriceNode*& node, PriceNode*& reference);

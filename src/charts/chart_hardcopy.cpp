@@ -46,7 +46,7 @@ void BringBackStrip(ScreenImage& strip) {
 // printer that takes PDF. True when it was printed.
 bool PrintChartDocument(const ChartCaption& caption) {
   std::vector<std::uint8_t> pdf;
-  if (ScreenAreaPdf(ScreenArea{0, 29, MaxX, MaxY - 14}, Cp437ToUtf8(caption.Title), Cp437ToUtf8(caption.Dates),
+  if (ScreenAreaPdf(ScreenArea{0, 29, GetMaxX(), GetMaxY() - 14}, Cp437ToUtf8(caption.Title), Cp437ToUtf8(caption.Dates),
                     PrinterPaper(), pdf) != 0) {
     SetLastPrinterStatus(kPrinterStatusFailed);
     return false;
@@ -88,8 +88,8 @@ int SaveChartPicture(std::string& name) {
 ChartHardcopyResult ChartHardcopy(bool report, const ChartCaption& caption) {
   ChartHardcopyResult result;
   HideMouse();
-  ScreenImage keyBar = BlankStrip(0, 0, MaxX, 28);
-  ScreenImage hintBar = BlankStrip(0, MaxY - 13, MaxX, MaxY);
+  ScreenImage keyBar = BlankStrip(0, 0, GetMaxX(), 28);
+  ScreenImage hintBar = BlankStrip(0, GetMaxY() - 13, GetMaxX(), GetMaxY());
 
   result.PictureResult = SaveChartPicture(result.PictureName);
   if (PrinterReady()) {

@@ -39,7 +39,7 @@ std::string NextChartPictureName();
 int SaveChartPicture(std::string& name);
 
 // The Alt-F10 action of the charts: hides the pointer, blanks the key bar
-// (0, 0)-(MaxX, 28) and the hint strip (0, MaxY - 13)-(MaxX, MaxY), saves
+// (0, 0)-(GetMaxX(), 28) and the hint strip (0, GetMaxY() - 13)-(GetMaxX(), GetMaxY()), saves
 // the picture, prints the screen when the printer is ready (printer type
 // from the parameter record), brings both strips back and shows the
 // pointer. A key that stopped the printout is taken. With report, a

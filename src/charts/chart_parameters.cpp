@@ -41,6 +41,8 @@ constexpr std::string_view kLabels[15] = {
 };
 
 struct WindowState {
+  explicit WindowState(ChartSettingsRecord& settings) : Settings(settings), EditCopy(settings) {}
+  ChartSettingsRecord& Settings;  // the settings in force
   ChartSettingsRecord EditCopy;
   bool Changed = false;
   int CurrentRow = 1;
@@ -56,9 +58,9 @@ void Font8x8(int horiz, int vert) {
 void DrawLabel(int row) {
   PointerVisibility pointer;
   Font8x8(kLeftText, kCenterText);
-  SetColor(ChartPalette.WindowText);
+  SetColor(ChartPalette().WindowText);
   OutTextXY(5, LabelY(row), kLabels[row]);
-  SetColor(ChartPalette.AlertText);
+  SetColor(ChartPalette().AlertText);
   OutTextXY(5, LabelY(row), kLabels[row].substr(0, 1));
 }
 
@@ -87,15 +89,15 @@ void DrawValue(const ChartSettingsRecord& s, int row) {
   PointerVisibility pointer;
   if (row == 11) {
     // The name goes on the line below its label, between it and the buttons.
-    FillBox(15, 12 * 11 + 15, 249, 12 * 11 + 27, ChartPalette.WindowFill);
+    FillBox(15, 12 * 11 + 15, 249, 12 * 11 + 27, ChartPalette().WindowFill);
     Font8x8(kLeftText, kBottomText);
-    SetColor(ChartPalette.AlertText);
+    SetColor(ChartPalette().AlertText);
     OutTextXY(15, 12 * 11 + 27, std::string_view(s.OverlayTitle).substr(0, 29));
     return;
   }
-  FillBox(113, 12 * row + 4, 249, 12 * row + 16, ChartPalette.WindowFill);
+  FillBox(113, 12 * row + 4, 249, 12 * row + 16, ChartPalette().WindowFill);
   Font8x8(kLeftText, kCenterText);
-  SetColor(ChartPalette.AlertText);
+  SetColor(ChartPalette().AlertText);
   OutTextXY(120, LabelY(row), ValueText(s, row));
 }
 
@@ -106,9 +108,9 @@ void Highlight(int row, bool on) {
   if (AdapterKind == kCga || AdapterKind == kHercMono) {
     InvertRect(5, y1, 112, y2);
   } else if (on) {
-    RecolourRect(5, y1, 112, y2, ChartPalette.WindowText, ChartPalette.SelectedText);
+    RecolourRect(5, y1, 112, y2, ChartPalette().WindowText, ChartPalette().SelectedText);
   } else {
-    RecolourRect(5, y1, 112, y2, ChartPalette.SelectedText, ChartPalette.WindowText);
+    RecolourRect(5, y1, 112, y2, ChartPalette().SelectedText, ChartPalette().WindowText);
   }
 }
 
@@ -264,7 +266,7 @@ void EditTypedRow(WindowState& w, int row) {
     GraphLineEdit(120, 12 * row + 13, t.MaxLength, key, text);
     if (TakeTypedValue(w.EditCopy, row, text)) break;
     ShowChartMessage("Fehler : Eingabe keine gültige"_cp, "Zahl, Wert nicht übernommen"_cp, true);
-    text = ValueText(ChartSettings, row);
+    text = ValueText(w.Settings, row);
   }
   w.Changed = true;
   DrawValue(w.EditCopy, row);
@@ -339,7 +341,7 @@ Outcome Act(WindowState& w, int row) {
       EditOverlay(w);
       return Outcome::Stay;
     case kRowOk:
-      ChartSettings = s;
+      w.Settings = s;
       if (w.Changed) ShowChartMessage("Parameter wurden übernommen,"_cp, "aber nicht gespeichert !", true);
       return Outcome::Close;
     case kRowAbbruch:
@@ -347,7 +349,7 @@ Outcome Act(WindowState& w, int row) {
         ShowChartMessage("Alte Parameter wurden restauriert,", "Änderung rückgängig gemacht"_cp, true);
       return Outcome::Close;
     case kRowSave:
-      ChartSettings = s;
+      w.Settings = s;
       CopyIntoConfig(s, Config);
       if (SaveConfig(Config) != 0) {
         ShowChartMessage("Fehler bei Speichern Config,", "Parameter nicht gesichert", true);
@@ -409,13 +411,12 @@ int RowOfClick() {
 
 }  // namespace
 
-bool ChartParameters() {
-  const ChartSettingsRecord before = ChartSettings;
+bool ChartParameters(ChartSettingsRecord& settings) {
+  const ChartSettingsRecord before = settings;
   const bool wasShown = MouseShown();
   const MouseShape oldShape = CurrentMouseShape;
   HideMouse();
-  WindowState w;
-  w.EditCopy = ChartSettings;
+  WindowState w(settings);
 
   ScreenImage background = SaveRect(0, 0, 253, 203);
   if (!background) {
@@ -425,10 +426,10 @@ bool ChartParameters() {
     return false;
   }
 
-  FillBox(0, 0, 253, 203, ChartPalette.ShadowColour);
-  FillBox(0, 0, 250, 200, ChartPalette.WindowFill);
+  FillBox(0, 0, 253, 203, ChartPalette().ShadowColour);
+  FillBox(0, 0, 250, 200, ChartPalette().WindowFill);
   Font8x8(kLeftText, kBottomText);
-  SetColor(ChartPalette.HeadingText);
+  SetColor(ChartPalette().HeadingText);
   OutTextXY(60, 10, "Parameter");
   SetLineStyle(kSolidLn, 0, kThickWidth);
   Line(0, 11, 250, 11);
@@ -480,12 +481,12 @@ bool ChartParameters() {
   HideMouse();
   SetChartPointerShape(oldShape);
   if (MousePresent) {
-    MouseXRange(0, MaxX);
-    MouseYRange(0, MaxY);
+    MouseXRange(0, GetMaxX());
+    MouseYRange(0, GetMaxY());
   }
   RestoreRect(background);
   if (wasShown) ShowMouse();
-  return !DrawnAlike(before, ChartSettings);
+  return !DrawnAlike(before, settings);
 }
 
 }  // namespace zov

@@ -8,10 +8,12 @@
 
 namespace zov {
 
+struct ChartSettingsRecord;
+
 // Opens the window on the graphics screen, runs it until it closes and puts
-// the screen rectangle under it back. Changes ChartSettings (Ok, save) and,
+// the screen rectangle under it back. Changes the chart's settings (Ok, save) and,
 // on save, the parameter record and its file. True when the settings now
 // in force draw a chart differently from those before.
-bool ChartParameters();
+bool ChartParameters(ChartSettingsRecord& settings);
 
 }  // namespace zov

@@ -96,7 +96,7 @@ struct TitleWindowState {
 
   void DrawRow(int r, bool selected) {
     PointerVisibility pointer;
-    const ChartPaletteRecord& p = ChartPalette;
+    const ChartPaletteRecord& p = ChartPalette();
     FillBox(X, Y + 12 * r + 6, X + 200, Y + 12 * r + 18, selected ? p.FieldFill : p.WindowFill);
     SetTextStyle(kDefaultFont, kHorizDir, 1);
     SetTextJustify(kLeftText, kCenterText);
@@ -105,12 +105,12 @@ struct TitleWindowState {
 
   void DrawPage() {
     PointerVisibility pointer;
-    FillBox(X + 1, Y + 12, Right - 1, Bottom - 1, ChartPalette.WindowFill);
+    FillBox(X + 1, Y + 12, Right - 1, Bottom - 1, ChartPalette().WindowFill);
     SetTextStyle(kDefaultFont, kHorizDir, 1);
     SetTextJustify(kLeftText, kCenterText);
     for (int r = 1; r <= kRows; ++r) {
       if (r == Selected) DrawRow(r, true);
-      else Text(X + 3, Y + 12 * r + 12, ChartPalette.WindowText, Rows[r - 1].Name);
+      else Text(X + 3, Y + 12 * r + 12, ChartPalette().WindowText, Rows[r - 1].Name);
     }
   }
 
@@ -135,7 +135,7 @@ struct TitleWindowState {
 
   void DrawFrame() {
     PointerVisibility pointer;
-    const ChartPaletteRecord& p = ChartPalette;
+    const ChartPaletteRecord& p = ChartPalette();
     FillBox(X + 1, Y + 1, Right + 2, Bottom + 2, p.ShadowColour);
     FillBox(X + 1, Y + 1, Right - 1, Bottom - 1, p.WindowFill);
     if (MousePresent) {
@@ -189,9 +189,9 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
   const int fieldRight = x + 9 * maxLength;
   bool finished = false;
   while (!finished) {
-    FillBox(x, y - 5, fieldRight, y + 5, ChartPalette.FieldFill);
-    Text(x, y, ChartPalette.ChartAccent, text);
-    DrawEditCursor(x, y, cursor, ChartPalette.ChartAccent);
+    FillBox(x, y - 5, fieldRight, y + 5, ChartPalette().FieldFill);
+    Text(x, y, ChartPalette().ChartAccent, text);
+    DrawEditCursor(x, y, cursor, ChartPalette().ChartAccent);
 
     int code = 0;
     while (code == 0) {
@@ -201,7 +201,7 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
                                                                : 0;
              }).Code;
     }
-    DrawEditCursor(x, y, cursor, ChartPalette.WindowFill);
+    DrawEditCursor(x, y, cursor, ChartPalette().WindowFill);
     lastKey = static_cast<char>(key::Folded(code));
 
     const int length = static_cast<int>(text.size());
@@ -243,8 +243,8 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
   }
 
   if (MousePresent) SetChartPointerShape(oldShape);
-  DrawEditCursor(x, y, cursor, ChartPalette.WindowFill);
-  FillBox(x, y - 5, fieldRight, y + 5, ChartPalette.WindowFill);
+  DrawEditCursor(x, y, cursor, ChartPalette().WindowFill);
+  FillBox(x, y - 5, fieldRight, y + 5, ChartPalette().WindowFill);
   SetTextJustify(kLeftText, kCenterText);
   Text(x, y, entryColour, text);
   if (pointerWasShown) ShowMouse();
@@ -345,8 +345,8 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
   HideMouse();
   if (MousePresent) {
     SetChartPointerShape(oldShape);
-    MouseXRange(0, MaxX);
-    MouseYRange(0, MaxY);
+    MouseXRange(0, GetMaxX());
+    MouseYRange(0, GetMaxY());
   }
   RestoreRect(background);
   if (pointerWasShown) ShowMouse();

@@ -42,35 +42,37 @@ int NewestX(const LineChartState& s) { return s.Series1Active ? s.NewestX1 : s.N
 
 // The series lists go; nothing may point into them afterwards.
 void ReleaseSeries(LineChartState& s) {
+  ChartState& chart = s.Chart;
   FreePriceList(s.Series1);
   FreePriceList(s.Series2);
   s.Count1 = s.Count2 = 0;
-  ScaleState.CurrentList = nullptr;
-  ScaleState.PointCount = 0;
+  chart.Scale.CurrentList = nullptr;
+  chart.Scale.PointCount = 0;
 }
 
 // "Bezugskurs" and a down arrow above the scale of the active series.
 void ReferenceLabel(bool series1) {
   PointerVisibility pointer;
-  const PlotAreaRecord& a = PlotArea;
-  if (series1) SetViewPort(MaxX - 112, a.PlotTop - 14, MaxX - 4, a.PlotTop - 6, true);
+  const PlotAreaRecord& a = ChartPlotArea();
+  if (series1) SetViewPort(GetMaxX() - 112, a.PlotTop - 14, GetMaxX() - 4, a.PlotTop - 6, true);
   else SetViewPort(4, a.PlotTop - 14, 116, a.PlotTop - 6, true);
   ClearViewPort();
-  SetViewPort(0, 0, MaxX, MaxY, true);
+  SetViewPort(0, 0, GetMaxX(), GetMaxY(), true);
   Font8x8(series1 ? kLeftText : kRightText, kCenterText);
-  SetColor(SeriesStyle[series1 ? 1 : 2].Colour);
+  SetColor(SeriesStyles()[series1 ? 1 : 2].Colour);
   const std::string label = Cat("Bezugskurs ", std::string(1, '\x19'));
-  OutTextXY(series1 ? 5 : MaxX - 5, a.PlotTop - 10, label);
+  OutTextXY(series1 ? 5 : GetMaxX() - 5, a.PlotTop - 10, label);
   Font8x8(kLeftText, kBottomText);
 }
 
 // Makes a series the one the scale state and the studies work on.
 void UseSeries(LineChartState& s, bool series1) {
+  ChartState& chart = s.Chart;
   s.Series1Active = series1;
-  ScaleState.CurrentList = series1 ? s.Series1.Head : s.Series2.Head;
-  ScaleState.PointCount = static_cast<std::uint16_t>(series1 ? s.Count1 : s.Count2);
-  if (series1) SetPriceRange(s.Min1, s.Max1);
-  else SetPriceRange(s.Min2, s.Max2);
+  chart.Scale.CurrentList = series1 ? s.Series1.Head : s.Series2.Head;
+  chart.Scale.PointCount = static_cast<std::uint16_t>(series1 ? s.Count1 : s.Count2);
+  if (series1) SetPriceRange(chart, s.Min1, s.Max1);
+  else SetPriceRange(chart, s.Min2, s.Max2);
   s.ActiveName = series1 ? s.Name1 : s.Name2;
   s.ActiveDates = series1 ? s.Dates1 : s.Dates2;
   s.XStart = series1 ? s.NewestX1 : s.NewestX2;
@@ -89,12 +91,13 @@ void MergedRow(int x, int y, std::string_view keys, std::string_view text) {
   PointerVisibility pointer;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool key = text[i] == ' ' && i < keys.size() && keys[i] != ' ';
-    SetColor(key ? ChartPalette.HeadingText : ChartPalette.WindowText);
+    SetColor(key ? ChartPalette().HeadingText : ChartPalette().WindowText);
     OutTextXY(x + 8 * static_cast<int>(i), y, std::string_view(key ? &keys[i] : &text[i], 1));
   }
 }
 
 void DrawMovingAverage(LineChartState& s, int days) {
+  ChartState& chart = s.Chart;
   if (days < 1) {
     // A window of no days has no average.
     ShowChartMessage("Nicht genügend Daten"_cp, "Durchschnittslinie abgebrochen", true);
@@ -103,16 +106,16 @@ void DrawMovingAverage(LineChartState& s, int days) {
   PriceSeries prices, average;
   std::string from, to = s.ActiveDates.Newest;
   Float48 low, high;
-  const int loaded = LoadPriceSeries(s.ActiveName, ScaleState.PointCount + days,
-                                     ChartSettings.ChartPriceKind, from, to, prices, low, high);
+  const int loaded = LoadPriceSeries(s.ActiveName, chart.Scale.PointCount + days,
+                                     chart.Settings.ChartPriceKind, from, to, prices, low, high);
   if (loaded <= 0) {
     ShowChartMessage("Nicht genügend Speicher"_cp, "Durchschnittslinie abgebrochen", true);
     return;
   }
-  const int n = MovingAverageSeries(days, ScaleState.PointCount + days, prices, average, low, high);
+  const int n = MovingAverageSeries(days, chart.Scale.PointCount + days, prices, average, low, high);
   if (n > 0) {
     s.XStart = NewestX(s);
-    if (PlotSeries(average.Head, nullptr, n, s.XStart)) {
+    if (PlotSeries(chart, average.Head, nullptr, n, s.XStart)) {
       const std::uint8_t bit = ActiveSeriesBit(s);
       switch (days) {
         case 38: s.Drawn38 |= bit; break;
@@ -129,22 +132,23 @@ void DrawMovingAverage(LineChartState& s, int days) {
 }
 
 void AddSecondTitle(LineChartState& s) {
-  ScaleState.CurrentSlot = 2;
+  ChartState& chart = s.Chart;
+  chart.Scale.CurrentSlot = 2;
   const std::string_view prompt = MousePresent ? "2.Titel (F1/rechte Maustaste = Auswahlfenster): "
                                                : "2.Titel (F1 = Auswahlfenster): ";
   Font8x8(kLeftText, kCenterText);
-  const int y = MaxY / 2 - 10, w = TextWidth(prompt), x = (MaxX - w) / 2;
+  const int y = GetMaxY() / 2 - 10, w = TextWidth(prompt), x = (GetMaxX() - w) / 2;
   ScreenImage saved = SaveRect(x, y, x + w + 7, y + 33);
   if (!saved) {
     ShowChartMessage("Nicht genügend Speicher"_cp, "Überlagerungskurs abgebrochen"_cp, true);
     return;
   }
-  FillBox(x + 4, y + 4, x + w + 6, y + 32, ChartPalette.ShadowColour);
-  FillBox(x + 1, y + 1, x + w + 3, y + 29, ChartPalette.WindowFill);
+  FillBox(x + 4, y + 4, x + w + 6, y + 32, ChartPalette().ShadowColour);
+  FillBox(x + 1, y + 1, x + w + 3, y + 29, ChartPalette().WindowFill);
   Font8x8(kLeftText, kCenterText);
-  Text(x + 3, y + 10, ChartPalette.WindowText, prompt);
+  Text(x + 3, y + 10, ChartPalette().WindowText, prompt);
 
-  std::string text = ChartSettings.OverlayTitle;
+  std::string text = chart.Settings.OverlayTitle;
   TitleNode* node = nullptr;
   char key = 0;
   do {
@@ -164,10 +168,11 @@ void AddSecondTitle(LineChartState& s) {
 }  // namespace
 
 void AddOverlayTitle(LineChartState& s, TitleNode* node) {
-  ScaleState.CurrentSlot = 2;
-  ChartSettings.ChartScale = s.Scale1;
-  ChartSettings.ChartSpacing = s.Spacing1;
-  ChartSettings.ChartPriceKind = s.Kind1;
+  ChartState& chart = s.Chart;
+  chart.Scale.CurrentSlot = 2;
+  chart.Settings.ChartScale = s.Scale1;
+  chart.Settings.ChartSpacing = s.Spacing1;
+  chart.Settings.ChartPriceKind = s.Kind1;
   s.Dates2 = s.Dates1;
   const int result = LoadSeriesWithRange(s, node->DosName.View(), s.Series2, s.Min2, s.Max2, s.Dates2);
   if (result <= 0) {
@@ -177,16 +182,16 @@ void AddOverlayTitle(LineChartState& s, TitleNode* node) {
     return;
   }
   s.Name2 = s.ActiveName = node->DosName.Str();
-  SetPriceRange(s.Min2, s.Max2);
+  SetPriceRange(chart, s.Min2, s.Max2);
   s.Count2 = result;
-  ScaleState.PointCount = static_cast<std::uint16_t>(result);
+  chart.Scale.PointCount = static_cast<std::uint16_t>(result);
   s.ActiveDates = s.Dates2;
-  ScaleState.CurrentList = s.Series2.Head;
-  bool drawn = DrawAxes(true);
+  chart.Scale.CurrentList = s.Series2.Head;
+  bool drawn = DrawAxes(chart, true);
   if (drawn) {
-    ScaleState.PointCount = static_cast<std::uint16_t>(s.Count1);
+    chart.Scale.PointCount = static_cast<std::uint16_t>(s.Count1);
     s.XStart = 0;
-    drawn = PlotSeries(s.Series2.Head, s.Series1.Head, s.Count2, s.XStart);
+    drawn = PlotSeries(chart, s.Series2.Head, s.Series1.Head, s.Count2, s.XStart);
   }
   if (drawn) {
     s.OverlayPresent = true;
@@ -209,6 +214,7 @@ std::string SeriesSuffix(std::uint8_t bits) {
 }  // namespace
 
 std::vector<LegendEntry> LegendEntries(const LineChartState& s) {
+  ChartState& chart = s.Chart;
   std::vector<LegendEntry> out;
   const struct {
     std::uint8_t bits;
@@ -217,7 +223,7 @@ std::vector<LegendEntry> LegendEntries(const LineChartState& s) {
   } averages[] = {{s.Drawn38, 3, "  38-Tagelinie "},
                   {s.Drawn100, 4, " 100-Tagelinie "},
                   {s.Drawn200, 5, " 200-Tagelinie "},
-                  {s.DrawnN, 6, Cat(FormatInt(ChartSettings.MovingAverageDays, 4), "-Tagelinie ")}};
+                  {s.DrawnN, 6, Cat(FormatInt(chart.Settings.MovingAverageDays, 4), "-Tagelinie ")}};
   for (const auto& a : averages)
     if (a.bits != 0) out.push_back({a.slot, a.label + SeriesSuffix(a.bits)});
   if (s.DrawnRegression != 0) {
@@ -242,32 +248,32 @@ std::vector<LegendEntry> LegendEntries(const LineChartState& s) {
 namespace {
 
 void ShowLegend(const LineChartState& s) {
-  const int left = MaxX - 250, top = 30, right = MaxX - 10, bottom = 198;
+  const int left = GetMaxX() - 250, top = 30, right = GetMaxX() - 10, bottom = 198;
   ScreenImage saved = SaveRect(left - 1, top - 1, right + 5, bottom + 5);
   if (!saved) return;
   {
     PointerVisibility pointer;
-    FillBox(left, top, right + 3, bottom + 3, ChartPalette.ShadowColour);
-    FillBox(left, top, right, bottom, ChartPalette.WindowFill);
+    FillBox(left, top, right + 3, bottom + 3, ChartPalette().ShadowColour);
+    FillBox(left, top, right, bottom, ChartPalette().WindowFill);
     Font8x8(kLeftText, kBottomText);
-    Text(left + 90, top + 10, ChartPalette.HeadingText, "Legende");
+    Text(left + 90, top + 10, ChartPalette().HeadingText, "Legende");
     SetLineStyle(kSolidLn, 0, kThickWidth);
     Line(left, top + 15, right, top + 15);
-    FillBox(left + 5, top + 18, left + 17, bottom - 5, ChartPalette.ChartBack);
+    FillBox(left + 5, top + 18, left + 17, bottom - 5, ChartPalette().ChartBack);
     Font8x8(kLeftText, kBottomText);
 
     int r = top + 28;
     const std::vector<LegendEntry> entries = LegendEntries(s);
     for (const LegendEntry& e : entries) {
       if (e.Slot >= 0) {
-        SetColor(SeriesStyle[e.Slot].Colour);
-        SetLineStyle(kUserBitLn, SeriesStyle[e.Slot].Pattern, kThickWidth);
+        SetColor(SeriesStyles()[e.Slot].Colour);
+        SetLineStyle(kUserBitLn, SeriesStyles()[e.Slot].Pattern, kThickWidth);
         Line(left + 5, r, left + 15, r);
       }
-      Text(left + 18, r + 3, ChartPalette.WindowText, e.Text);
+      Text(left + 18, r + 3, ChartPalette().WindowText, e.Text);
       r += 12;
     }
-    if (entries.empty()) Text(left + 18, r + 3, ChartPalette.WindowText, "keine Einträge"_cp);
+    if (entries.empty()) Text(left + 18, r + 3, ChartPalette().WindowText, "keine Einträge"_cp);
   }
   const MouseShape oldShape = CurrentMouseShape;
   if (MousePresent) {
@@ -280,22 +286,23 @@ void ShowLegend(const LineChartState& s) {
   WaitKeyOrLeftClick();
   if (MousePresent) {
     SetChartPointerShape(oldShape);
-    MouseXRange(0, MaxX);
-    MouseYRange(0, MaxY);
+    MouseXRange(0, GetMaxX());
+    MouseYRange(0, GetMaxY());
   }
   RestoreRect(saved);
 }
 
 void ShowPriceAtMouse(const LineChartState& s) {
+  ChartState& chart = s.Chart;
   int mx = 0, my = 0;
   MousePosition(mx, my);
   const int x0 = NewestX(s);
-  if (mx < x0 && ScaleState.CurrentList) {
-    const int k = (x0 - mx) / ChartStep();
-    const PriceNode* node = ScaleState.CurrentList;
+  if (mx < x0 && chart.Scale.CurrentList) {
+    const int k = (x0 - mx) / ChartStep(chart);
+    const PriceNode* node = chart.Scale.CurrentList;
     for (int i = 0; i < k && node->Next; ++i) node = node->Next;
     const std::string date = KeyToScreenDate(node->Datum.View());
-    const double v = Pixel2DM(my);
+    const double v = Pixel2DM(chart, my);
     if (v > 0) ShowChartMessage(Cat("Datum : ", date), Cat("DM-Betrag : ", FormatReal(v, 4, 2)), true);
   }
   MouseSetPos(mx, my);
@@ -376,16 +383,17 @@ int MapRange(int x, std::initializer_list<std::pair<int, int>> ranges, std::init
 
 int LoadSeriesWithRange(LineChartState& state, std::string_view dosName, PriceSeries& list,
                         double& min, double& max, DateRange& dates) {
+  const ChartState& chart = state.Chart;
   // The averages divide by their window: at least one day.
-  const int days = std::max<int>(1, ChartSettings.MovingAverageDays);
+  const int days = std::max<int>(1, chart.Settings.MovingAverageDays);
   const int longWindow = days > 200 ? days : 200;
   const int shortWindow = days < 38 ? days : 38;
-  const char kind = ChartSettings.ChartPriceKind;
+  const char kind = chart.Settings.ChartPriceKind;
   const int visible = state.VisibleCount;
 
   // On a logarithmic scale a price of 0 is left out of the chart, so the
   // scale starts at the smallest price above 0.
-  const bool logScale = ChartSettings.ChartScale != 0;
+  const bool logScale = chart.Settings.ChartScale != 0;
   double lowestPositive = 0;
   auto notePositive = [&](const PriceSeries& series) {
     for (const PriceNode* n = series.Head; n; n = n->Next) {
@@ -436,8 +444,8 @@ int LoadSeriesWithRange(LineChartState& state, std::string_view dosName, PriceSe
 void InitChartScreen(LineChartState& s) {
   {
     PointerVisibility pointer;
-    SetViewPort(0, 0, MaxX, MaxY, true);
-    SetBkColor(ChartPalette.ChartBack);
+    SetViewPort(0, 0, GetMaxX(), GetMaxY(), true);
+    SetBkColor(ChartPalette().ChartBack);
     ClearDevice();
     DrawChartTitle(Trim(s.Title->Aktienname.View()));
   }
@@ -451,12 +459,14 @@ void InitChartScreen(LineChartState& s) {
 }
 
 int DrawSeries1(LineChartState& s) {
+  ChartState& chart = s.Chart;
   s.Title2Name.clear();
   s.Drawn38 = s.Drawn100 = s.Drawn200 = s.DrawnN = s.DrawnRegression = s.DrawnInterpolation = 0;
   s.DateLine.clear();
-  const int step = ChartStep();
-  s.VisibleCount = s.RequestedCount > 0 ? s.RequestedCount : (PlotArea.PlotRight - PlotArea.PlotLeft) / step;
-  ScaleState.CurrentSlot = 1;
+  const int step = ChartStep(chart);
+  const PlotAreaRecord plot = ChartPlotArea();
+  s.VisibleCount = s.RequestedCount > 0 ? s.RequestedCount : (plot.PlotRight - plot.PlotLeft) / step;
+  chart.Scale.CurrentSlot = 1;
   s.Dates1 = s.Requested;
   const std::string dosName = s.Title->DosName.Str();
   const int result = LoadSeriesWithRange(s, dosName, s.Series1, s.Min1, s.Max1, s.Dates1);
@@ -470,57 +480,58 @@ int DrawSeries1(LineChartState& s) {
     return result;
   }
   s.Name1 = s.ActiveName = dosName;
-  SetPriceRange(s.Min1, s.Max1);
+  SetPriceRange(chart, s.Min1, s.Max1);
   s.Count1 = result;
-  ScaleState.PointCount = static_cast<std::uint16_t>(result);
-  ScaleState.CurrentList = s.Series1.Head;
+  chart.Scale.PointCount = static_cast<std::uint16_t>(result);
+  chart.Scale.CurrentList = s.Series1.Head;
   s.ActiveDates = s.Dates1;
   RemoveChartMessage();
 
-  bool drawn = DrawAxes(false);
+  bool drawn = DrawAxes(chart, false);
   s.XStart = 0;
-  if (drawn) drawn = PlotSeries(s.Series1.Head, nullptr, s.Count1, s.XStart);
+  if (drawn) drawn = PlotSeries(chart, s.Series1.Head, nullptr, s.Count1, s.XStart);
   // Where the newest point lies even when the axes could not be labelled,
   // so the studies still have their x.
-  if (s.XStart == 0) s.XStart = PlotArea.PlotLeft + step * (s.Count1 - 1);
-  s.Scale1 = ChartSettings.ChartScale;
-  s.Spacing1 = ChartSettings.ChartSpacing;
-  s.Kind1 = ChartSettings.ChartPriceKind;
+  if (s.XStart == 0) s.XStart = ChartPlotArea().PlotLeft + step * (s.Count1 - 1);
+  s.Scale1 = chart.Settings.ChartScale;
+  s.Spacing1 = chart.Settings.ChartSpacing;
+  s.Kind1 = chart.Settings.ChartPriceKind;
   s.NewestX1 = s.XStart;
   if (!drawn) return 0;
 
   const std::string_view kindText = s.Kind1 == 'W'   ? "Wochenkurse: "
                                     : s.Kind1 == 'M' ? "Monatskurse: "
                                                      : "Tageskurse: ";
-  const PriceNode* oldest = DateAtX(PlotArea.PlotLeft + step * (s.Count1 - 1), s.Series1.Head);
+  const PriceNode* oldest = DateAtX(chart, ChartPlotArea().PlotLeft + step * (s.Count1 - 1), s.Series1.Head);
   const PriceNode* newest = s.Series1.Head;
   Font8x8(kLeftText, kBottomText);
   s.DateLine = Cat(kindText, KeyToScreenDate(oldest->Datum.View()), " bis ", KeyToScreenDate(newest->Datum.View()));
-  Text(PlotArea.PlotLeft + 110, kChartDateLineY, ChartPalette.ChartAccent, s.DateLine);
+  Text(ChartPlotArea().PlotLeft + 110, kChartDateLineY, ChartPalette().ChartAccent, s.DateLine);
   return 0;
 }
 
 void DrawLineChartKeyBar(const LineChartState& s) {
+  ChartState& chart = s.Chart;
   PointerVisibility pointer;
   if (s.ShortKeyBar) {
-    FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
-    FillBox(3, 3, MaxX, 14, ChartPalette.ShadowColour);
-    FillBox(0, 0, MaxX - 3, 11, ChartPalette.WindowFill);
+    FillBox(0, 0, GetMaxX(), 27, ChartPalette().ChartBack);
+    FillBox(3, 3, GetMaxX(), 14, ChartPalette().ShadowColour);
+    FillBox(0, 0, GetMaxX() - 3, 11, ChartPalette().WindowFill);
     Font8x8(kLeftText, kBottomText);
-    Text(4, 10, ChartPalette.HeadingText,
+    Text(4, 10, ChartPalette().HeadingText,
          "   ESC   TAB   F01   F02   F03   F04   F05   F06   F07   F08   F09   F10=Menu");
     return;
   }
-  FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
-  FillBox(3, 3, MaxX, 27, ChartPalette.ShadowColour);
-  FillBox(1, 1, MaxX - 3, 24, ChartPalette.WindowFill);
+  FillBox(0, 0, GetMaxX(), 27, ChartPalette().ChartBack);
+  FillBox(3, 3, GetMaxX(), 27, ChartPalette().ShadowColour);
+  FillBox(1, 1, GetMaxX() - 3, 24, ChartPalette().WindowFill);
   Font8x8(kLeftText, kBottomText);
-  std::string overlay = Trim(ChartSettings.OverlayTitle);
+  std::string overlay = Trim(chart.Settings.OverlayTitle);
   if (overlay.size() > 20) overlay = overlay.substr(0, 19) + ".";
   MergedRow(2, 12, "ESC          TAB       F1           F9         F2 ",
             Cat("   =Ende/Neu    ", s.Series1Active ? "=Kurs2" : "=Kurs1",
                 "   =Parameter   =Legende   =2.Kurs :", overlay));
-  const std::string& days = ChartSettings.MovingAverageText;
+  const std::string& days = chart.Settings.MovingAverageText;
   MergedRow(2, 24,
             Cat("F3                F4               F5     F6      F7      F8 ",
                 std::string(days.size() + 2, ' '), " F10"),
@@ -530,30 +541,31 @@ void DrawLineChartKeyBar(const LineChartState& s) {
 int LineChartClickCode(const LineChartState& s, int x, int y) {
   // MouseInRect: the right and bottom edges lie outside.
   auto in = [&](int x1, int y1, int x2, int y2) { return x >= x1 && x < x2 && y >= y1 && y < y2; };
-  if (s.ShortKeyBar && in(1, 0, MaxX - 3, 14)) {
+  if (s.ShortKeyBar && in(1, 0, GetMaxX() - 3, 14)) {
     for (int k = 0; k < 11; ++k)
       if (x >= 16 + 48 * k && x <= 56 + 48 * k)
         return k == 0 ? kKeyEsc : k == 1 ? kKeyTab : kChartF1 + (k - 2);
     return x >= 544 && x <= 640 ? kChartF10 : 0;
   }
-  if (!s.ShortKeyBar && in(1, 0, MaxX - 3, 25)) {
+  if (!s.ShortKeyBar && in(1, 0, GetMaxX() - 3, 25)) {
     if (y <= 12)
       return MapRange(x, {{0, 96}, {104, 176}, {184, 280}, {288, 368}, {376, 640}},
                       {kKeyEsc, kKeyTab, kChartF1, kChartF9, kChartF2});
     return MapRange(x, {{0, 136}, {144, 272}, {280, 328}, {336, 392}, {400, 456}, {464, 520}, {536, 640}},
                     {kChartF3, kChartF4, kChartF5, kChartF6, kChartF7, kChartF8, kChartF10});
   }
-  const PlotAreaRecord& a = PlotArea;
+  const PlotAreaRecord& a = ChartPlotArea();
   if (in(a.PlotLeft, a.PlotTop, a.PlotRight, a.PlotBottom)) return kChartPlotClick;
-  if (in(0, MaxY - 10, MaxX, MaxY))
-    return MapRange(x, {{40, 104}, {MaxX - 112, MaxX - 48}, {248, 400}}, {kKeyMinus, kKeyPlus, kChartAltF10});
+  if (in(0, GetMaxY() - 10, GetMaxX(), GetMaxY()))
+    return MapRange(x, {{40, 104}, {GetMaxX() - 112, GetMaxX() - 48}, {248, 400}}, {kKeyMinus, kKeyPlus, kChartAltF10});
   return 0;
 }
 
 void DispatchLineChartKey(LineChartState& s, int code) {
+  ChartState& chart = s.Chart;
   const std::uint8_t bit = ActiveSeriesBit(s);
   auto average = [&](int slot, std::uint8_t drawn, int days) {
-    ScaleState.CurrentSlot = static_cast<std::uint8_t>(slot);
+    chart.Scale.CurrentSlot = static_cast<std::uint8_t>(slot);
     if (!(drawn & bit)) DrawMovingAverage(s, days);
   };
   switch (code) {
@@ -564,7 +576,7 @@ void DispatchLineChartKey(LineChartState& s, int code) {
       break;
     case kChartF1:
       // A chart never mixes two settings: new ones draw it anew.
-      if (ChartParameters()) RedrawWithSettings(s);
+      if (ChartParameters(chart.Settings)) RedrawWithSettings(s);
       break;
     case kChartF2:
       if (s.OverlayPresent)
@@ -573,17 +585,17 @@ void DispatchLineChartKey(LineChartState& s, int code) {
         AddSecondTitle(s);
       break;
     case kChartF3:
-      ScaleState.CurrentSlot = 7;
+      chart.Scale.CurrentSlot = 7;
       RegressionLine(s);
       break;
     case kChartF4:
-      ScaleState.CurrentSlot = 8;
+      chart.Scale.CurrentSlot = 8;
       Interpolate(s);
       break;
     case kChartF5: average(3, s.Drawn38, 38); break;
     case kChartF6: average(4, s.Drawn100, 100); break;
     case kChartF7: average(5, s.Drawn200, 200); break;
-    case kChartF8: average(6, s.DrawnN, ChartSettings.MovingAverageDays); break;
+    case kChartF8: average(6, s.DrawnN, chart.Settings.MovingAverageDays); break;
     case kChartF9: ShowLegend(s); break;
     case kChartF10:
       s.ShortKeyBar = !s.ShortKeyBar;
@@ -616,6 +628,7 @@ void RunLineChartLoop(LineChartState& s) {
 }
 
 void RunLineChart() {
+  ChartState chart;
   TitleNode* title = AskChartTitle("Liniengrafik");
   const bool chosen = title != nullptr;
   int status = 0;
@@ -623,7 +636,7 @@ void RunLineChart() {
   if (chosen) {
     SaveScreen(textScreen);
     int driver = AdapterKind, mode = 0;
-    StartChartGraphics(driver, mode, status);
+    StartChartGraphics(chart, driver, mode, status);
   }
   if (!chosen) {
     ShowMessageLines("Fehlermeldung", "", "        Es wurde kein Aktientitel gewählt"_cp,
@@ -635,7 +648,7 @@ void RunLineChart() {
     return;
   }
 
-  LineChartState state;
+  LineChartState state(chart);
   state.Title = title;
   InitChartScreen(state);
   if (DrawSeries1(state) == 0) {

@@ -21,7 +21,12 @@ struct DateRange {
   std::string Newest;
 };
 
+struct ChartState;
+
 struct LineChartState {
+  // The chart the line chart draws into, owned by the dialog.
+  explicit LineChartState(ChartState& chart) : Chart(chart) {}
+  ChartState& Chart;
   TitleNode* Title = nullptr;
   PriceSeries Series1;  // the title
   PriceSeries Series2;  // the second title, while OverlayPresent
@@ -59,7 +64,7 @@ inline std::uint8_t ActiveSeriesBit(const LineChartState& s) { return s.Series1A
 // The dialog of command 201.
 void RunLineChart();
 
-// Loads the newest VisibleCount prices of ChartSettings.ChartPriceKind of
+// Loads the newest VisibleCount prices of the chart's ChartPriceKind of
 // a title up to dates.Newest (from dates.Oldest when set) and a scale
 // range that also holds the moving averages of max(N, 200) and min(N, 38)
 // days over the visible dates. dates become the dates loaded. Result:

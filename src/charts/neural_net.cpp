@@ -17,8 +17,6 @@
 
 namespace zov {
 
-InterpolationNetRecord InterpolationNet;
-
 namespace {
 
 std::mt19937 g_random(1);
@@ -62,8 +60,7 @@ void SeedNetRandom() {
   SeedNetRandom(static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths));
 }
 
-void InitNet() {
-  InterpolationNetRecord& net = InterpolationNet;
+void InitNet(InterpolationNetRecord& net) {
   auto weight = [] { return (static_cast<double>(g_random() % 19999) - 10000.0) / 10000.0; };
   const std::array<double, 4> x = net.X, target = net.T;
   net = InterpolationNetRecord{};
@@ -78,8 +75,7 @@ void InitNet() {
   net.LearningRate = kStartRate;
 }
 
-double Train(int epochs) {
-  InterpolationNetRecord& net = InterpolationNet;
+double Train(InterpolationNetRecord& net, int epochs) {
   const double rate = net.LearningRate;
   for (int e = 0; e < epochs; ++e) {
     for (int k = 0; k < 4; ++k) {
@@ -105,7 +101,7 @@ double Train(int epochs) {
   return error;
 }
 
-double Evaluate(double u) { return Forward(InterpolationNet, u); }
+double Evaluate(InterpolationNetRecord& net, double u) { return Forward(net, u); }
 
 bool NetNeedsRestart(double reference, double error) {
   return reference - 0.0001 <= error;
@@ -162,9 +158,8 @@ bool GroupNetPoints(const PriceNode* newest, int n, double xStart, int step, Net
   return true;
 }
 
-NetScaling SetNetPatterns(const std::array<double, 4>& x, const std::array<double, 4>& rows, double highestRow,
-                          double bottom) {
-  InterpolationNetRecord& net = InterpolationNet;
+NetScaling SetNetPatterns(InterpolationNetRecord& net, const std::array<double, 4>& x,
+                          const std::array<double, 4>& rows, double highestRow, double bottom) {
   NetScaling s;
   s.A = 0.8 / (x[0] - x[3]);
   s.B = 0.1 - s.A * x[3];
@@ -177,21 +172,21 @@ NetScaling SetNetPatterns(const std::array<double, 4>& x, const std::array<doubl
   return s;
 }
 
-double TrainNetUntil(double limit, const std::function<bool(std::int32_t, double)>& progress) {
-  InterpolationNetRecord& net = InterpolationNet;
-  InitNet();
+double TrainNetUntil(InterpolationNetRecord& net, double limit,
+                     const std::function<bool(std::int32_t, double)>& progress) {
+  InitNet(net);
   double error = 9.0;
   int restarts = 0;
   double rate = kStartRate;
   double reference = 0;
   bool stop = false;
   while (error > limit && !stop) {
-    error = Train(10);
+    error = Train(net, 10);
     if (net.Trials % 100 != 0) continue;
     if (net.Trials == kNetReferenceTrial) reference = error;
     if (net.Trials % kNetRestartTrial == 0) {
       if (NetNeedsRestart(reference, error)) {
-        InitNet();
+        InitNet(net);
         ++restarts;
         if (restarts > 3 && rate > 0.3) rate -= 0.3;
         // A fresh net learns at the rate of the restarts.
@@ -205,19 +200,19 @@ double TrainNetUntil(double limit, const std::function<bool(std::int32_t, double
   return error;
 }
 
-int NetCurveRow(const NetScaling& s, double x) {
-  return static_cast<int>(std::round(s.Top + Evaluate(s.A * x + s.B) * (s.Bottom - s.Top)));
+int NetCurveRow(InterpolationNetRecord& net, const NetScaling& s, double x) {
+  return static_cast<int>(std::round(s.Top + Evaluate(net, s.A * x + s.B) * (s.Bottom - s.Top)));
 }
 
-std::vector<CurveSegment> NetCurve(const NetScaling& scaling, double xStart, int step, int n, int plotTop,
-                                   int plotBottom, bool& outside) {
+std::vector<CurveSegment> NetCurve(InterpolationNetRecord& net, const NetScaling& scaling, double xStart, int step,
+                                   int n, int plotTop, int plotBottom, bool& outside) {
   std::vector<CurveSegment> segments;
   outside = false;
   double xa = xStart - step;
-  int row = NetCurveRow(scaling, xa);
+  int row = NetCurveRow(net, scaling, xa);
   for (int i = n - 1; i > n / 2; --i) {
     const double xb = xa - step;
-    const int row2 = NetCurveRow(scaling, xb);
+    const int row2 = NetCurveRow(net, scaling, xb);
     double x1 = xa, y1 = row, x2 = xb, y2 = row2;
     if (ClipToRows(x1, y1, x2, y2, plotTop, plotBottom))
       segments.push_back({static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
@@ -232,26 +227,27 @@ std::vector<CurveSegment> NetCurve(const NetScaling& scaling, double xStart, int
 }
 
 void Interpolate(LineChartState& state) {
-  const int n = ScaleState.PointCount;
-  const int step = ChartStep();
+  ChartState& chart = state.Chart;
+  const int n = chart.Scale.PointCount;
+  const int step = ChartStep(chart);
   NetGroupPoints points;
-  if (!GroupNetPoints(ScaleState.CurrentList, n, state.XStart, step, points)) {
+  if (!GroupNetPoints(chart.Scale.CurrentList, n, state.XStart, step, points)) {
     ShowChartMessage("Nicht genügend Punkte für"_cp, "sinnvolle Interpolation !"_cp, true);
     return;
   }
   std::array<double, 4> rows{};
-  for (int k = 0; k < 4; ++k) rows[k] = DM2Pixel(points.Mean[k]);
+  for (int k = 0; k < 4; ++k) rows[k] = DM2Pixel(chart, points.Mean[k]);
 
   {
     PointerVisibility pointer;
-    SetColor(SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots].Colour);
+    SetColor(SeriesStyles()[chart.Scale.CurrentSlot % kSeriesSlots].Colour);
     SetTextStyle(kDefaultFont, kHorizDir, 1);
     SetTextJustify(kCenterText, kCenterText);
     for (int k = 0; k < 4; ++k) OutTextXY(static_cast<int>(points.X[k]), static_cast<int>(rows[k]), "o");
     SetTextJustify(kLeftText, kBottomText);
   }
 
-  const NetScaling scaling = SetNetPatterns(points.X, rows, DM2Pixel(points.Highest), MaxY);
+  const NetScaling scaling = SetNetPatterns(chart.Net, points.X, rows, DM2Pixel(chart, points.Highest), GetMaxY());
 
   const MouseShape oldShape = CurrentMouseShape;
   if (MousePresent) SetChartPointerShape(kHourglassShape);
@@ -259,7 +255,8 @@ void Interpolate(LineChartState& state) {
 
   SeedNetRandom();
   DiscardTypeAhead();
-  const double error = TrainNetUntil(ChartSettings.NetErrorLimit.ToDouble(), [](std::int32_t trials, double err) {
+  const double limit = chart.Settings.NetErrorLimit.ToDouble();
+  const double error = TrainNetUntil(chart.Net, limit, [](std::int32_t trials, double err) {
     RemoveChartMessage();
     ShowChartMessage(MousePresent ? "ESC/rechte Maustaste=Lernen abbrechen" : "ESC = Lernen abbrechen",
                      Cat("Trial: ", FormatInt(trials, 5), " Error: ", FormatReal(err, 1, 4)), false);
@@ -281,13 +278,13 @@ void Interpolate(LineChartState& state) {
   // once the rest is on the screen.
   bool outside = false;
   const std::vector<CurveSegment> curve =
-      NetCurve(scaling, state.XStart, step, n, PlotArea.PlotTop, PlotArea.PlotBottom, outside);
+      NetCurve(chart.Net, scaling, state.XStart, step, n, ChartPlotArea().PlotTop, ChartPlotArea().PlotBottom, outside);
   {
     PointerVisibility pointer;
-    const SeriesStyleEntry style = SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots];
+    const SeriesStyleEntry style = SeriesStyles()[chart.Scale.CurrentSlot % kSeriesSlots];
     for (const CurveSegment& seg : curve) {
       SetColor(style.Colour);
-      SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
+      SetLineStyle(kUserBitLn, style.Pattern, chart.Settings.ChartLineWidth);
       Line(seg.X1, seg.Y1, seg.X2, seg.Y2);
     }
   }

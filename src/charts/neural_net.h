@@ -29,7 +29,6 @@ struct InterpolationNetRecord {
   std::int32_t Trials = 0;              // patterns presented since InitNet
   std::array<double, 4> X{}, T{};       // training inputs and targets
 };
-extern InterpolationNetRecord InterpolationNet;
 
 // The logistic function with gain 2.
 double NetSigmoid(double z);
@@ -40,12 +39,12 @@ void SeedNetRandom();
 void SeedNetRandom(std::uint32_t seed);
 // New random weights and biases in -1 .. 0.9998, changes cleared, trial
 // counter 0, learning rate 3.3. Draws the next numbers of the generator.
-void InitNet();
+void InitNet(InterpolationNetRecord& net);
 // n epochs over the four patterns (learning after every pattern); returns
 // the summed absolute error over the patterns after them.
-double Train(int epochs);
+double Train(InterpolationNetRecord& net, int epochs);
 // The net's output for input u.
-double Evaluate(double u);
+double Evaluate(InterpolationNetRecord& net, double u);
 
 // When a training that does not improve starts again: every 2000 trials
 // since the last start the error is compared with a reference (the first
@@ -77,19 +76,20 @@ struct NetScaling {
 };
 // The scaling for the groups' columns, their rows (targets) and the row of
 // the highest price (Top lies 30 rows above it); stores the four patterns
-// in InterpolationNet.
-NetScaling SetNetPatterns(const std::array<double, 4>& x, const std::array<double, 4>& rows, double highestRow,
-                          double bottom);
+// in the net.
+NetScaling SetNetPatterns(InterpolationNetRecord& net, const std::array<double, 4>& x,
+                          const std::array<double, 4>& rows, double highestRow, double bottom);
 
-// Trains InterpolationNet from new weights (InitNet) until its error is at
+// Trains the net from new weights (InitNet) until its error is at
 // most `limit`, starting again per NetNeedsRestart (the learning rate of a
 // new start falls by 0.3 from the fourth restart on, not below 0.3). After
 // every 100 trials (and after a restart) progress(trials, error) is asked
 // whether to stop. Result: the last error (9 when no training was needed).
-double TrainNetUntil(double limit, const std::function<bool(std::int32_t trials, double error)>& progress);
+double TrainNetUntil(InterpolationNetRecord& net, double limit,
+                     const std::function<bool(std::int32_t trials, double error)>& progress);
 
 // The row of the learned curve at column x.
-int NetCurveRow(const NetScaling& scaling, double x);
+int NetCurveRow(InterpolationNetRecord& net, const NetScaling& scaling, double x);
 
 struct CurveSegment {
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
@@ -98,8 +98,8 @@ struct CurveSegment {
 // xStart - step leftwards, step apart, each cut to the rows
 // plotTop..plotBottom (a segment wholly above or below is left out and sets
 // `outside`; one that only touches an edge does not).
-std::vector<CurveSegment> NetCurve(const NetScaling& scaling, double xStart, int step, int n, int plotTop,
-                                   int plotBottom, bool& outside);
+std::vector<CurveSegment> NetCurve(InterpolationNetRecord& net, const NetScaling& scaling, double xStart, int step,
+                                   int n, int plotTop, int plotBottom, bool& outside);
 
 // The F4 handler: trains the net on the active series while the user
 // watches (Esc or the right button stops it) and draws its curve in the

@@ -52,14 +52,14 @@ void PnfGridSize(int adapterKind, int plotHeight, int& columns, int& rows) {
   }
 }
 
-int PnfRowOf(double price, int rows) {
-  const int top = PlotArea.PlotTop, bottom = PlotArea.PlotBottom;
+int PnfRowOf(const ChartState& chart, double price, int rows) {
+  const int top = ChartPlotArea().PlotTop, bottom = ChartPlotArea().PlotBottom;
   const double boxPixels = RoundToFloat48(static_cast<double>(bottom - top) / rows);
-  const int pixel = DM2Pixel(price);
+  const int pixel = DM2Pixel(chart, price);
   int row;
   if (pixel == 0) {
     // Off the scale: the edge on its side.
-    row = price > (ScaleState.PriceMin + ScaleState.PriceMax) / 2 ? 1 : rows;
+    row = price > (chart.Scale.PriceMin + chart.Scale.PriceMax) / 2 ? 1 : rows;
   } else {
     row = static_cast<int>(std::trunc((pixel - top) / boxPixels)) + 1;
   }
@@ -89,7 +89,7 @@ int FillColumn(PnfGrid& grid, int c, int s, char ch, int dir) {
 
 }  // namespace
 
-int BuildPnfGrid(PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int reversal,
+int BuildPnfGrid(const ChartState& chart, PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int reversal,
                  double kursMin, double kursMax, PnfScanResult& scan) {
   grid.Clear();
   scan = PnfScanResult{};
@@ -110,7 +110,7 @@ int BuildPnfGrid(PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int
   scan.ColumnDates[static_cast<std::size_t>(nc)] = scan.NewestDate;
   const double newest = p1;
   int column = nc;
-  int row = PnfRowOf(p1, nr);
+  int row = PnfRowOf(chart, p1, nr);
   grid.Put(nc, row, '?');
   scan.FirstRow = row;
   bool rising = true;
@@ -119,7 +119,7 @@ int BuildPnfGrid(PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int
     const double d = Float48Div(Float48Sub(p2, p3), box);
     if (std::fabs(d) > w) {
       rising = d > 0;
-      row = PnfRowOf(p2, nr);
+      row = PnfRowOf(chart, p2, nr);
       const double d2 = Float48Div(Float48Sub(p1, p2), box);
       if (std::fabs(d2) >= w) {
         if (d2 < 0 && rising) {
@@ -147,7 +147,7 @@ int BuildPnfGrid(PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int
   // Without a turning point the one column runs from the oldest price read
   // to the newest, in the direction between them.
   if (scan.TurningPoints == 0) rising = newest >= p3;
-  row = PnfRowOf(p3, nr);
+  row = PnfRowOf(chart, p3, nr);
   grid.Put(column, row, rising ? 'x' : 'o');
   scan.FirstColumn = column;
   scan.Rising = rising;
@@ -271,7 +271,7 @@ std::vector<PnfTrendLine> FindPnfTrendLines(const PnfGrid& grid, int minTrend) {
 
 PnfLinePixels PnfLineToPixels(const PnfTrendLine& line, int columns, int firstColumn) {
   int c1 = line.C1, r1 = line.R1, c2 = line.C2, r2 = line.R2;
-  const int top = PlotArea.PlotTop, bottom = PlotArea.PlotBottom;
+  const int top = ChartPlotArea().PlotTop, bottom = ChartPlotArea().PlotBottom;
   if (c2 > columns - 6 && c2 != c1) {
     const int r3 = r1 + (r2 - r1) * (c2 + 2 - c1) / (c2 - c1);
     if (top <= top + 8 * r3 && top + 8 * r3 <= bottom) {
@@ -293,7 +293,7 @@ PnfLinePixels PnfLineToPixels(const PnfTrendLine& line, int columns, int firstCo
     dx = line.Top ? -4 : 4;
     dy = line.Top ? -4 : 4;
   }
-  const int left = PlotArea.PlotLeft;
+  const int left = ChartPlotArea().PlotLeft;
   return {left + 8 * k1 + dx, top + 8 * r1 + dy, left + 8 * k2 + dx, top + 8 * r2 + dy};
 }
 
@@ -304,6 +304,8 @@ namespace {
 bool g_failNextGrid = false;
 
 struct PnfState {
+  explicit PnfState(ChartState& chart) : Chart(chart) {}
+  ChartState& Chart;
   TitleNode* Title = nullptr;
   PnfGrid* Grid = nullptr;
   PnfScanResult Scan;
@@ -331,28 +333,30 @@ std::string_view KindLabel(char kind) {
 }
 
 // The x of the middle of a column.
-int ColumnX(const PnfState& st, int column) { return PlotArea.PlotLeft + 8 * (column - st.Scan.FirstColumn + 1); }
+int ColumnX(const PnfState& st, int column) { return ChartPlotArea().PlotLeft + 8 * (column - st.Scan.FirstColumn + 1); }
 
 // The date range of the prices the chart shows, as written under its title.
 std::string PnfDateLine(const PnfState& st) {
-  return Cat(KindLabel(ChartSettings.ChartPriceKind), KeyToScreenDate(st.Scan.OldestDate), " bis ",
+  ChartState& chart = st.Chart;
+  return Cat(KindLabel(chart.Settings.ChartPriceKind), KeyToScreenDate(st.Scan.OldestDate), " bis ",
              KeyToScreenDate(st.Scan.NewestDate));
 }
 
 // One drawing of the chart; false when the dialog ends instead.
 bool DrawPnfChart(PnfState& st) {
+  ChartState& chart = st.Chart;
   PnfGrid& grid = *st.Grid;
   {
     PointerVisibility pointer;
-    SetBkColor(ChartPalette.ChartBack);
+    SetBkColor(ChartPalette().ChartBack);
     ClearDevice();
     DrawChartTitle(Trim(st.Title->Aktienname.View()));
 
-    FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
-    FillBox(3, 3, MaxX, 14, ChartPalette.ShadowColour);
-    FillBox(0, 0, MaxX - 3, 11, ChartPalette.WindowFill);
+    FillBox(0, 0, GetMaxX(), 27, ChartPalette().ChartBack);
+    FillBox(3, 3, GetMaxX(), 14, ChartPalette().ShadowColour);
+    FillBox(0, 0, GetMaxX() - 3, 11, ChartPalette().WindowFill);
     Font8x8(kLeftText, kBottomText);
-    SetColor(ChartPalette.HeadingText);
+    SetColor(ChartPalette().HeadingText);
     OutTextXY(4, 10, "       ESC=Ende    F01=Parms   F03=Trends");
   }
   DrawHintBar();
@@ -386,16 +390,16 @@ bool DrawPnfChart(PnfState& st) {
     }
     double low = std::floor(((kursMin + kursMax) / 2 - span / 2) / box) * box;
     if (low < 0) low = 0;
-    SetPriceRange(low, low + span);
+    SetPriceRange(chart, low, low + span);
   } else {
-    SetPriceRange(kursMin, kursMax);
+    SetPriceRange(chart, kursMin, kursMax);
   }
   // Equal extremes were spread around the price by the scale; the box
   // follows the scale, so it is never zero.
   const double box = st.Box > 0 ? RoundToFloat48(st.Box)
-                                : RoundToFloat48((ScaleState.PriceMax - ScaleState.PriceMin) / grid.Rows);
+                                : RoundToFloat48((chart.Scale.PriceMax - chart.Scale.PriceMin) / grid.Rows);
 
-  const char kind = ChartSettings.ChartPriceKind;
+  const char kind = chart.Settings.ChartPriceKind;
   std::int32_t pos = count - 1;
   PnfPriceReader reader = [&](double& price, std::string& dateKey) {
     if (pos < 0) return false;
@@ -411,7 +415,7 @@ bool DrawPnfChart(PnfState& st) {
     return true;
   };
   const int built =
-      BuildPnfGrid(grid, reader, box, ChartSettings.PnfReversal, kursMin, kursMax, st.Scan);
+      BuildPnfGrid(chart, grid, reader, box, chart.Settings.PnfReversal, kursMin, kursMax, st.Scan);
   ClosePriceFile(file);
   if (built == kPnfTooFewPrices) {
     WaitMessage("Zuwenig Daten in der Kursdatei !", "");
@@ -426,19 +430,19 @@ bool DrawPnfChart(PnfState& st) {
   }
 
   RemoveChartMessage();
-  ScaleState.CurrentSlot = 0;
-  if (!DrawAxes(false)) {
+  chart.Scale.CurrentSlot = 0;
+  if (!DrawAxes(chart, false)) {
     st.Quit = true;
     return false;
   }
   PointerVisibility pointer;
-  const PlotAreaRecord& pa = PlotArea;
+  const PlotAreaRecord& pa = ChartPlotArea();
   SetViewPort(pa.PlotLeft - 27, pa.PlotBottom + 11, pa.PlotLeft - 1, pa.PlotBottom + 19, true);
   ClearViewPort();
-  SetViewPort(0, 0, MaxX, MaxY, true);
+  SetViewPort(0, 0, GetMaxX(), GetMaxY(), true);
 
   Font8x8(kLeftText, kBottomText);
-  SetColor(ChartPalette.ChartAccent);
+  SetColor(ChartPalette().ChartAccent);
   OutTextXY(pa.PlotLeft + 110, kChartDateLineY, PnfDateLine(st));
 
   Font8x8(kCenterText, kCenterText);
@@ -454,13 +458,14 @@ bool DrawPnfChart(PnfState& st) {
 }
 
 void ShowTrendLines(const PnfState& st) {
-  const std::vector<PnfTrendLine> lines = FindPnfTrendLines(*st.Grid, ChartSettings.PnfMinTrend);
+  ChartState& chart = st.Chart;
+  const std::vector<PnfTrendLine> lines = FindPnfTrendLines(*st.Grid, chart.Settings.PnfMinTrend);
   if (lines.empty()) {
     ShowChartMessage("Keine Trendlinien gefunden", "kein Trend erkennbar!", true);
     return;
   }
   PointerVisibility pointer;
-  SetColor(SeriesStyle[7].Colour);
+  SetColor(SeriesStyles()[7].Colour);
   SetLineStyle(kSolidLn, 0, kNormWidth);
   for (const PnfTrendLine& line : lines) {
     const PnfLinePixels p = PnfLineToPixels(line, st.Grid->Columns, st.Scan.FirstColumn);
@@ -482,16 +487,16 @@ void PnfHardcopy(const PnfState& st) {
 int ClickCode() {
   int x = 0, y = 0;
   MousePosition(x, y);
-  if (MouseInRect(1, 0, MaxX - 3, 14)) {
+  if (MouseInRect(1, 0, GetMaxX() - 3, 14)) {
     if (x >= 48 && x <= 128) return key::kEsc;
     if (x >= 144 && x <= 224) return kChartF1;
     if (x >= 240 && x <= 336) return kChartKeyExtended + 61;
     if (x >= 360 && x <= 488) return kChartAltF10;
     return 0;
   }
-  if (MouseInRect(0, MaxY - 10, MaxX, MaxY)) {
+  if (MouseInRect(0, GetMaxY() - 10, GetMaxX(), GetMaxY())) {
     if (x >= 40 && x <= 104) return '-';
-    if (x >= MaxX - 112 && x <= MaxX - 48) return '+';
+    if (x >= GetMaxX() - 112 && x <= GetMaxX() - 48) return '+';
     if (x >= 248 && x <= 400) return kChartAltF10;
   }
   return 0;
@@ -515,6 +520,7 @@ void StepTitle(PnfState& st, TitleNode* next, std::string_view endLine) {
 }
 
 void RunEventLoop(PnfState& st) {
+  ChartState& chart = st.Chart;
   const MouseShape oldShape = CurrentMouseShape;
   SetChartPointerShape(kArrowShape);
   ShowMouse();
@@ -525,17 +531,17 @@ void RunEventLoop(PnfState& st) {
         done = true;
         break;
       case kChartF1:
-        ChartSettings.ChartScale = st.SavedScale;
+        chart.Settings.ChartScale = st.SavedScale;
         // A new price kind or reversal draws the chart anew (the scale of
         // Point & Figure is always linear).
         {
-          const char kind = ChartSettings.ChartPriceKind;
-          const std::uint8_t reversal = ChartSettings.PnfReversal;
-          (void)ChartParameters();
-          done = ChartSettings.ChartPriceKind != kind || ChartSettings.PnfReversal != reversal;
+          const char kind = chart.Settings.ChartPriceKind;
+          const std::uint8_t reversal = chart.Settings.PnfReversal;
+          (void)ChartParameters(chart.Settings);
+          done = chart.Settings.ChartPriceKind != kind || chart.Settings.PnfReversal != reversal;
         }
-        st.SavedScale = ChartSettings.ChartScale;
-        ChartSettings.ChartScale = 0;
+        st.SavedScale = chart.Settings.ChartScale;
+        chart.Settings.ChartScale = 0;
         break;
       case kChartKeyExtended + 61:
         ShowTrendLines(st);
@@ -562,18 +568,18 @@ void RunEventLoop(PnfState& st) {
 
 void FailNextPnfGridAllocation(bool fail) { g_failNextGrid = fail; }
 
-bool DrawPointFigureChart(TitleNode& title, double box, bool dates) {
-  PnfState st;
+bool DrawPointFigureChart(ChartState& chart, TitleNode& title, double box, bool dates) {
+  PnfState st(chart);
   st.Title = &title;
   st.Box = box;
-  st.SavedScale = ChartSettings.ChartScale;
-  ChartSettings.ChartScale = 0;
+  st.SavedScale = chart.Settings.ChartScale;
+  chart.Settings.ChartScale = 0;
   auto grid = std::make_unique<PnfGrid>();
-  PnfGridSize(GetGraphDriver(), PlotArea.PlotBottom - PlotArea.PlotTop, grid->Columns, grid->Rows);
+  PnfGridSize(GetGraphDriver(), ChartPlotArea().PlotBottom - ChartPlotArea().PlotTop, grid->Columns, grid->Rows);
   grid->Clear();
   st.Grid = grid.get();
   bool drawn = DrawPnfChart(st);
-  ChartSettings.ChartScale = st.SavedScale;
+  chart.Settings.ChartScale = st.SavedScale;
   if (drawn && dates) {
     // The columns are not evenly spaced in time: each is placed at the
     // date it ends, the oldest price before them.
@@ -582,12 +588,13 @@ bool DrawPointFigureChart(TitleNode& title, double box, bool dates) {
       const std::string& date = st.Scan.ColumnDates[static_cast<std::size_t>(c)];
       if (!date.empty()) points.push_back({ColumnX(st, c), date});
     }
-    DrawTimeAxisLabels(TimeAxisLabelsAt(points, PlotArea.PlotLeft - 24, MaxX - 4));
+    DrawTimeAxisLabels(TimeAxisLabelsAt(points, ChartPlotArea().PlotLeft - 24, GetMaxX() - 4));
   }
   return drawn;
 }
 
 void RunPointFigure() {
+  ChartState chart;
   TitleNode* title = AskChartTitle("Point & Figure");
   if (!title) {
     ShowMessageLines("Fehlermeldung", "       Es wurde kein Aktientitel gewählt"_cp,
@@ -596,29 +603,29 @@ void RunPointFigure() {
   }
 
   int driver = AdapterKind, mode = 0, status = 0;
-  StartChartGraphics(driver, mode, status);
+  StartChartGraphics(chart, driver, mode, status);
   if (status != 0) {
     ShowMessageLines("Fehlermeldung", Cat("Grafikfehler : ", GraphErrorMsg(status)));
     return;
   }
 
-  PnfState st;
+  PnfState st(chart);
   st.Title = title;
-  st.SavedScale = ChartSettings.ChartScale;
-  ChartSettings.ChartScale = 0;
+  st.SavedScale = chart.Settings.ChartScale;
+  chart.Settings.ChartScale = 0;
   std::unique_ptr<PnfGrid> grid;
   if (!g_failNextGrid) grid.reset(new (std::nothrow) PnfGrid);
   g_failNextGrid = false;
   if (!grid) {
     // Graphics are closed before the text-mode message.
     EndChartGraphics();
-    ChartSettings.ChartScale = st.SavedScale;
+    chart.Settings.ChartScale = st.SavedScale;
     ShowMessageLines("Speicherfehler", " Bei der Kursaufbereitung hat der zur Verfügung"_cp,
                      " stehende Speicher nicht ausgereicht. Die Grafik",
                      " wird beendet. Sie brauchen mehr Hauptspeicher,", " aber wer braucht das nicht ?!?");
     return;
   }
-  PnfGridSize(GetGraphDriver(), PlotArea.PlotBottom - PlotArea.PlotTop, grid->Columns, grid->Rows);
+  PnfGridSize(GetGraphDriver(), ChartPlotArea().PlotBottom - ChartPlotArea().PlotTop, grid->Columns, grid->Rows);
   grid->Clear();
   st.Grid = grid.get();
 
@@ -627,7 +634,7 @@ void RunPointFigure() {
   }
   RemoveChartMessage();
   EndChartGraphics();
-  ChartSettings.ChartScale = st.SavedScale;
+  chart.Settings.ChartScale = st.SavedScale;
 }
 
 }  // namespace zov

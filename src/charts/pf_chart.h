@@ -12,6 +12,8 @@
 
 namespace zov {
 
+struct ChartState;
+
 inline constexpr int kPnfMaxColumns = 63;
 inline constexpr int kPnfMaxRows = 46;
 
@@ -45,7 +47,7 @@ void PnfGridSize(int adapterKind, int plotHeight, int& columns, int& rows);
 // Row of a price on the current linear scale (DM2Pixel of the chart
 // engine), limited to 1..rows; a price above the scale is row 1, below it
 // the bottom row.
-int PnfRowOf(double price, int rows);
+int PnfRowOf(const ChartState& chart, double price, int rows);
 
 // Reads the next older price of the chart's kind: false when there is
 // none (the scan ends).
@@ -72,7 +74,7 @@ struct PnfScanResult {
 // kursMax: the title's stored extremes, against which every price after the
 // first three is tested. Result 0, kPnfTooFewPrices or kPnfCorrupt (the
 // scan stopped there).
-int BuildPnfGrid(PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int reversal,
+int BuildPnfGrid(const ChartState& chart, PnfGrid& grid, const PnfPriceReader& nextOlder, double box, int reversal,
                  double kursMin, double kursMax, PnfScanResult& scan);
 
 struct PnfTrendLine {
@@ -101,6 +103,6 @@ void RunPointFigure();
 // are labelled below the grid. False when nothing could be drawn (a
 // message waits).
 struct TitleNode;
-bool DrawPointFigureChart(TitleNode& title, double box, bool dates = false);
+bool DrawPointFigureChart(ChartState& chart, TitleNode& title, double box, bool dates = false);
 
 }  // namespace zov

@@ -40,7 +40,7 @@ TrendLine MakeTrendLine(const std::vector<int>& rows, int newestX, int step) {
   // The points lie one step left of where their prices are drawn.
   for (int i = 0; i < m; ++i) xs[i] = newestX - step * m + step * i;
   line.Fit = FitLine(xs, rows);
-  const PlotAreaRecord& a = PlotArea;
+  const PlotAreaRecord& a = ChartPlotArea();
   line.StartX = std::clamp(xs[0], a.PlotLeft, a.PlotRight);
   line.StartY = std::clamp(rows[0], a.PlotTop, a.PlotBottom);
   line.EndX = std::clamp(newestX, a.PlotLeft, a.PlotRight);
@@ -54,7 +54,8 @@ TrendLine MakeTrendLine(const std::vector<int>& rows, int newestX, int step) {
 }
 
 void RegressionLine(LineChartState& state) {
-  const int n = ChartSettings.TrendPoints;
+  ChartState& chart = state.Chart;
+  const int n = chart.Settings.TrendPoints;
   const PriceSeries& active = state.Series1Active ? state.Series1 : state.Series2;
   PriceSeries copy;
   Float48 low, high;
@@ -70,15 +71,15 @@ void RegressionLine(LineChartState& state) {
   }
   std::vector<int> rows;
   rows.reserve(static_cast<std::size_t>(m));
-  for (const PriceNode* p = copy.Tail; p; p = p->Prev) rows.push_back(DM2Pixel(p->Kurs.ToDouble()));
+  for (const PriceNode* p = copy.Tail; p; p = p->Prev) rows.push_back(DM2Pixel(chart, p->Kurs.ToDouble()));
   FreePriceList(copy);
 
-  const TrendLine line = MakeTrendLine(rows, state.XStart, ChartStep());
+  const TrendLine line = MakeTrendLine(rows, state.XStart, ChartStep(chart));
   {
     PointerVisibility pointer;
-    const SeriesStyleEntry style = SeriesStyle[ScaleState.CurrentSlot % kSeriesSlots];
+    const SeriesStyleEntry style = SeriesStyles()[chart.Scale.CurrentSlot % kSeriesSlots];
     SetColor(style.Colour);
-    SetLineStyle(kUserBitLn, style.Pattern, ChartSettings.ChartLineWidth);
+    SetLineStyle(kUserBitLn, style.Pattern, chart.Settings.ChartLineWidth);
     Line(line.StartX, line.StartY, line.EndX, line.EndY);
   }
   ShowChartMessage(Cat("Steigung : ", FormatReal(line.Rise, 2, 3)), " ", true);

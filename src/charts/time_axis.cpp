@@ -79,14 +79,14 @@ std::vector<TimeAxisLabel> TimeAxisLabelsAt(const std::vector<TimeAxisPoint>& po
 
 void DrawTimeAxisLabels(const std::vector<TimeAxisLabel>& labels) {
   PointerVisibility pointer;
-  const PlotAreaRecord& a = PlotArea;
+  const PlotAreaRecord& a = ChartPlotArea();
   SetLineStyle(kSolidLn, 0, kNormWidth);
   SetTextStyle(kDefaultFont, kHorizDir, 1);
   SetTextJustify(kCenterText, kTopText);
   for (const TimeAxisLabel& l : labels) {
-    SetColor(SeriesStyle[0].Colour);
+    SetColor(SeriesStyles()[0].Colour);
     Line(l.X, a.PlotBottom + 1, l.X, a.PlotBottom + 3);
-    SetColor(ChartPalette.ChartAccent);
+    SetColor(ChartPalette().ChartAccent);
     OutTextXY(l.X, a.PlotBottom + 5, l.Text);
   }
   SetTextJustify(kLeftText, kBottomText);

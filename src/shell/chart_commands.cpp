@@ -80,7 +80,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 // The graphics screen of the adapter on the headless back end; the
 // parameter record's chart settings copied. False with a message.
-bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
+bool StartHeadlessChart(ChartState& chart, const std::string& adapter, std::ostream& err) {
   std::string a = UpCaseStr(adapter);
   if (a != "VGA" && a != "EGA" && a != "CGA" && a != "HERC") {
     err << "zov: --adapter VGA, EGA, CGA oder HERC\n";
@@ -88,7 +88,7 @@ bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
   }
   AdapterKind = ChooseAdapter(a);
   int driver = AdapterKind, mode = 0, status = 0;
-  StartChartGraphics(driver, mode, status);
+  StartChartGraphics(chart, driver, mode, status);
   if (status != 0) {
     err << "zov: Grafik nicht verfügbar\n";
     return false;
@@ -100,8 +100,8 @@ bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
 // alone for a document.
 void RemoveKeyBars() {
   PointerVisibility pointer;
-  FillBox(0, 0, MaxX, kChartTitleTop - 1, ChartPalette.ChartBack);
-  FillBox(0, MaxY - 13, MaxX, MaxY, ChartPalette.ChartBack);
+  FillBox(0, 0, GetMaxX(), kChartTitleTop - 1, ChartPalette().ChartBack);
+  FillBox(0, GetMaxY() - 13, GetMaxX(), GetMaxY(), ChartPalette().ChartBack);
 }
 
 struct Outputs {
@@ -208,7 +208,8 @@ bool TakeRange(const ChartCommandArgs& a, TitleNode& title, char kind, LineChart
   PriceSeries series;
   Float48 low, high;
   std::string from = range.Oldest, to = range.Newest;
-  const int width = PlotArea.PlotRight - PlotArea.PlotLeft;
+  ChartState& chart = state.Chart;
+  const int width = ChartPlotArea().PlotRight - ChartPlotArea().PlotLeft;
   int count = LoadPriceSeries(title.DosName.View(), a.last > 0 ? a.last : 1000000, kind, from, to, series, low, high);
   FreePriceList(series);
   if (count < 2) {
@@ -220,7 +221,7 @@ bool TakeRange(const ChartCommandArgs& a, TitleNode& title, char kind, LineChart
         << "); --last oder ein kürzerer Zeitraum\n";
     return false;
   }
-  ChartSettings.ChartSpacing = static_cast<std::uint8_t>(std::min(255, width / (count - 1)));
+  chart.Settings.ChartSpacing = static_cast<std::uint8_t>(std::min(255, width / (count - 1)));
   state.Requested = range;
   state.RequestedCount = count;
   return true;
@@ -266,14 +267,15 @@ int RunChart(const ChartCommandArgs& a, const std::string& dataDir, std::ostream
     err << "zov chart: --last mindestens 2\n";
     return kExitError;
   }
-  if (!StartHeadlessChart(a.adapter, err)) return kExitError;
+  ChartState chart;
+  if (!StartHeadlessChart(chart, a.adapter, err)) return kExitError;
   DrawingRecorder drawing;
-  ChartSettings.ChartPriceKind = kind;
-  ChartSettings.PriceKindIndex = kind == 'T' ? 0 : kind == 'W' ? 1 : 2;
-  if (a.log) ChartSettings.ChartScale = 1;
-  if (nDays > 0) ChartSettings.MovingAverageDays = static_cast<std::uint16_t>(nDays);
-  DeriveChartTexts(ChartSettings);
-  LineChartState state;
+  chart.Settings.ChartPriceKind = kind;
+  chart.Settings.PriceKindIndex = kind == 'T' ? 0 : kind == 'W' ? 1 : 2;
+  if (a.log) chart.Settings.ChartScale = 1;
+  if (nDays > 0) chart.Settings.MovingAverageDays = static_cast<std::uint16_t>(nDays);
+  DeriveChartTexts(chart.Settings);
+  LineChartState state(chart);
   state.Title = t;
   int rc = kExitDone;
   if (!TakeRange(a, *t, kind, state, err)) {
@@ -307,8 +309,8 @@ int RunChart(const ChartCommandArgs& a, const std::string& dataDir, std::ostream
       if (a.regression) study([&] { DispatchLineChartKey(state, kChartF3); }, true);
       if (!a.keys) RemoveKeyBars();
       if (a.dates)
-        DrawTimeAxisLabels(TimeAxisLabels(state.Series1.Head, state.Count1, state.NewestX1, ChartStep(),
-                                          PlotArea.PlotLeft - 24, MaxX - 4));
+        DrawTimeAxisLabels(TimeAxisLabels(state.Series1.Head, state.Count1, state.NewestX1, ChartStep(chart),
+                                          ChartPlotArea().PlotLeft - 24, GetMaxX() - 4));
       const std::string name = U(Trim(t->Aktienname.View()));
       const std::string kindText = kind == 'W' ? "Wochenkurse" : kind == 'M' ? "Monatskurse" : "Tageskurse";
       rc = WritePictures(outputs, drawing,
@@ -324,7 +326,6 @@ int RunChart(const ChartCommandArgs& a, const std::string& dataDir, std::ostream
   }
   FreePriceList(state.Series1);
   FreePriceList(state.Series2);
-  ScaleState.CurrentList = nullptr;
   EndChartGraphics();
   return rc;
 }
@@ -333,13 +334,14 @@ int RunPnf(const ChartCommandArgs& a, const std::string& dataDir, std::ostream& 
   Outputs outputs;
   TitleNode* t = OpenChartTitle(a, "pnf", dataDir, outputs, err);
   if (!t) return kExitError;
-  if (!StartHeadlessChart(a.adapter, err)) return kExitError;
+  ChartState chart;
+  if (!StartHeadlessChart(chart, a.adapter, err)) return kExitError;
   DrawingRecorder drawing;
-  if (a.reversal > 0) ChartSettings.PnfReversal = static_cast<std::uint8_t>(a.reversal);
-  DeriveChartTexts(ChartSettings);
+  if (a.reversal > 0) chart.Settings.PnfReversal = static_cast<std::uint8_t>(a.reversal);
+  DeriveChartTexts(chart.Settings);
   int rc = kExitDone;
   try {
-    if (!DrawPointFigureChart(*t, a.box, a.dates)) {
+    if (!DrawPointFigureChart(chart, *t, a.box, a.dates)) {
       rc = kExitError;
     } else {
       if (!a.keys) RemoveKeyBars();

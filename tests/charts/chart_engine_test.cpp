@@ -43,21 +43,21 @@ TEST_F(ChartEngineTest, StartSetsScreenPlotAreaAndColoursByAdapter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);
     SetOfferedGraph(c.offered, c.offered == kEga ? kEgaHi : kVgaHi);
-    ScaleState.CurrentSlot = 5;
+    Chart.Scale.CurrentSlot = 5;
     int driver = c.driver, mode = -1, status = -1;
-    StartChartGraphics(driver, mode, status);
+    StartChartGraphics(Chart, driver, mode, status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(MaxX, c.maxX);
-    EXPECT_EQ(MaxY, c.maxY);
-    EXPECT_EQ(PlotArea.PlotLeft, 65);
-    EXPECT_EQ(PlotArea.PlotTop, 70);
-    EXPECT_EQ(PlotArea.PlotRight, c.plotRight);
-    EXPECT_EQ(PlotArea.PlotBottom, c.plotBottom);
-    EXPECT_EQ(ChartPalette.ChartBack, c.colour ? 11 : 0);
-    EXPECT_EQ(ChartPalette.WindowFill, c.colour ? 10 : 15);
-    EXPECT_EQ(SeriesStyle[2].Pattern, c.colour ? 0xFFFF : 0x5555);
-    EXPECT_EQ(SeriesStyle[8].Colour, c.colour ? 14 : 15);
-    EXPECT_EQ(ScaleState.CurrentSlot, 0);
+    EXPECT_EQ(GetMaxX(), c.maxX);
+    EXPECT_EQ(GetMaxY(), c.maxY);
+    EXPECT_EQ(ChartPlotArea().PlotLeft, 65);
+    EXPECT_EQ(ChartPlotArea().PlotTop, 70);
+    EXPECT_EQ(ChartPlotArea().PlotRight, c.plotRight);
+    EXPECT_EQ(ChartPlotArea().PlotBottom, c.plotBottom);
+    EXPECT_EQ(ChartPalette().ChartBack, c.colour ? 11 : 0);
+    EXPECT_EQ(ChartPalette().WindowFill, c.colour ? 10 : 15);
+    EXPECT_EQ(SeriesStyles()[2].Pattern, c.colour ? 0xFFFF : 0x5555);
+    EXPECT_EQ(SeriesStyles()[8].Colour, c.colour ? 14 : 15);
+    EXPECT_EQ(Chart.Scale.CurrentSlot, 0);
     EXPECT_TRUE(MouseModeChanged);
     // The mouse counts in pixels of the graphics screen.
     EXPECT_EQ(MouseDrvVirtualWidth(), c.maxX + 1);
@@ -70,7 +70,7 @@ TEST_F(ChartEngineTest, StartSetsScreenPlotAreaAndColoursByAdapter) {
 
   SetOfferedGraph(kDetect, 0);
   int driver = kDetect, mode = 0, status = 0;
-  StartChartGraphics(driver, mode, status);
+  StartChartGraphics(Chart, driver, mode, status);
   EXPECT_EQ(status, grNotDetected);
   EXPECT_FALSE(GraphActive());
 }
@@ -87,8 +87,8 @@ TEST_F(ChartEngineTest, SettingsAreCopiedWithTheirTextsAndTheOverlayTitle) {
   Config.PnfReversal = 3;
   Config.PnfMinTrend = 12;
   Config.OverlayTitle = "bmw ";
-  CopyChartSettings(Config, ChartSettings);
-  const ChartSettingsRecord& s = ChartSettings;
+  CopyChartSettings(Config, Chart.Settings);
+  const ChartSettingsRecord& s = Chart.Settings;
   EXPECT_EQ(s.PriceKindIndex, 1);
   EXPECT_EQ(s.ChartScale, 1);
   EXPECT_EQ(s.MovingAverageText, "90");
@@ -105,6 +105,54 @@ TEST_F(ChartEngineTest, SettingsAreCopiedWithTheirTextsAndTheOverlayTitle) {
   CopyChartSettings(Config, other);
   EXPECT_EQ(other.PriceKindIndex, 2);  // an unknown kind keeps the index
   EXPECT_EQ(other.OverlayNode, nullptr);
+}
+
+// The plot area, colours and line styles follow the graphics screen in use,
+// also one started without the chart engine, and no chart keeps a copy.
+TEST_F(ChartEngineTest, PlotAreaAndColoursFollowTheScreenInUse) {
+  struct Case {
+    int driver, mode, plotRight, plotBottom;
+    bool colour;
+  };
+  const Case cases[] = {
+      {kHercMono, kHercMonoHi, 649, 312, false},
+      {kEga, kEgaHi, 569, 314, true},
+      {kCga, kCgaHi, 569, 164, false},
+      {kVga, kVgaHi, 569, 444, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    CloseGraph();
+    SetOfferedGraph(c.driver, c.mode);
+    int driver = c.driver, mode = c.mode;
+    InitGraph(driver, mode, "");
+    ASSERT_EQ(GraphResult(), grOk);
+    EXPECT_EQ(ChartPlotArea().PlotRight, c.plotRight);
+    EXPECT_EQ(ChartPlotArea().PlotBottom, c.plotBottom);
+    EXPECT_EQ(ChartPalette().ChartBack, c.colour ? 11 : 0);
+    EXPECT_EQ(SeriesStyles()[2].Pattern, c.colour ? 0xFFFF : 0x5555);
+  }
+}
+
+// Two charts on one screen: each converts with its own scale and settings.
+TEST_F(ChartEngineTest, TwoChartsKeepTheirOwnScales) {
+  ChartState other;
+  other.Settings.ChartScale = 1;
+  SetPriceRange(Chart, 0, 100);
+  SetPriceRange(other, 1, 10000);
+  const int middle = (ChartPlotArea().PlotTop + ChartPlotArea().PlotBottom) / 2;
+  struct Case {
+    const ChartState* chart;
+    double price;
+  };
+  for (const Case& c : {Case{&Chart, 50}, Case{&other, 100}}) {
+    EXPECT_NEAR(DM2Pixel(*c.chart, c.price), middle, 1) << c.price;
+    EXPECT_NEAR(Pixel2DM(*c.chart, middle), c.price, c.price * 0.02) << c.price;
+  }
+  Chart.Settings.ChartSpacing = 2;
+  other.Settings.ChartSpacing = 9;
+  EXPECT_EQ(ChartStep(Chart), 2);
+  EXPECT_EQ(ChartStep(other), 9);
 }
 
 // ---- Primitives ---------------------------------------------------------------
@@ -156,93 +204,93 @@ TEST_F(ChartEngineTest, DrawingKeepsThePointerVisibility) {
 
 TEST_F(ChartEngineTest, HintBarFillsTheBottomRows) {
   DrawHintBar();
-  EXPECT_EQ(GetPixel(1, MaxY - 13), ChartPalette.WindowFill);
-  EXPECT_EQ(GetPixel(MaxX - 1, MaxY - 1), ChartPalette.ShadowColour);
-  EXPECT_EQ(GetPixel(1, MaxY - 1), 0);  // the shadow starts 3 pixels in
-  EXPECT_GT(CountColour(ChartPalette.WindowText, 40, MaxY - 12, 104, MaxY - 3), 20);
-  EXPECT_GT(CountColour(ChartPalette.WindowText, 256, MaxY - 12, 400, MaxY - 3), 100);
-  EXPECT_GT(CountColour(ChartPalette.WindowText, MaxX - 104, MaxY - 12, MaxX - 48, MaxY - 3), 20);
+  EXPECT_EQ(GetPixel(1, GetMaxY() - 13), ChartPalette().WindowFill);
+  EXPECT_EQ(GetPixel(GetMaxX() - 1, GetMaxY() - 1), ChartPalette().ShadowColour);
+  EXPECT_EQ(GetPixel(1, GetMaxY() - 1), 0);  // the shadow starts 3 pixels in
+  EXPECT_GT(CountColour(ChartPalette().WindowText, 40, GetMaxY() - 12, 104, GetMaxY() - 3), 20);
+  EXPECT_GT(CountColour(ChartPalette().WindowText, 256, GetMaxY() - 12, 400, GetMaxY() - 3), 100);
+  EXPECT_GT(CountColour(ChartPalette().WindowText, GetMaxX() - 104, GetMaxY() - 12, GetMaxX() - 48, GetMaxY() - 3), 20);
 }
 
 // ---- Conversions --------------------------------------------------------------
 
 TEST_F(ChartEngineTest, LinearConversionsKeepTheBoundsOutOfReadBack) {
-  SetPriceRange(100, 200);
+  SetPriceRange(Chart, 100, 200);
   const struct {
     double price;
     int row;
   } rows[] = {{100, 444}, {200, 70}, {150, 257}, {99.9, 444}, {99.8, 0}, {200.2, 0}, {-5, 0}};
-  for (const auto& c : rows) EXPECT_EQ(DM2Pixel(c.price), c.row) << c.price;
-  EXPECT_EQ(Pixel2DM(70), 0);
-  EXPECT_EQ(Pixel2DM(444), 0);
-  EXPECT_DOUBLE_EQ(Pixel2DM(257), 150);
-  EXPECT_NEAR(Pixel2DM(164), 174.866310160428, 1e-9);  // 280 of the 374 rows above the bottom
-  EXPECT_EQ(Pixel2DM(500), 0);
+  for (const auto& c : rows) EXPECT_EQ(DM2Pixel(Chart, c.price), c.row) << c.price;
+  EXPECT_EQ(Pixel2DM(Chart, 70), 0);
+  EXPECT_EQ(Pixel2DM(Chart, 444), 0);
+  EXPECT_DOUBLE_EQ(Pixel2DM(Chart, 257), 150);
+  EXPECT_NEAR(Pixel2DM(Chart, 164), 174.866310160428, 1e-9);  // 280 of the 374 rows above the bottom
+  EXPECT_EQ(Pixel2DM(Chart, 500), 0);
 }
 
 TEST_F(ChartEngineTest, LogarithmicConversionsUseTheGeometricMean) {
-  ChartSettings.ChartScale = 1;
-  SetPriceRange(10, 1000);
-  EXPECT_EQ(DM2Pixel(10), 444);
-  EXPECT_EQ(DM2Pixel(1000), 70);
-  EXPECT_EQ(DM2Pixel(100), 257);
-  EXPECT_NEAR(Pixel2DM(257), 100, 1e-9);
-  EXPECT_EQ(Pixel2DM(70), 0);
+  Chart.Settings.ChartScale = 1;
+  SetPriceRange(Chart, 10, 1000);
+  EXPECT_EQ(DM2Pixel(Chart, 10), 444);
+  EXPECT_EQ(DM2Pixel(Chart, 1000), 70);
+  EXPECT_EQ(DM2Pixel(Chart, 100), 257);
+  EXPECT_NEAR(Pixel2DM(Chart, 257), 100, 1e-9);
+  EXPECT_EQ(Pixel2DM(Chart, 70), 0);
   EXPECT_TRUE(headless::ScriptEmpty());
 }
 
 TEST_F(ChartEngineTest, LogarithmicScaleReadsPricesAtAndBelowOne) {
   // A penny stock: logarithms below 0 are as good as any others.
-  ChartSettings.ChartScale = 1;
+  Chart.Settings.ChartScale = 1;
   const struct {
     double low, high;
   } ranges[] = {{0.5, 8}, {0.04, 0.06}, {0.001, 0.8}};
   for (const auto& r : ranges) {
-    SetPriceRange(r.low, r.high);
-    EXPECT_EQ(DM2Pixel(r.low), 444) << r.low;
-    EXPECT_EQ(DM2Pixel(r.high), 70) << r.low;
-    EXPECT_NEAR(Pixel2DM(257), std::sqrt(ScaleState.PriceMin * ScaleState.PriceMax), 1e-9) << r.low;
+    SetPriceRange(Chart, r.low, r.high);
+    EXPECT_EQ(DM2Pixel(Chart, r.low), 444) << r.low;
+    EXPECT_EQ(DM2Pixel(Chart, r.high), 70) << r.low;
+    EXPECT_NEAR(Pixel2DM(Chart, 257), std::sqrt(Chart.Scale.PriceMin * Chart.Scale.PriceMax), 1e-9) << r.low;
     for (int row : {164, 351, 443}) {
-      const double v = Pixel2DM(row);
-      EXPECT_GT(v, ScaleState.PriceMin) << r.low << " " << row;
-      EXPECT_EQ(DM2Pixel(v), row) << r.low << " " << row;
+      const double v = Pixel2DM(Chart, row);
+      EXPECT_GT(v, Chart.Scale.PriceMin) << r.low << " " << row;
+      EXPECT_EQ(DM2Pixel(Chart, v), row) << r.low << " " << row;
     }
   }
   // (A message box would have waited for a key the script does not hold.)
   // A price of 0 or below has no place on the scale.
   headless::Enter();
-  EXPECT_EQ(DM2Pixel(-1), 0);
+  EXPECT_EQ(DM2Pixel(Chart, -1), 0);
   EXPECT_EQ(LastChartMessage().Line1, "Fehler bei DM2Pixel");
   EXPECT_EQ(LastChartMessage().Line2, "Betrag : -1.00");
   EXPECT_TRUE(headless::ScriptEmpty());
   // Bounds of 0 on a logarithmic scale: the bottom lies a decade below.
-  SetPriceRange(0, 0.8);
-  EXPECT_DOUBLE_EQ(ScaleState.PriceMin, RoundToFloat48(0.08));
-  EXPECT_EQ(DM2Pixel(0.8), 70);
+  SetPriceRange(Chart, 0, 0.8);
+  EXPECT_DOUBLE_EQ(Chart.Scale.PriceMin, RoundToFloat48(0.08));
+  EXPECT_EQ(DM2Pixel(Chart, 0.8), 70);
 }
 
 TEST_F(ChartEngineTest, EqualBoundsNeverDivideByZero) {
-  SetPriceRange(50, 50);
-  EXPECT_DOUBLE_EQ(ScaleState.PriceMin, 47.5);
-  EXPECT_DOUBLE_EQ(ScaleState.PriceMax, 52.5);
-  EXPECT_EQ(DM2Pixel(50), 257);
-  ChartSettings.ChartScale = 1;
-  const int logRow = DM2Pixel(50);
+  SetPriceRange(Chart, 50, 50);
+  EXPECT_DOUBLE_EQ(Chart.Scale.PriceMin, 47.5);
+  EXPECT_DOUBLE_EQ(Chart.Scale.PriceMax, 52.5);
+  EXPECT_EQ(DM2Pixel(Chart, 50), 257);
+  Chart.Settings.ChartScale = 1;
+  const int logRow = DM2Pixel(Chart, 50);
   EXPECT_GT(logRow, 70);
   EXPECT_LT(logRow, 444);
-  ChartSettings.ChartScale = 0;
-  SetPriceRange(0, 0);
-  EXPECT_DOUBLE_EQ(ScaleState.PriceMax, 1);
-  EXPECT_EQ(DM2Pixel(0), 444);
+  Chart.Settings.ChartScale = 0;
+  SetPriceRange(Chart, 0, 0);
+  EXPECT_DOUBLE_EQ(Chart.Scale.PriceMax, 1);
+  EXPECT_EQ(DM2Pixel(Chart, 0), 444);
 
   // A range set by hand without a span: its one price in the middle.
-  ScaleState.PriceMin = ScaleState.PriceMax = 50;
-  ScaleState.LogMin = ScaleState.LogMax = Log10(50.0);
+  Chart.Scale.PriceMin = Chart.Scale.PriceMax = 50;
+  Chart.Scale.LogMin = Chart.Scale.LogMax = Log10(50.0);
   for (int scale : {0, 1}) {
-    ChartSettings.ChartScale = static_cast<std::uint8_t>(scale);
-    EXPECT_EQ(DM2Pixel(50), 257);
-    EXPECT_EQ(DM2Pixel(51), 0);
-    EXPECT_EQ(Pixel2DM(200), 0);
+    Chart.Settings.ChartScale = static_cast<std::uint8_t>(scale);
+    EXPECT_EQ(DM2Pixel(Chart, 50), 257);
+    EXPECT_EQ(DM2Pixel(Chart, 51), 0);
+    EXPECT_EQ(Pixel2DM(Chart, 200), 0);
   }
   EXPECT_TRUE(headless::ScriptEmpty());
 }
@@ -258,15 +306,15 @@ TEST_F(ChartEngineTest, DateAtXStepsBackAndStopsAtTheOldest) {
   for (const auto& c : cases) {
     PriceNode* expected = s.Head;
     for (int k = 0; k < c.steps; ++k) expected = expected->Next;
-    EXPECT_EQ(DateAtX(c.x, s.Head), expected) << c.x;
+    EXPECT_EQ(DateAtX(Chart, c.x, s.Head), expected) << c.x;
   }
-  EXPECT_EQ(DateAtX(65 + 5 * 100, s.Head), oldest);
+  EXPECT_EQ(DateAtX(Chart, 65 + 5 * 100, s.Head), oldest);
   // A spacing of 0 counts as 1.
-  ChartSettings.ChartSpacing = 0;
-  EXPECT_EQ(DateAtX(67, s.Head), s.Head->Next->Next);
+  Chart.Settings.ChartSpacing = 0;
+  EXPECT_EQ(DateAtX(Chart, 67, s.Head), s.Head->Next->Next);
 
   headless::Enter();
-  EXPECT_EQ(DateAtX(100, nullptr), nullptr);
+  EXPECT_EQ(DateAtX(Chart, 100, nullptr), nullptr);
   EXPECT_EQ(LastChartMessage().Line1, "Datum nicht gefunden");
   EXPECT_EQ(LastChartMessage().Line2, "Fehler in Kurs-Liste");
   EXPECT_TRUE(headless::ScriptEmpty());
@@ -276,14 +324,14 @@ TEST_F(ChartEngineTest, DateAtXStepsBackAndStopsAtTheOldest) {
 
 // Pixels of a colour along a grid row inside the plot area.
 int GridPixels(int colour, int row) {
-  return ChartScreenTest::CountColour(colour, PlotArea.PlotLeft + 4, row, PlotArea.PlotRight, row);
+  return ChartScreenTest::CountColour(colour, ChartPlotArea().PlotLeft + 4, row, ChartPlotArea().PlotRight, row);
 }
 
 TEST_F(ChartEngineTest, AxesAndGridLinesOfTheFirstScale) {
-  SetPriceRange(100, 200);
-  ScaleState.CurrentSlot = 1;
-  ASSERT_TRUE(DrawAxes(false));
-  const int axis = SeriesStyle[0].Colour, grid = SeriesStyle[1].Colour;
+  SetPriceRange(Chart, 100, 200);
+  Chart.Scale.CurrentSlot = 1;
+  ASSERT_TRUE(DrawAxes(Chart, false));
+  const int axis = SeriesStyles()[0].Colour, grid = SeriesStyles()[1].Colour;
   EXPECT_EQ(GetPixel(300, 459), axis);  // x axis, 3 pixels thick
   EXPECT_EQ(GetPixel(300, 458), axis);
   EXPECT_EQ(GetPixel(300, 460), axis);
@@ -297,31 +345,31 @@ TEST_F(ChartEngineTest, AxesAndGridLinesOfTheFirstScale) {
 }
 
 TEST_F(ChartEngineTest, SecondScaleLabelsOnTheRightWithoutAxes) {
-  SetPriceRange(10, 20);
-  ScaleState.CurrentSlot = 2;
-  ASSERT_TRUE(DrawAxes(true));
-  const int colour = SeriesStyle[2].Colour;
-  EXPECT_EQ(CountColour(SeriesStyle[0].Colour, 0, 0, MaxX, MaxY), 0);
+  SetPriceRange(Chart, 10, 20);
+  Chart.Scale.CurrentSlot = 2;
+  ASSERT_TRUE(DrawAxes(Chart, true));
+  const int colour = SeriesStyles()[2].Colour;
+  EXPECT_EQ(CountColour(SeriesStyles()[0].Colour, 0, 0, GetMaxX(), GetMaxY()), 0);
   for (int row : {70, 164, 257, 351, 444}) {
-    EXPECT_GT(CountColour(colour, MaxX - 64, row - 3, MaxX, row + 3), 10) << row;
+    EXPECT_GT(CountColour(colour, GetMaxX() - 64, row - 3, GetMaxX(), row + 3), 10) << row;
     EXPECT_EQ(CountColour(colour, 0, row - 3, 63, row + 3), 0) << row;
   }
-  EXPECT_EQ(CountColour(colour, 0, 452, MaxX, 470) > 0, true);  // the dotted stub only
+  EXPECT_EQ(CountColour(colour, 0, 452, GetMaxX(), 470) > 0, true);  // the dotted stub only
   EXPECT_EQ(CountColour(colour, 0, 452, 63, 470), 0);           // no scale word
 }
 
 // True when the label left of the plot at a row shows exactly `text`:
 // the label's pixels are compared with the text written on a cleared strip.
-bool LabelReads(int row, const std::string& text) {
-  const int colour = SeriesStyle[ScaleState.CurrentSlot].Colour;
+bool LabelReads(const ChartState& chart, int row, const std::string& text) {
+  const int colour = SeriesStyles()[chart.Scale.CurrentSlot].Colour;
   std::vector<bool> shown;
   for (int y = row - 4; y <= row + 4; ++y)
     for (int x = 0; x <= 62; ++x) shown.push_back(GetPixel(x, y) == colour);
-  FillBox(0, row - 4, 62, row + 4, ChartPalette.ChartBack);
+  FillBox(0, row - 4, 62, row + 4, ChartPalette().ChartBack);
   SetTextStyle(kDefaultFont, kHorizDir, 1);
   SetTextJustify(kRightText, kCenterText);
   SetColor(colour);
-  OutTextXY(PlotArea.PlotLeft - 1, row, text);
+  OutTextXY(ChartPlotArea().PlotLeft - 1, row, text);
   std::vector<bool> expected;
   for (int y = row - 4; y <= row + 4; ++y)
     for (int x = 0; x <= 62; ++x) expected.push_back(GetPixel(x, y) == colour);
@@ -345,16 +393,16 @@ TEST_F(ChartEngineTest, ScaleLabelsShowTheirWholeValueAndDiffer) {
       {1, 0.5, 8, {"0.50", "8.00", "3.99", "1.00", "2.00"}},
   };
   for (const auto& c : cases) {
-    SetBkColor(ChartPalette.ChartBack);
+    SetBkColor(ChartPalette().ChartBack);
     ClearDevice();
-    ChartSettings.ChartScale = static_cast<std::uint8_t>(c.scale);
-    SetPriceRange(c.low, c.high);
-    ScaleState.CurrentSlot = 1;
-    EXPECT_TRUE(DrawAxes(false)) << c.low;
+    Chart.Settings.ChartScale = static_cast<std::uint8_t>(c.scale);
+    SetPriceRange(Chart, c.low, c.high);
+    Chart.Scale.CurrentSlot = 1;
+    EXPECT_TRUE(DrawAxes(Chart, false)) << c.low;
     const int rows[5] = {444, 70, 164, 351, 257};
     for (int k = 0; k < 5; ++k) {
-      EXPECT_TRUE(LabelReads(rows[k], c.labels[k])) << c.low << ".." << c.high << " row " << rows[k];
-      EXPECT_GT(GridPixels(SeriesStyle[1].Colour, rows[k]), 200) << c.low << " row " << rows[k];
+      EXPECT_TRUE(LabelReads(Chart, rows[k], c.labels[k])) << c.low << ".." << c.high << " row " << rows[k];
+      EXPECT_GT(GridPixels(SeriesStyles()[1].Colour, rows[k]), 200) << c.low << " row " << rows[k];
     }
   }
 }
@@ -366,27 +414,27 @@ double Rising(int d) { return 100.0 + d; }
 TEST_F(ChartEngineTest, SeriesRunsFromTheNewestPointLeftwards) {
   PriceSeries s;
   BuildDays(s, 100, Rising);
-  SetPriceRange(100, 201);
-  ScaleState.PointCount = 100;
-  ScaleState.CurrentSlot = 1;
+  SetPriceRange(Chart, 100, 201);
+  Chart.Scale.PointCount = 100;
+  Chart.Scale.CurrentSlot = 1;
   int startX = 0;
-  ASSERT_TRUE(PlotSeries(s.Head, nullptr, 100, startX));
+  ASSERT_TRUE(PlotSeries(Chart, s.Head, nullptr, 100, startX));
   EXPECT_EQ(startX, 65 + 5 * 99);
-  const int colour = SeriesStyle[1].Colour;
-  EXPECT_EQ(GetPixel(560, DM2Pixel(200)), colour);
-  EXPECT_EQ(GetPixel(65, DM2Pixel(101)), colour);
-  EXPECT_EQ(GetPixel(310, DM2Pixel(150)), colour);
-  EXPECT_EQ(CountColour(colour, 561, 0, MaxX, MaxY), 0);
-  EXPECT_EQ(CountColour(colour, 0, 0, 64, MaxY), 0);
+  const int colour = SeriesStyles()[1].Colour;
+  EXPECT_EQ(GetPixel(560, DM2Pixel(Chart, 200)), colour);
+  EXPECT_EQ(GetPixel(65, DM2Pixel(Chart, 101)), colour);
+  EXPECT_EQ(GetPixel(310, DM2Pixel(Chart, 150)), colour);
+  EXPECT_EQ(CountColour(colour, 561, 0, GetMaxX(), GetMaxY()), 0);
+  EXPECT_EQ(CountColour(colour, 0, 0, 64, GetMaxY()), 0);
   EXPECT_TRUE(headless::ScriptEmpty());
 
   // Given a start x, the newest point is drawn there.
   ClearDevice();
   startX = 300;
-  ASSERT_TRUE(PlotSeries(s.Head, nullptr, 100, startX));
+  ASSERT_TRUE(PlotSeries(Chart, s.Head, nullptr, 100, startX));
   EXPECT_EQ(startX, 300);
-  EXPECT_EQ(GetPixel(300, DM2Pixel(200)), colour);
-  EXPECT_EQ(CountColour(colour, 301, 0, MaxX, MaxY), 0);
+  EXPECT_EQ(GetPixel(300, DM2Pixel(Chart, 200)), colour);
+  EXPECT_EQ(CountColour(colour, 301, 0, GetMaxX(), GetMaxY()), 0);
 }
 
 TEST_F(ChartEngineTest, PricesOfZeroAreLeftOutOfALogarithmicChart) {
@@ -395,10 +443,10 @@ TEST_F(ChartEngineTest, PricesOfZeroAreLeftOutOfALogarithmicChart) {
   const struct {
     std::vector<int> zeros;  // positions (0 = newest) holding a price of 0
   } cases[] = {{{}}, {{4}}, {{0}}, {{9}}, {{0, 1, 5, 9}}};
-  ChartSettings.ChartScale = 1;
-  SetPriceRange(0.01, 0.1);
-  ScaleState.CurrentSlot = 1;
-  const int colour = SeriesStyle[1].Colour;
+  Chart.Settings.ChartScale = 1;
+  SetPriceRange(Chart, 0.01, 0.1);
+  Chart.Scale.CurrentSlot = 1;
+  const int colour = SeriesStyles()[1].Colour;
   for (const auto& c : cases) {
     std::vector<std::pair<std::string, double>> points;
     for (int k = 0; k < 10; ++k) {
@@ -408,18 +456,18 @@ TEST_F(ChartEngineTest, PricesOfZeroAreLeftOutOfALogarithmicChart) {
     PriceSeries s;
     chart_test::BuildSeries(s, points);
     ClearDevice();
-    ScaleState.PointCount = 10;
+    Chart.Scale.PointCount = 10;
     int startX = 0;
-    ASSERT_TRUE(PlotSeries(s.Head, nullptr, 10, startX)) << c.zeros.size();
+    ASSERT_TRUE(PlotSeries(Chart, s.Head, nullptr, 10, startX)) << c.zeros.size();
     EXPECT_EQ(startX, 65 + 5 * 9);
     // Every price above 0 is a point of the line; a zero makes no mark
     // below the plot and its neighbours are joined across it.
     for (int k = 0; k < 10; ++k) {
       if (points[static_cast<std::size_t>(k)].second == 0) continue;
-      EXPECT_EQ(GetPixel(110 - 5 * k, DM2Pixel(points[static_cast<std::size_t>(k)].second)), colour)
+      EXPECT_EQ(GetPixel(110 - 5 * k, DM2Pixel(Chart, points[static_cast<std::size_t>(k)].second)), colour)
           << "zeros " << c.zeros.size() << " point " << k;
     }
-    EXPECT_EQ(CountColour(colour, 0, 445, MaxX, MaxY), 0);
+    EXPECT_EQ(CountColour(colour, 0, 445, GetMaxX(), GetMaxY()), 0);
     if (c.zeros == std::vector<int>{4}) {
       EXPECT_GT(CountColour(colour, 89, 71, 91, 443), 0);
     }
@@ -429,50 +477,50 @@ TEST_F(ChartEngineTest, PricesOfZeroAreLeftOutOfALogarithmicChart) {
 TEST_F(ChartEngineTest, VerticalLinesOnlyForPriceSeriesOne) {
   PriceSeries s;
   BuildDays(s, 20, Rising);
-  SetPriceRange(100, 130);
-  ScaleState.PointCount = 20;
-  ChartSettings.ChartVerticalLines = 1;
-  const int x = 65 + 5 * 19, y = DM2Pixel(120);
+  SetPriceRange(Chart, 100, 130);
+  Chart.Scale.PointCount = 20;
+  Chart.Settings.ChartVerticalLines = 1;
+  const int x = 65 + 5 * 19, y = DM2Pixel(Chart, 120);
   for (int slot : {1, 3}) {
     ClearDevice();
-    ScaleState.CurrentSlot = static_cast<std::uint8_t>(slot);
+    Chart.Scale.CurrentSlot = static_cast<std::uint8_t>(slot);
     int startX = 0;
-    ASSERT_TRUE(PlotSeries(s.Head, nullptr, 20, startX));
-    const int below = CountColour(SeriesStyle[slot].Colour, x, y + 3, x, 459);
+    ASSERT_TRUE(PlotSeries(Chart, s.Head, nullptr, 20, startX));
+    const int below = CountColour(SeriesStyles()[slot].Colour, x, y + 3, x, 459);
     if (slot == 1) EXPECT_GT(below, 50);
     else EXPECT_EQ(below, 0);
   }
 }
 
 TEST_F(ChartEngineTest, SeriesFailuresAreReported) {
-  SetPriceRange(100, 200);
-  ScaleState.CurrentSlot = 1;
-  const int colour = SeriesStyle[1].Colour;
+  SetPriceRange(Chart, 100, 200);
+  Chart.Scale.CurrentSlot = 1;
+  const int colour = SeriesStyles()[1].Colour;
 
   // A single price gives no line.
   PriceSeries one;
   BuildSeries(one, {{"20240105", 150}});
-  ScaleState.PointCount = 1;
+  Chart.Scale.PointCount = 1;
   int startX = 0;
   headless::Enter();
-  EXPECT_TRUE(PlotSeries(one.Head, nullptr, 1, startX));
+  EXPECT_TRUE(PlotSeries(Chart, one.Head, nullptr, 1, startX));
   EXPECT_EQ(LastChartMessage().Line1, "Es konnte kein Kurs gemalt werden,");
   EXPECT_EQ(LastChartMessage().Line2, "bitte Daten prüfen !"_cp);
-  EXPECT_EQ(CountColour(colour, 0, 0, MaxX, MaxY), 0);
+  EXPECT_EQ(CountColour(colour, 0, 0, GetMaxX(), GetMaxY()), 0);
   EXPECT_TRUE(headless::ScriptEmpty());
 
   // A price outside the scale stops the line; what was drawn stays.
   PriceSeries s;
   BuildSeries(s, {{"20240105", 150}, {"20240104", 160}, {"20240103", 250}, {"20240102", 170}});
-  ScaleState.PointCount = 4;
+  Chart.Scale.PointCount = 4;
   startX = 0;
   headless::Enter();
-  EXPECT_FALSE(PlotSeries(s.Head, nullptr, 4, startX));
+  EXPECT_FALSE(PlotSeries(Chart, s.Head, nullptr, 4, startX));
   EXPECT_EQ(LastChartMessage().Line1, "Kurspunkt nicht im");
   EXPECT_EQ(LastChartMessage().Line2, "gültigen Bereich !"_cp);
-  EXPECT_EQ(GetPixel(80, DM2Pixel(150)), colour);
-  EXPECT_EQ(GetPixel(75, DM2Pixel(160)), colour);
-  EXPECT_EQ(CountColour(colour, 0, 0, 74, MaxY), 0);
+  EXPECT_EQ(GetPixel(80, DM2Pixel(Chart, 150)), colour);
+  EXPECT_EQ(GetPixel(75, DM2Pixel(Chart, 160)), colour);
+  EXPECT_EQ(CountColour(colour, 0, 0, 74, GetMaxY()), 0);
   EXPECT_TRUE(headless::ScriptEmpty());
 
   // The newest price outside: nothing at all.
@@ -480,8 +528,8 @@ TEST_F(ChartEngineTest, SeriesFailuresAreReported) {
   BuildSeries(s, {{"20240105", 250}, {"20240104", 160}});
   startX = 0;
   headless::Enter();
-  EXPECT_FALSE(PlotSeries(s.Head, nullptr, 2, startX));
-  EXPECT_EQ(CountColour(colour, 0, 0, MaxX, MaxY), 0);
+  EXPECT_FALSE(PlotSeries(Chart, s.Head, nullptr, 2, startX));
+  EXPECT_EQ(CountColour(colour, 0, 0, GetMaxX(), GetMaxY()), 0);
   EXPECT_TRUE(headless::ScriptEmpty());
 }
 
@@ -493,23 +541,23 @@ TEST_F(ChartEngineTest, SeriesWithAReferenceStandsAtTheReferenceDates) {
                       {"20240102", 102}, {"20240101", 101}});
   BuildSeries(second, {{"20240109", 150}, {"20240108", 160}, {"20240107", 170}, {"20240105", 180},
                        {"20240104", 190}});
-  SetPriceRange(100, 200);
-  ScaleState.PointCount = 10;
-  ScaleState.CurrentSlot = 2;
+  SetPriceRange(Chart, 100, 200);
+  Chart.Scale.PointCount = 10;
+  Chart.Scale.CurrentSlot = 2;
   int startX = 0;
-  ASSERT_TRUE(PlotSeries(second.Head, first.Head, 5, startX));
+  ASSERT_TRUE(PlotSeries(Chart, second.Head, first.Head, 5, startX));
   EXPECT_EQ(startX, 65 + 5 * 8);  // the x of 9 January in series 1
-  const int colour = SeriesStyle[2].Colour;
+  const int colour = SeriesStyles()[2].Colour;
   const struct {
     int position;
     double price;
   } points[] = {{8, 150}, {7, 160}, {6, 170}, {4, 180}, {3, 190}};
   for (const auto& p : points)
-    EXPECT_EQ(GetPixel(65 + 5 * p.position, DM2Pixel(p.price)), colour) << p.position;
+    EXPECT_EQ(GetPixel(65 + 5 * p.position, DM2Pixel(Chart, p.price)), colour) << p.position;
   // Across the missing day the line runs from 7 to 5 January.
-  EXPECT_GT(CountColour(colour, 65 + 5 * 5, DM2Pixel(180), 65 + 5 * 5, DM2Pixel(170)), 0);
-  EXPECT_EQ(CountColour(colour, 65 + 5 * 8 + 1, 0, MaxX, MaxY), 0);
-  EXPECT_EQ(CountColour(colour, 0, 0, 65 + 5 * 3 - 1, MaxY), 0);
+  EXPECT_GT(CountColour(colour, 65 + 5 * 5, DM2Pixel(Chart, 180), 65 + 5 * 5, DM2Pixel(Chart, 170)), 0);
+  EXPECT_EQ(CountColour(colour, 65 + 5 * 8 + 1, 0, GetMaxX(), GetMaxY()), 0);
+  EXPECT_EQ(CountColour(colour, 0, 0, 65 + 5 * 3 - 1, GetMaxY()), 0);
   EXPECT_TRUE(headless::ScriptEmpty());
 }
 
@@ -519,20 +567,20 @@ TEST_F(ChartEngineTest, ReferenceWithoutADateOfTheSeriesSkipsIt) {
                       {"20240105", 105}});
   BuildSeries(second, {{"20240110", 150}, {"20240109", 160}, {"20240108", 170}, {"20240107", 120},
                        {"20240106", 180}, {"20240105", 190}});
-  SetPriceRange(100, 200);
-  ScaleState.PointCount = 5;
-  ScaleState.CurrentSlot = 2;
+  SetPriceRange(Chart, 100, 200);
+  Chart.Scale.PointCount = 5;
+  Chart.Scale.CurrentSlot = 2;
   int startX = 0;
-  ASSERT_TRUE(PlotSeries(second.Head, first.Head, 6, startX));
+  ASSERT_TRUE(PlotSeries(Chart, second.Head, first.Head, 6, startX));
   EXPECT_EQ(startX, 65 + 5 * 4);
-  const int colour = SeriesStyle[2].Colour;
+  const int colour = SeriesStyles()[2].Colour;
   const struct {
     int position;
     double price;
   } points[] = {{4, 150}, {3, 160}, {2, 170}, {1, 180}, {0, 190}};
   for (const auto& p : points)
-    EXPECT_EQ(GetPixel(65 + 5 * p.position, DM2Pixel(p.price)), colour) << p.position;
-  EXPECT_EQ(CountColour(colour, 0, DM2Pixel(125), MaxX, DM2Pixel(115)), 0);  // 7 January not drawn
+    EXPECT_EQ(GetPixel(65 + 5 * p.position, DM2Pixel(Chart, p.price)), colour) << p.position;
+  EXPECT_EQ(CountColour(colour, 0, DM2Pixel(Chart, 125), GetMaxX(), DM2Pixel(Chart, 115)), 0);  // 7 January not drawn
 }
 
 // ---- Message box -------------------------------------------------------------------
@@ -544,11 +592,11 @@ TEST_F(ChartEngineTest, MessageLinesAreCutTo37CharactersAndCentred) {
   ShowChartMessage(forty, "kurz", false);
   EXPECT_TRUE(ChartMessageShown());
   EXPECT_EQ(LastChartMessage().Line1, std::string(37, 'W'));
-  const int left = (MaxX - 300) / 2, top = (MaxY - 40) / 2;
-  int minX = MaxX, maxX = 0;
+  const int left = (GetMaxX() - 300) / 2, top = (GetMaxY() - 40) / 2;
+  int minX = GetMaxX(), maxX = 0;
   for (int y = top + 5; y <= top + 17; ++y)
-    for (int x = 0; x <= MaxX; ++x)
-      if (GetPixel(x, y) == ChartPalette.WindowText) {
+    for (int x = 0; x <= GetMaxX(); ++x)
+      if (GetPixel(x, y) == ChartPalette().WindowText) {
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
       }
@@ -556,8 +604,8 @@ TEST_F(ChartEngineTest, MessageLinesAreCutTo37CharactersAndCentred) {
   EXPECT_GE(minX, left + 2);
   EXPECT_LE(maxX, left + 2 + 296);
   EXPECT_LT(minX, left + 6);
-  EXPECT_EQ(GetPixel(left + 150, top + 30), ChartPalette.WindowFill);
-  EXPECT_EQ(GetPixel(left + 302, top + 42), ChartPalette.ShadowColour);
+  EXPECT_EQ(GetPixel(left + 150, top + 30), ChartPalette().WindowFill);
+  EXPECT_EQ(GetPixel(left + 302, top + 42), ChartPalette().ShadowColour);
   // The next box takes the first one away first; removing the last one
   // brings back the screen as it was.
   ShowChartMessage("zweite", "Meldung", false);
@@ -600,7 +648,7 @@ TEST_F(ChartEngineTest, WaitingMessageEndsOnAKeyOrLeftButtonAndRestoresThePointe
 TEST_F(ChartEngineTest, WaitingMessageConfinesThePointerToTheBox) {
   ShowMouse();
   EXPECT_THROW(ShowChartMessage("Meldung", "Zeile zwei", true), headless::ScriptExhausted);
-  const int left = (MaxX - 300) / 2, top = (MaxY - 40) / 2;
+  const int left = (GetMaxX() - 300) / 2, top = (GetMaxY() - 40) / 2;
   int x = -1, y = -1;
   MouseDrvPosition(x, y);
   EXPECT_EQ(x, left + (300 - 8 * 10) / 2);
@@ -611,20 +659,20 @@ TEST_F(ChartEngineTest, WaitingMessageConfinesThePointerToTheBox) {
   EXPECT_EQ(x, left + 1);
   EXPECT_EQ(y, top + 1);
   // "Bitte Taste drücken" under the lines.
-  EXPECT_GT(CountColour(ChartPalette.HeadingText, left + 62, top + 32, left + 62 + 152, top + 40), 50);
+  EXPECT_GT(CountColour(ChartPalette().HeadingText, left + 62, top + 32, left + 62 + 152, top + 40), 50);
 }
 
 TEST_F(ChartEngineTest, MessageWithoutMemoryUsesTheBottomStrip) {
   SetChartImageAllocationLimit(0);
   bool failed = false;
   EXPECT_THROW(ShowChartMessage("Meldung", "x", false, failed), headless::ScriptExhausted);
-  EXPECT_GT(CountColour(ChartPalette.AlertText, 5, MaxY - 15, MaxX, MaxY), 200);
+  EXPECT_GT(CountColour(ChartPalette().AlertText, 5, GetMaxY() - 15, GetMaxX(), GetMaxY()), 200);
 
   headless::Keys("x");
   ShowChartMessage("Meldung", "x", false, failed);
   EXPECT_TRUE(failed);
   EXPECT_TRUE(headless::ScriptEmpty());
-  EXPECT_EQ(CountColour(ChartPalette.ChartBack, 0, MaxY - 15, MaxX, MaxY), 16 * (MaxX + 1));
+  EXPECT_EQ(CountColour(ChartPalette().ChartBack, 0, GetMaxY() - 15, GetMaxX(), GetMaxY()), 16 * (GetMaxX() + 1));
   EXPECT_FALSE(ChartMessageShown());
 }
 
@@ -637,19 +685,19 @@ TEST_F(ChartEngineTest, SmallChartMatchesTheGoldenImage) {
   BuildDays(prices, 60, Wave);
   Float48 lo, hi;
   ASSERT_GT(MovingAverageSeries(10, 60, prices, average, lo, hi), 0);
-  ChartSettings.ChartSpacing = 8;
-  ChartSettings.ChartLineWidth = 3;
-  ChartSettings.ChartVerticalLines = 1;
-  SetPriceRange(80, 140);
-  ScaleState.PointCount = 60;
-  ScaleState.CurrentSlot = 1;
-  ASSERT_TRUE(DrawAxes(false));
+  Chart.Settings.ChartSpacing = 8;
+  Chart.Settings.ChartLineWidth = 3;
+  Chart.Settings.ChartVerticalLines = 1;
+  SetPriceRange(Chart, 80, 140);
+  Chart.Scale.PointCount = 60;
+  Chart.Scale.CurrentSlot = 1;
+  ASSERT_TRUE(DrawAxes(Chart, false));
   int startX = 0;
-  ASSERT_TRUE(PlotSeries(prices.Head, nullptr, 60, startX));
-  ScaleState.CurrentSlot = 3;
-  ChartSettings.ChartLineWidth = 0;
+  ASSERT_TRUE(PlotSeries(Chart, prices.Head, nullptr, 60, startX));
+  Chart.Scale.CurrentSlot = 3;
+  Chart.Settings.ChartLineWidth = 0;
   int averageX = startX;
-  ASSERT_TRUE(PlotSeries(average.Head, nullptr, 51, averageX));
+  ASSERT_TRUE(PlotSeries(Chart, average.Head, nullptr, 51, averageX));
   DrawHintBar();
 
   testing_support::TempDataDir dir;

@@ -21,11 +21,12 @@ namespace zov::chart_test {
 
 class ChartScreenTest : public ::testing::Test {
  protected:
+  ChartState Chart;  // the chart the tests draw, as a chart dialog owns it
   void StartScreen(int driver) {
     LargestX = driver == kHercMono ? 719 : 639;
     LargestY = driver == kCga ? 199 : driver == kEga ? 349 : driver == kHercMono ? 347 : 479;
     int mode = 0, status = -1;
-    StartChartGraphics(driver, mode, status);
+    StartChartGraphics(Chart, driver, mode, status);
     ASSERT_EQ(status, 0);
   }
   void SetUp() override {
@@ -36,7 +37,7 @@ class ChartScreenTest : public ::testing::Test {
     Config.ChartSpacing = 5;
     Config.ChartLineWidth = 0;
     StartScreen(kVga);
-    SetBkColor(ChartPalette.ChartBack);
+    SetBkColor(ChartPalette().ChartBack);
     ClearDevice();
   }
   void TearDown() override {
@@ -89,10 +90,10 @@ inline void BuildDays(PriceSeries& s, int n, double (*price)(int day)) {
 inline void UseDrawnSeries(LineChartState& state, int n, double (*price)(int day), int newestX, int slot) {
   BuildDays(state.Series1, n, price);
   state.Count1 = n;
-  ScaleState.PointCount = static_cast<std::uint16_t>(n);
-  ScaleState.CurrentList = state.Series1.Head;
+  state.Chart.Scale.PointCount = static_cast<std::uint16_t>(n);
+  state.Chart.Scale.CurrentList = state.Series1.Head;
   state.XStart = state.NewestX1 = newestX;
-  ScaleState.CurrentSlot = static_cast<std::uint8_t>(slot);
+  state.Chart.Scale.CurrentSlot = static_cast<std::uint8_t>(slot);
 }
 
 }  // namespace zov::chart_test

@@ -42,16 +42,16 @@ class ChartHardcopyTest : public ChartScreenTest {
     ASSERT_TRUE(SetPrinterTarget("file:" + printerFile_));
     Config.PrinterType = 1;
     // A chart with a key bar on top and the hint bar at the bottom.
-    FillBox(0, 0, MaxX, 27, ChartPalette.ChartBack);
-    FillBox(0, 0, MaxX - 3, 11, ChartPalette.WindowFill);
+    FillBox(0, 0, GetMaxX(), 27, ChartPalette().ChartBack);
+    FillBox(0, 0, GetMaxX() - 3, 11, ChartPalette().WindowFill);
     DrawHintBar();
     BuildDays(prices_, 100, Zigzag);
-    SetPriceRange(95, 125);
-    ScaleState.PointCount = 100;
-    ScaleState.CurrentSlot = 1;
-    DrawAxes(false);
+    SetPriceRange(Chart, 95, 125);
+    Chart.Scale.PointCount = 100;
+    Chart.Scale.CurrentSlot = 1;
+    DrawAxes(Chart, false);
     int startX = 0;
-    PlotSeries(prices_.Head, nullptr, 100, startX);
+    PlotSeries(Chart, prices_.Head, nullptr, 100, startX);
   }
   void TearDown() override {
     (void)SetPrinterTarget("");
@@ -78,8 +78,8 @@ TEST_F(ChartHardcopyTest, PrintsAndKeepsAPictureWithoutTheBars) {
   PngPicture picture;
   ASSERT_EQ(ReadPng(dir_->path() + "/ZOV0001.PNG", picture), grOk);
   SetFillStyle(kSolidFill, 0);
-  Bar(0, 0, MaxX, 28);
-  Bar(0, MaxY - 13, MaxX, MaxY);
+  Bar(0, 0, GetMaxX(), 28);
+  Bar(0, GetMaxY() - 13, GetMaxX(), GetMaxY());
   std::string diff;
   EXPECT_EQ(ComparePictureWithScreen(picture, 0, 0, &diff), 0) << diff;
   EXPECT_FALSE(std::filesystem::exists(dir_->path() + "/ZOV0001.PNG.~~~"));

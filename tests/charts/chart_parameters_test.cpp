@@ -38,9 +38,9 @@ class ChartParametersTest : public ChartScreenTest {
     Config.ChartSpacing = 5;
     Config.ChartLineWidth = 0;
     ASSERT_EQ(SaveConfig(Config), 0);
-    CopyChartSettings(Config, ChartSettings);
-    ChartSettings.ChartSpacing = 5;
-    ChartSettings.ChartLineWidth = 0;
+    CopyChartSettings(Config, Chart.Settings);
+    Chart.Settings.ChartSpacing = 5;
+    Chart.Settings.ChartLineWidth = 0;
     // A mark to tell whether the window showed any message.
     ShowChartMessage("keine Meldung", "", false);
     RemoveChartMessage();
@@ -51,12 +51,12 @@ class ChartParametersTest : public ChartScreenTest {
   }
   // Runs the window with the queued input to its end.
   void RunToEnd() {
-    ChartParameters();
+    ChartParameters(Chart.Settings);
     EXPECT_TRUE(headless::ScriptEmpty());
   }
   // Runs the window until it waits for more input; the message shown then.
   std::string RunUntilWait() {
-    EXPECT_THROW(ChartParameters(), headless::ScriptExhausted);
+    EXPECT_THROW(ChartParameters(Chart.Settings), headless::ScriptExhausted);
     return LastChartMessage().Line1 + " / " + LastChartMessage().Line2;
   }
   std::unique_ptr<testing_support::TempDataDir> dir_;
@@ -92,17 +92,17 @@ TEST_F(ChartParametersTest, ToggledRowsApplyOnlyWithOk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CopyChartSettings(Config, ChartSettings);
-    ChartSettings.ChartSpacing = 5;
+    CopyChartSettings(Config, Chart.Settings);
+    Chart.Settings.ChartSpacing = 5;
     for (std::uint8_t k : c.toggles) headless::Extended(k);
     if (c.close) headless::Extended(c.close);
     else headless::Esc();
     headless::Key(' ');  // the closing message
     RunToEnd();
-    EXPECT_EQ(ChartSettings.ChartPriceKind, c.kind);
-    EXPECT_EQ(ChartSettings.ChartScale, c.scale);
-    EXPECT_EQ(ChartSettings.ChartVerticalLines, c.verticalLines);
-    EXPECT_EQ(ChartSettings.ChartLineWidth, c.lineWidth);
+    EXPECT_EQ(Chart.Settings.ChartPriceKind, c.kind);
+    EXPECT_EQ(Chart.Settings.ChartScale, c.scale);
+    EXPECT_EQ(Chart.Settings.ChartVerticalLines, c.verticalLines);
+    EXPECT_EQ(Chart.Settings.ChartLineWidth, c.lineWidth);
     EXPECT_EQ(LastChartMessage().Line1, Utf8ToCp437(c.message));
   }
 }
@@ -111,25 +111,25 @@ TEST_F(ChartParametersTest, RedHotLettersActLikeTheirAltKeys) {
   // K kind, S scale, V vertical lines, L line width, O Ok; either case.
   for (const char* keys : {"ksvlo", "KSVLO"}) {
     SCOPED_TRACE(keys);
-    CopyChartSettings(Config, ChartSettings);
-    ChartSettings.ChartSpacing = 5;
+    CopyChartSettings(Config, Chart.Settings);
+    Chart.Settings.ChartSpacing = 5;
     headless::Keys(keys);
     headless::Key(' ');  // the closing message
-    EXPECT_TRUE(ChartParameters()) << "new settings draw the chart anew";
+    EXPECT_TRUE(ChartParameters(Chart.Settings)) << "new settings draw the chart anew";
     EXPECT_TRUE(headless::ScriptEmpty());
-    EXPECT_EQ(ChartSettings.ChartPriceKind, 'W');
-    EXPECT_EQ(ChartSettings.ChartScale, 1);
-    EXPECT_EQ(ChartSettings.ChartVerticalLines, 1);
-    EXPECT_EQ(ChartSettings.ChartLineWidth, 3);
+    EXPECT_EQ(Chart.Settings.ChartPriceKind, 'W');
+    EXPECT_EQ(Chart.Settings.ChartScale, 1);
+    EXPECT_EQ(Chart.Settings.ChartVerticalLines, 1);
+    EXPECT_EQ(Chart.Settings.ChartLineWidth, 3);
   }
   // "a" (Abbruch) and a kind toggled there and back change nothing.
   for (const char* keys : {"ka", "kkko"}) {
     SCOPED_TRACE(keys);
-    const ChartSettingsRecord before = ChartSettings;
+    const ChartSettingsRecord before = Chart.Settings;
     headless::Keys(keys);
     headless::Key(' ');
-    EXPECT_FALSE(ChartParameters());
-    EXPECT_EQ(ChartSettings.ChartPriceKind, before.ChartPriceKind);
+    EXPECT_FALSE(ChartParameters(Chart.Settings));
+    EXPECT_EQ(Chart.Settings.ChartPriceKind, before.ChartPriceKind);
   }
 }
 
@@ -166,13 +166,13 @@ TEST_F(ChartParametersTest, TypedValuesAreTestedAndTaken) {
   headless::Extended(kAltO);
   headless::Key(' ');
   RunToEnd();  // no warning on the way: every key was used as planned
-  EXPECT_EQ(ChartSettings.ChartSpacing, 7);
-  EXPECT_EQ(ChartSettings.TrendPoints, 250);
-  EXPECT_DOUBLE_EQ(ChartSettings.NetErrorLimit.ToDouble(), RoundToFloat48(0.5));
-  EXPECT_EQ(ChartSettings.MovingAverageDays, 90);
-  EXPECT_EQ(ChartSettings.MovingAverageText, "  90");
-  EXPECT_EQ(ChartSettings.PnfReversal, 40);
-  EXPECT_EQ(ChartSettings.PnfMinTrend, 20);
+  EXPECT_EQ(Chart.Settings.ChartSpacing, 7);
+  EXPECT_EQ(Chart.Settings.TrendPoints, 250);
+  EXPECT_DOUBLE_EQ(Chart.Settings.NetErrorLimit.ToDouble(), RoundToFloat48(0.5));
+  EXPECT_EQ(Chart.Settings.MovingAverageDays, 90);
+  EXPECT_EQ(Chart.Settings.MovingAverageText, "  90");
+  EXPECT_EQ(Chart.Settings.PnfReversal, 40);
+  EXPECT_EQ(Chart.Settings.PnfMinTrend, 20);
 
   // A number too large for its field is refused like text.
   headless::Extended(kAltZ);
@@ -205,9 +205,9 @@ TEST_F(ChartParametersTest, DoubtfulValuesWarnButStay) {
     SCOPED_TRACE(c.name);
     headless::Start();
     StartToolkit();
-    CopyChartSettings(Config, ChartSettings);
-    ChartSettings.ChartSpacing = static_cast<std::uint8_t>(c.spacing);
-    ChartSettings.ChartLineWidth = c.key == kAltZ ? 3 : 0;
+    CopyChartSettings(Config, Chart.Settings);
+    Chart.Settings.ChartSpacing = static_cast<std::uint8_t>(c.spacing);
+    Chart.Settings.ChartLineWidth = c.key == kAltZ ? 3 : 0;
     headless::Extended(c.key);
     if (c.typed) {
       headless::Keys(c.typed);
@@ -235,7 +235,7 @@ TEST_F(ChartParametersTest, OnlyASaveWritesTheFile) {
   headless::Extended(kAltO);
   headless::Key(' ');
   RunToEnd();
-  EXPECT_EQ(ChartSettings.ChartScale, 1);
+  EXPECT_EQ(Chart.Settings.ChartScale, 1);
   EXPECT_EQ(ReadAll("CONFIG.ZOV"), original);
   EXPECT_EQ(Config.ChartScale, 0);
 
@@ -267,7 +267,7 @@ TEST_F(ChartParametersTest, AFailedSaveClosesWithTheValuesApplied) {
   headless::Key(' ');
   RunToEnd();
   EXPECT_EQ(LastChartMessage().Line1, "Fehler bei Speichern Config,");
-  EXPECT_EQ(ChartSettings.ChartScale, 1);
+  EXPECT_EQ(Chart.Settings.ChartScale, 1);
   EXPECT_TRUE(std::filesystem::is_directory("CONFIG.ZOV"));
 }
 
@@ -289,7 +289,7 @@ TEST_F(ChartParametersTest, HighlightFollowsUpAndDown) {
   headless::Extended(scan::kUp);
   RunUntilWait();
   auto selected = [](int row) {
-    return CountColour(ChartPalette.SelectedText, 5, 12 * row + 4, 112, 12 * row + 16);
+    return CountColour(ChartPalette().SelectedText, 5, 12 * row + 4, 112, 12 * row + 16);
   };
   EXPECT_EQ(selected(1), 0);
   EXPECT_GT(selected(2), 0);
@@ -297,18 +297,18 @@ TEST_F(ChartParametersTest, HighlightFollowsUpAndDown) {
   // Up from the first row goes to "Parms sichern".
   headless::Start();
   StartToolkit();
-  FillBox(0, 0, MaxX, MaxY, ChartPalette.ChartBack);
+  FillBox(0, 0, GetMaxX(), GetMaxY(), ChartPalette().ChartBack);
   headless::Extended(scan::kUp);
   RunUntilWait();
   EXPECT_EQ(selected(1), 0);
-  EXPECT_GT(CountColour(ChartPalette.SelectedText, 5, 12 * 14 + 21, 112, 12 * 14 + 33), 0);
+  EXPECT_GT(CountColour(ChartPalette().SelectedText, 5, 12 * 14 + 21, 112, 12 * 14 + 33), 0);
 }
 
 TEST_F(ChartParametersTest, WithoutMemoryNothingChanges) {
   SetChartImageAllocationLimit(0);
   headless::Key(' ');  // the notice on the bottom line
   RunToEnd();
-  EXPECT_EQ(ChartSettings.ChartScale, 0);
+  EXPECT_EQ(Chart.Settings.ChartScale, 0);
 }
 
 }  // namespace

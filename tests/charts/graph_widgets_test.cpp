@@ -119,7 +119,7 @@ TEST_F(GraphLineEditTest, InsKeyTogglesTheModeForLaterCalls) {
 
 TEST_F(GraphLineEditTest, FieldIsLeftWithTheTextInTheEntryColour) {
   SetTextJustify(kLeftText, kCenterText);
-  SetColor(ChartPalette.AlertText);
+  SetColor(ChartPalette().AlertText);
   ShowMouse();
   SetChartPointerShape(kArrowShape);
   headless::Keys("Wert");
@@ -128,11 +128,11 @@ TEST_F(GraphLineEditTest, FieldIsLeftWithTheTextInTheEntryColour) {
   char key = 0;
   GraphLineEdit(100, 100, 6, key, text);
   // The field area (x .. x + 9 * length) is window fill with the text on it.
-  const int fill = CountColour(ChartPalette.WindowFill, 100, 95, 154, 105);
-  const int textPixels = CountColour(ChartPalette.AlertText, 100, 95, 154, 105);
+  const int fill = CountColour(ChartPalette().WindowFill, 100, 95, 154, 105);
+  const int textPixels = CountColour(ChartPalette().AlertText, 100, 95, 154, 105);
   EXPECT_EQ(fill + textPixels, 55 * 11);
   EXPECT_GT(textPixels, 30);
-  EXPECT_EQ(CountColour(ChartPalette.AlertText, 100 + 33, 95, 154, 105), 0);  // four characters
+  EXPECT_EQ(CountColour(ChartPalette().AlertText, 100 + 33, 95, 154, 105), 0);  // four characters
   EXPECT_TRUE(MouseShown());
   EXPECT_EQ(MouseDrvCurrentShape().cursorMask, kArrowShape.cursorMask);
 }
@@ -144,10 +144,10 @@ TEST_F(GraphLineEditTest, WhileEditingTheFieldShowsTextAndCursor) {
   std::string text;
   char key = 0;
   EXPECT_THROW(GraphLineEdit(100, 100, 6, key, text), headless::ScriptExhausted);
-  EXPECT_GT(CountColour(ChartPalette.FieldFill, 100, 95, 154, 105), 300);
-  EXPECT_GT(CountColour(ChartPalette.ChartAccent, 100, 95, 115, 103), 10);  // "ab"
+  EXPECT_GT(CountColour(ChartPalette().FieldFill, 100, 95, 154, 105), 300);
+  EXPECT_GT(CountColour(ChartPalette().ChartAccent, 100, 95, 115, 103), 10);  // "ab"
   // The insert cursor: three rows thick under the third position.
-  EXPECT_EQ(CountColour(ChartPalette.ChartAccent, 116, 101, 124, 103), 27);
+  EXPECT_EQ(CountColour(ChartPalette().ChartAccent, 116, 101, 124, 103), 27);
   EXPECT_EQ(MouseDrvCurrentShape().cursorMask, kHandShape.cursorMask);
 }
 
@@ -308,7 +308,7 @@ TEST_F(TitleWindowTest, WindowShowsThePageAndConfinesThePointer) {
     TitleWindow(251, 0, ' ', "", node);
   }, headless::ScriptExhausted);
   const int x = 251, y = 0, right = x + 205;
-  const ChartPaletteRecord& p = ChartPalette;
+  const ChartPaletteRecord& p = ChartPalette();
   // Row 2 selected on its bar; row 1 back on the window fill.
   EXPECT_GT(CountColour(p.FieldFill, x, RowY(y, 2) - 6, x + 200, RowY(y, 2) + 6), 1500);
   EXPECT_GT(CountColour(p.SelectedText, x + 3, RowY(y, 2) - 4, x + 30, RowY(y, 2) + 4), 20);

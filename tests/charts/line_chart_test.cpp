@@ -105,9 +105,9 @@ class LineChartDialogTest : public ::testing::Test {
   // The chart of a title as the dialog opens it; the result of DrawSeries1.
   int StartChart(const char* name) {
     int driver = kVga, mode = 0, status = -1;
-    StartChartGraphics(driver, mode, status);
+    StartChartGraphics(Chart, driver, mode, status);
     EXPECT_EQ(status, 0);
-    state_ = std::make_unique<LineChartState>();
+    state_ = std::make_unique<LineChartState>(Chart);
     state_->Title = Find(name);
     CurrentTitle.Set(state_->Title);
     InitChartScreen(*state_);
@@ -116,7 +116,7 @@ class LineChartDialogTest : public ::testing::Test {
   void ReleaseForNextChart() {
     FreePriceList(state_->Series1);
     FreePriceList(state_->Series2);
-    ScaleState.CurrentList = nullptr;
+    Chart.Scale.CurrentList = nullptr;
     EndChartGraphics();
   }
   // Runs the event loop over the scripted input (which must end it).
@@ -141,6 +141,7 @@ class LineChartDialogTest : public ::testing::Test {
   static std::string ScreenWhenWaiting() { return testing_support::ScreenWhereItWaits(RunLineChart); }
 
   std::unique_ptr<testing_support::TempDataDir> dir_;
+  ChartState Chart;  // the chart the dialog's functions draw
   std::unique_ptr<LineChartState> state_;
 };
 
@@ -171,14 +172,14 @@ TEST_F(LineChartDialogTest, DrawsTheNewestPricesWithTheirDateRange) {
   }
   EXPECT_LE(s.Min1, low);
   EXPECT_GE(s.Max1, high);
-  EXPECT_GT(InPlot(SeriesStyle[1].Colour), 300);
+  EXPECT_GT(InPlot(SeriesStyles()[1].Colour), 300);
   EXPECT_FALSE(ChartMessageShown());  // "Bitte warten" is gone
   // Title, date range, key bar and hint bar.
-  EXPECT_GT(CountColour(ChartPalette.ChartAccent, 200, 30, 440, 60), 100);
-  EXPECT_GT(CountColour(ChartPalette.ChartAccent, 175, 57, 500, 65), 100);
-  EXPECT_EQ(GetPixel(1, 1), ChartPalette.WindowFill);
-  EXPECT_GT(CountColour(ChartPalette.HeadingText, 4, 2, 630, 10), 200);
-  EXPECT_EQ(GetPixel(1, MaxY - 12), ChartPalette.WindowFill);
+  EXPECT_GT(CountColour(ChartPalette().ChartAccent, 200, 30, 440, 60), 100);
+  EXPECT_GT(CountColour(ChartPalette().ChartAccent, 175, 57, 500, 65), 100);
+  EXPECT_EQ(GetPixel(1, 1), ChartPalette().WindowFill);
+  EXPECT_GT(CountColour(ChartPalette().HeadingText, 4, 2, 630, 10), 200);
+  EXPECT_EQ(GetPixel(1, GetMaxY() - 12), ChartPalette().WindowFill);
 }
 
 double PennyPrice(int d) { return 0.05 + 0.01 * std::sin(d / 10.0); }
@@ -201,7 +202,7 @@ TEST_F(LineChartDialogTest, PennyStocksAndPricesOfZeroChartOnALogScale) {
   for (const auto& c : cases) {
     // A message box would wait for a key the script does not hold.
     ASSERT_EQ(StartChart(c.name), 0) << c.name;
-    const int colour = SeriesStyle[1].Colour;
+    const int colour = SeriesStyles()[1].Colour;
     EXPECT_GT(InPlot(colour), 300) << c.name;
     // Every grid row and the scale word: the scale was read back in full.
     for (int row : {164, 257, 351}) EXPECT_GT(CountColour(colour, 70, row, 560, row), 100) << c.name << row;
@@ -221,7 +222,7 @@ TEST_F(LineChartDialogTest, PennyStocksAndPricesOfZeroChartOnALogScale) {
 std::vector<bool> TitlePixels() {
   std::vector<bool> out;
   for (int y = 0; y <= 57; ++y)
-    for (int x = 0; x <= MaxX; ++x) out.push_back(GetPixel(x, y) == ChartPalette.ChartAccent);
+    for (int x = 0; x <= GetMaxX(); ++x) out.push_back(GetPixel(x, y) == ChartPalette().ChartAccent);
   return out;
 }
 
@@ -235,12 +236,12 @@ TEST_F(LineChartDialogTest, KeyBarsLeaveTheTitleWhole) {
   for (const char* name : {"BASF", "Allianz", "Übergang Holding"}) {
     const std::string title = Utf8ToCp437(name);
     int driver = kVga, mode = 0, status = -1;
-    StartChartGraphics(driver, mode, status);
+    StartChartGraphics(Chart, driver, mode, status);
     ClearDevice();
     DrawChartTitle(title);
     const std::vector<bool> alone = TitlePixels();
     const auto firstRow = std::find(alone.begin(), alone.end(), true) - alone.begin();
-    EXPECT_GE(firstRow / (MaxX + 1), kChartTitleTop) << name;  // below both key bars
+    EXPECT_GE(firstRow / (GetMaxX() + 1), kChartTitleTop) << name;  // below both key bars
     EndChartGraphics();
 
     ASSERT_EQ(StartChart(title.c_str()), 0) << name;
@@ -260,17 +261,17 @@ TEST_F(LineChartDialogTest, TitleInkStaysClearOfTheDateLineAndTheScaleLabels) {
                            "Deutsche Beteiligungsgesellschaft qjpy"}) {
     const std::string title = Utf8ToCp437(name);
     int driver = kVga, mode = 0, status = -1;
-    StartChartGraphics(driver, mode, status);
+    StartChartGraphics(Chart, driver, mode, status);
     ClearDevice();
     DrawChartTitle(title);
-    int top = MaxY, bottom = -1;
-    for (int y = 0; y <= MaxY; ++y)
-      for (int x = 0; x <= MaxX; ++x) {
-        if (GetPixel(x, y) != ChartPalette.ChartAccent) continue;
+    int top = GetMaxY(), bottom = -1;
+    for (int y = 0; y <= GetMaxY(); ++y)
+      for (int x = 0; x <= GetMaxX(); ++x) {
+        if (GetPixel(x, y) != ChartPalette().ChartAccent) continue;
         top = std::min(top, y);
         bottom = std::max(bottom, y);
         if (y >= kReferenceLabelTop) {
-          EXPECT_TRUE(x > kReferenceLabelWidth + 4 && x < MaxX - kReferenceLabelWidth - 4) << name << " x " << x;
+          EXPECT_TRUE(x > kReferenceLabelWidth + 4 && x < GetMaxX() - kReferenceLabelWidth - 4) << name << " x " << x;
         }
       }
     EXPECT_GE(top, kChartTitleTop) << name;
@@ -319,7 +320,7 @@ TEST_F(LineChartDialogTest, NewSettingsFromF1RedrawTheChart) {
   RunLoop();
   EXPECT_EQ(state_->Kind1, 'W');
   EXPECT_EQ(state_->Count1, 80);  // every Friday of the file
-  EXPECT_EQ(ScaleState.PointCount, 80);
+  EXPECT_EQ(Chart.Scale.PointCount, 80);
   const std::string text = shown();
   EXPECT_NE(text.find("Wochenkurse:"), std::string::npos) << text;
   EXPECT_EQ(text.find("Tageskurse:"), std::string::npos) << text;
@@ -328,12 +329,12 @@ TEST_F(LineChartDialogTest, NewSettingsFromF1RedrawTheChart) {
 
 TEST_F(LineChartDialogTest, AverageKeysDrawEachLineOncePerSeries) {
   ASSERT_EQ(StartChart("Alpha"), 0);
-  const int before = InPlot(SeriesStyle[3].Colour);
+  const int before = InPlot(SeriesStyles()[3].Colour);
   headless::Extended(scan::kF5);
   headless::Esc();
   RunLoop();
   EXPECT_EQ(state_->Drawn38, 1);
-  EXPECT_GT(InPlot(SeriesStyle[3].Colour), before + 100);
+  EXPECT_GT(InPlot(SeriesStyles()[3].Colour), before + 100);
 
   // Again, TAB without a second title, again, and the N-day line.
   headless::Extended(scan::kF5);
@@ -359,7 +360,7 @@ TEST_F(LineChartDialogTest, TitleWithFewPricesGetsNoAverageButItsChart) {
   RunLoop();
   EXPECT_EQ(Message1(), "Nicht genügend Daten");
   EXPECT_EQ(state_->Drawn38, 0);
-  EXPECT_GT(InPlot(SeriesStyle[1].Colour), 100);
+  EXPECT_GT(InPlot(SeriesStyles()[1].Colour), 100);
 }
 
 TEST_F(LineChartDialogTest, NoDaysForTheNDayLineGivesNoLine) {
@@ -393,13 +394,13 @@ TEST_F(LineChartDialogTest, SecondTitleGetsItsOwnScaleAndTabSwitchesTheStudies) 
   EXPECT_EQ(s.NewestX2, 560);
   EXPECT_FALSE(s.Series1Active);
   EXPECT_EQ(s.Drawn100, 3);
-  EXPECT_EQ(ScaleState.CurrentList, s.Series2.Head);
-  EXPECT_EQ(ScaleState.PriceMax, RoundToFloat48(s.Max2));
+  EXPECT_EQ(Chart.Scale.CurrentList, s.Series2.Head);
+  EXPECT_EQ(Chart.Scale.PriceMax, RoundToFloat48(s.Max2));
   // Series 2 and its scale on the right, in its colour; the reference
   // label over the right scale.
-  EXPECT_GT(InPlot(SeriesStyle[2].Colour), 200);
-  EXPECT_GT(CountColour(SeriesStyle[2].Colour, MaxX - 64, 60, MaxX, 450), 100);
-  EXPECT_GT(CountColour(SeriesStyle[2].Colour, MaxX - 112, 56, MaxX - 4, 64), 30);
+  EXPECT_GT(InPlot(SeriesStyles()[2].Colour), 200);
+  EXPECT_GT(CountColour(SeriesStyles()[2].Colour, GetMaxX() - 64, 60, GetMaxX(), 450), 100);
+  EXPECT_GT(CountColour(SeriesStyles()[2].Colour, GetMaxX() - 112, 56, GetMaxX() - 4, 64), 30);
   EXPECT_EQ(Legend(s), (std::vector<std::string>{" 100-Tagelinie Kurs 1 + 2", " 2. Kurs: Beta",
                                                   " " + KeyToScreenDate(s.Dates1.Oldest) + " bis 30.06.1994"}));
 
@@ -421,7 +422,7 @@ TEST_F(LineChartDialogTest, SecondTitleGetsItsOwnScaleAndTabSwitchesTheStudies) 
   headless::Esc();
   RunLoop();
   EXPECT_TRUE(s.Series1Active);
-  EXPECT_EQ(ScaleState.CurrentList, s.Series1.Head);
+  EXPECT_EQ(Chart.Scale.CurrentList, s.Series1.Head);
   EXPECT_EQ(s.XStart, s.NewestX1);
   EXPECT_EQ(Message1(), "Überlagerungskurs ist bereits");
 }
@@ -429,7 +430,7 @@ TEST_F(LineChartDialogTest, SecondTitleGetsItsOwnScaleAndTabSwitchesTheStudies) 
 TEST_F(LineChartDialogTest, SecondTitleThatCannotBeLoadedLeavesTheChart) {
   ASSERT_EQ(StartChart("Alpha"), 0);
   const std::vector<std::uint8_t> before(GraphPixels(), GraphPixels() + 640 * 480);
-  const double priceMax = ScaleState.PriceMax;
+  const double priceMax = Chart.Scale.PriceMax;
   headless::Extended(scan::kF2);
   headless::Keys("Empty");
   headless::Enter();
@@ -442,8 +443,8 @@ TEST_F(LineChartDialogTest, SecondTitleThatCannotBeLoadedLeavesTheChart) {
   EXPECT_EQ(Message1(), "Datei nicht gefunden");
   EXPECT_FALSE(state_->OverlayPresent);
   EXPECT_TRUE(state_->Series1Active);
-  EXPECT_EQ(ScaleState.PriceMax, priceMax);
-  EXPECT_EQ(ScaleState.CurrentList, state_->Series1.Head);
+  EXPECT_EQ(Chart.Scale.PriceMax, priceMax);
+  EXPECT_EQ(Chart.Scale.CurrentList, state_->Series1.Head);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), GraphPixels()));
 }
 
@@ -485,7 +486,7 @@ TEST_F(LineChartDialogTest, PlusAndMinusStepThroughTheTitles) {
     EXPECT_EQ(state_->Title, Find(c.title));
     EXPECT_EQ(CurrentTitle.Node, Find(c.title));
     EXPECT_EQ(state_->Count1, c.count);
-    EXPECT_EQ(ScaleState.CurrentList, state_->Series1.Head);
+    EXPECT_EQ(Chart.Scale.CurrentList, state_->Series1.Head);
     if (std::string(c.title) != c.start || c.count > 38) {
       // A chart drawn afresh has no studies; one that stayed keeps its own.
       EXPECT_EQ(state_->Drawn38, std::string(c.title) == c.start ? 1 : 0);
@@ -537,7 +538,7 @@ TEST_F(LineChartDialogTest, ClicksActLikeTheirKeysAndReadThePrice) {
   headless::Click(510, 257);  // ten points left of the newest
   headless::Enter();
   headless::Click(565, 257);  // right of the newest point: nothing
-  headless::Click(60, MaxY - 5);  // "- Titel"
+  headless::Click(60, GetMaxY() - 5);  // "- Titel"
   headless::Enter();
   headless::Esc();
   const auto days = Weekdays(11);
@@ -571,8 +572,8 @@ TEST_F(LineChartDialogTest, LongKeyBarAndStudiesFromTheKeys) {
   RunLoop();
   EXPECT_FALSE(state_->ShortKeyBar);
   // The long bar: two rows of text down to y 24.
-  EXPECT_GT(CountColour(ChartPalette.WindowText, 2, 14, 630, 24), 200);
-  EXPECT_GT(CountColour(ChartPalette.HeadingText, 2, 14, 30, 24), 10);  // "F3"
+  EXPECT_GT(CountColour(ChartPalette().WindowText, 2, 14, 630, 24), 200);
+  EXPECT_GT(CountColour(ChartPalette().HeadingText, 2, 14, 30, 24), 10);  // "F3"
   const std::vector<std::string> legend = Legend(*state_);
   ASSERT_EQ(legend.size(), 4u);
   EXPECT_EQ(legend[0], " Regressionslinie Kurs 1");
@@ -582,8 +583,8 @@ TEST_F(LineChartDialogTest, LongKeyBarAndStudiesFromTheKeys) {
   EXPECT_EQ(legend[1], " Kurs 1 Steigung: -1.5200");
   EXPECT_EQ(legend[2], " Interpolation Kurs 1");
   EXPECT_EQ(legend[3], " Kurs 1 Fehler: 9.0000");
-  EXPECT_GT(InPlot(SeriesStyle[7].Colour), 50);
-  EXPECT_GT(InPlot(SeriesStyle[8].Colour), 100);
+  EXPECT_GT(InPlot(SeriesStyles()[7].Colour), 50);
+  EXPECT_GT(InPlot(SeriesStyles()[8].Colour), 100);
 }
 
 TEST_F(LineChartDialogTest, EscReturnsToTheTextScreenAndHardcopyKeepsAPicture) {

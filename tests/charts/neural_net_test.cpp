@@ -23,8 +23,7 @@ using chart_test::BuildDays;
 using chart_test::ChartScreenTest;
 using chart_test::UseDrawnSeries;
 
-bool NetFinite() {
-  const InterpolationNetRecord& n = InterpolationNet;
+bool NetFinite(const InterpolationNetRecord& n) {
   bool ok = std::isfinite(n.B2) && std::isfinite(n.DeltaB2) && std::isfinite(n.Output);
   for (int j = 0; j < 3; ++j)
     ok = ok && std::isfinite(n.W1[j]) && std::isfinite(n.B1[j]) && std::isfinite(n.W2[j]) &&
@@ -32,9 +31,9 @@ bool NetFinite() {
   return ok;
 }
 
-void SetPatterns(std::array<double, 4> x, std::array<double, 4> t) {
-  InterpolationNet.X = x;
-  InterpolationNet.T = t;
+void SetPatterns(InterpolationNetRecord& net, std::array<double, 4> x, std::array<double, 4> t) {
+  net.X = x;
+  net.T = t;
 }
 
 TEST(NeuralNetTest, SigmoidHasGainTwo) {
@@ -46,10 +45,11 @@ TEST(NeuralNetTest, SigmoidHasGainTwo) {
 }
 
 TEST(NeuralNetTest, InitialWeightsComeFromTheSeedInTheirRange) {
-  SetPatterns({0.9, 0.63, 0.37, 0.1}, {0.3, 0.35, 0.45, 0.5});
+  InterpolationNetRecord net;
+  SetPatterns(net, {0.9, 0.63, 0.37, 0.1}, {0.3, 0.35, 0.45, 0.5});
   SeedNetRandom(4711);
-  InitNet();
-  const InterpolationNetRecord first = InterpolationNet;
+  InitNet(net);
+  const InterpolationNetRecord first = net;
   EXPECT_EQ(first.Trials, 0);
   EXPECT_EQ(first.LearningRate, 3.3);
   EXPECT_EQ(first.X[1], 0.63);  // the patterns stay
@@ -59,57 +59,59 @@ TEST(NeuralNetTest, InitialWeightsComeFromTheSeedInTheirRange) {
       EXPECT_LE(w, 0.9998);
     }
   // A restart draws new weights; the same seed gives the same start again.
-  InitNet();
-  EXPECT_NE(InterpolationNet.W1, first.W1);
+  InitNet(net);
+  EXPECT_NE(net.W1, first.W1);
   SeedNetRandom(4711);
-  InitNet();
-  EXPECT_EQ(InterpolationNet.W1, first.W1);
-  EXPECT_EQ(InterpolationNet.B2, first.B2);
+  InitNet(net);
+  EXPECT_EQ(net.W1, first.W1);
+  EXPECT_EQ(net.B2, first.B2);
 
   // Seeded from the clock: a fixed clock gives a fixed start.
   SetTodayOverride(1994, 6, 30);
   SeedNetRandom();
-  InitNet();
-  const auto fromClock = InterpolationNet.W2;
+  InitNet(net);
+  const auto fromClock = net.W2;
   SeedNetRandom();
-  InitNet();
-  EXPECT_EQ(InterpolationNet.W2, fromClock);
+  InitNet(net);
+  EXPECT_EQ(net.W2, fromClock);
   ClearTodayOverride();
 }
 
 TEST(NeuralNetTest, TrainingOnFourPointsConvergesAndStaysFinite) {
+  InterpolationNetRecord net;
   // Four group means of a gently falling chart, as Interpolate scales them.
-  SetPatterns({0.9, 0.6333, 0.3667, 0.1}, {0.42, 0.40, 0.45, 0.52});
+  SetPatterns(net, {0.9, 0.6333, 0.3667, 0.1}, {0.42, 0.40, 0.45, 0.52});
   SeedNetRandom(12345);
-  InitNet();
+  InitNet(net);
   double error = 9.0;
   int steps = 0;
   for (; steps < 5000 && error > 0.01; ++steps) {
-    error = Train(10);
-    ASSERT_TRUE(NetFinite()) << steps;
+    error = Train(net, 10);
+    ASSERT_TRUE(NetFinite(net)) << steps;
   }
   EXPECT_LE(error, 0.01) << "after " << steps << " steps";
-  EXPECT_EQ(InterpolationNet.Trials, steps * 40);
-  EXPECT_LE(InterpolationNet.LearningRate, 0.9);  // lowered near the goal
+  EXPECT_EQ(net.Trials, steps * 40);
+  EXPECT_LE(net.LearningRate, 0.9);  // lowered near the goal
   for (int k = 0; k < 4; ++k)
-    EXPECT_NEAR(Evaluate(InterpolationNet.X[k]), InterpolationNet.T[k], 0.01);
+    EXPECT_NEAR(Evaluate(net, net.X[k]), net.T[k], 0.01);
   // Between the points the curve stays between the targets' extremes (no
   // wild swing for such a gentle series).
   for (double u = 0.1; u <= 0.9; u += 0.05) {
-    EXPECT_GT(Evaluate(u), 0.3);
-    EXPECT_LT(Evaluate(u), 0.6);
+    EXPECT_GT(Evaluate(net, u), 0.3);
+    EXPECT_LT(Evaluate(net, u), 0.6);
   }
 }
 
 TEST(NeuralNetTest, UnreachableTargetsKeepTheNetFinite) {
+  InterpolationNetRecord net;
   // Targets at the sigmoid's limits and beyond can never be met.
-  SetPatterns({0.9, 0.6333, 0.3667, 0.1}, {1.5, -0.5, 1.0, 0.0});
+  SetPatterns(net, {0.9, 0.6333, 0.3667, 0.1}, {1.5, -0.5, 1.0, 0.0});
   SeedNetRandom(7);
-  InitNet();
+  InitNet(net);
   for (int i = 0; i < 500; ++i) {
-    const double error = Train(10);
+    const double error = Train(net, 10);
     ASSERT_TRUE(std::isfinite(error));
-    ASSERT_TRUE(NetFinite()) << i;
+    ASSERT_TRUE(NetFinite(net)) << i;
   }
 }
 
@@ -127,25 +129,25 @@ TEST(NeuralNetTest, RestartWhenTheErrorDidNotFall) {
 
 class InterpolateTest : public ChartScreenTest {
  protected:
-  void UseSeries(int n, double (*price)(int)) { UseDrawnSeries(state_, n, price, PlotArea.PlotLeft + 5 * (n - 1), 8); }
+  void UseSeries(int n, double (*price)(int)) { UseDrawnSeries(state_, n, price, ChartPlotArea().PlotLeft + 5 * (n - 1), 8); }
   static int InPlotArea(int colour) { return CountColour(colour, 66, 71, 568, 443); }
-  static void SetLimit(double limit) { (void)EncodeFloat48(limit, ChartSettings.NetErrorLimit); }
+  void SetLimit(double limit) { (void)EncodeFloat48(limit, Chart.Settings.NetErrorLimit); }
   void TearDown() override {
     FixNetSeed(-1);
     ChartScreenTest::TearDown();
   }
-  LineChartState state_;
+  LineChartState state_{Chart};
 };
 
 double Gentle(int day) { return 100 + 20 * std::sin(day / 30.0); }
 
 TEST_F(InterpolateTest, UntrainedNetDrawsItsCurveOverTheRecentHalf) {
   FixNetSeed(1);  // a start whose curve lies in the plot area
-  SetPriceRange(70, 130);
+  SetPriceRange(Chart, 70, 130);
   UseSeries(100, Gentle);
   SetLimit(9.0);  // no training at all
   Interpolate(state_);
-  const int colour = SeriesStyle[8].Colour;
+  const int colour = SeriesStyles()[8].Colour;
   // 12 prices per group: the marks 6, 18, 30 and 42 steps left of x 560.
   for (int k = 0; k < 4; ++k)
     EXPECT_GT(CountColour(colour, 560 - 5 * (12 * k + 6) - 4, 70, 560 - 5 * (12 * k + 6) + 4, 444), 0) << k;
@@ -153,32 +155,32 @@ TEST_F(InterpolateTest, UntrainedNetDrawsItsCurveOverTheRecentHalf) {
   EXPECT_EQ(state_.DrawnInterpolation, 1);
   EXPECT_FALSE(ChartMessageShown());
   // The curve lies between x 555 - 49 steps and 555, nowhere else.
-  EXPECT_EQ(CountColour(colour, 0, 0, 555 - 5 * 49 - 6, MaxY), 0);
-  EXPECT_EQ(CountColour(colour, 561, 0, MaxX, MaxY), 0);
+  EXPECT_EQ(CountColour(colour, 0, 0, 555 - 5 * 49 - 6, GetMaxY()), 0);
+  EXPECT_EQ(CountColour(colour, 561, 0, GetMaxX(), GetMaxY()), 0);
 }
 
 TEST_F(InterpolateTest, CurveOutsideThePlotAreaIsReported) {
   // At 12:00:00.00 the net starts with its output near 1: rows below the
   // plot area.
   headless::SetTodayForTests(1994, 6, 30);
-  SetPriceRange(70, 130);
+  SetPriceRange(Chart, 70, 130);
   UseSeries(100, Gentle);
   SetLimit(9.0);
   headless::Enter();
   Interpolate(state_);
   EXPECT_EQ(LastChartMessage().Line1, "Netz konnte Punkte nicht lernen");
   EXPECT_EQ(state_.DrawnInterpolation, 1);
-  EXPECT_EQ(CountColour(SeriesStyle[8].Colour, 66, 445, 600, 479), 0);
+  EXPECT_EQ(CountColour(SeriesStyles()[8].Colour, 66, 445, 600, 479), 0);
 }
 
 TEST_F(InterpolateTest, EscStopsTheTrainingAtTheNextProgressLine) {
   headless::SetTodayForTests(1994, 6, 30);
-  SetPriceRange(70, 130);
+  SetPriceRange(Chart, 70, 130);
   UseSeries(100, Gentle);
   SetLimit(0.0);  // never reached
   headless::Esc();
   Interpolate(state_);
-  EXPECT_EQ(InterpolationNet.Trials, 200);
+  EXPECT_EQ(Chart.Net.Trials, 200);
   EXPECT_NE(state_.NetError1, "9.0000");
   EXPECT_EQ(state_.DrawnInterpolation, 1);
   EXPECT_TRUE(headless::ScriptEmpty());
@@ -186,7 +188,7 @@ TEST_F(InterpolateTest, EscStopsTheTrainingAtTheNextProgressLine) {
 
 TEST_F(InterpolateTest, RightButtonStopsTheTrainingToo) {
   headless::SetTodayForTests(1994, 6, 30);
-  SetPriceRange(70, 130);
+  SetPriceRange(Chart, 70, 130);
   UseSeries(60, Gentle);
   SetLimit(0.0);
   headless::Click(300, 300, 1);
@@ -198,7 +200,7 @@ TEST_F(InterpolateTest, RightButtonStopsTheTrainingToo) {
 }
 
 TEST_F(InterpolateTest, TenPointsAreTooFew) {
-  SetPriceRange(70, 130);
+  SetPriceRange(Chart, 70, 130);
   UseSeries(10, Gentle);
   headless::Enter();
   Interpolate(state_);
@@ -206,7 +208,7 @@ TEST_F(InterpolateTest, TenPointsAreTooFew) {
   EXPECT_EQ(state_.DrawnInterpolation, 0);
   // A count larger than the list (no group can be filled) is refused too
   // instead of reading past the list.
-  ScaleState.PointCount = 200;
+  Chart.Scale.PointCount = 200;
   headless::Enter();
   Interpolate(state_);
   EXPECT_EQ(LastChartMessage().Line2, "sinnvolle Interpolation !");
@@ -215,7 +217,7 @@ TEST_F(InterpolateTest, TenPointsAreTooFew) {
 
 TEST_F(InterpolateTest, TrainingReachesAModestGoal) {
   FixNetSeed(7);
-  SetPriceRange(70, 130);
+  SetPriceRange(Chart, 70, 130);
   UseSeries(100, Gentle);
   SetLimit(0.02);
   Interpolate(state_);
@@ -231,7 +233,7 @@ TEST_F(InterpolateTest, NetOnAPlateauStartsAgainAndReachesItsGoal) {
   // progress line reads one of the keys, Esc would end the training after
   // 300 lines (60 000 trials).
   FixNetSeed(1);
-  SetPriceRange(80, 300);
+  SetPriceRange(Chart, 80, 300);
   UseSeries(100, WithOutlier);
   SetLimit(0.01);
   for (int k = 0; k < 300; ++k) headless::Key('x');
@@ -243,9 +245,9 @@ TEST_F(InterpolateTest, NetOnAPlateauStartsAgainAndReachesItsGoal) {
   // more at a restart: the last net counted at least the trials of a
   // restart fewer than the lines shown stand for, so it was started again.
   const std::size_t lines = 301 - headless::ScriptLeft();
-  EXPECT_LE(InterpolationNet.Trials + kNetRestartTrial, static_cast<std::int64_t>(lines) * 200)
-      << lines << " progress lines, " << InterpolationNet.Trials << " trials of the last net";
-  EXPECT_GT(InPlotArea(SeriesStyle[8].Colour), 200);
+  EXPECT_LE(Chart.Net.Trials + kNetRestartTrial, static_cast<std::int64_t>(lines) * 200)
+      << lines << " progress lines, " << Chart.Net.Trials << " trials of the last net";
+  EXPECT_GT(InPlotArea(SeriesStyles()[8].Colour), 200);
   EXPECT_EQ(state_.DrawnInterpolation, 1);
 }
 
@@ -253,17 +255,17 @@ TEST_F(InterpolateTest, CurveLeavingThePlotAreaIsDrawnWhereItIsInside) {
   // With this start the curve runs outside the plot area from the newest
   // point on and enters it only at its left end (x 308 to 323).
   FixNetSeed(49);
-  SetPriceRange(70, 130);
+  SetPriceRange(Chart, 70, 130);
   UseSeries(100, Gentle);
   SetLimit(9.0);
   headless::Enter();
   Interpolate(state_);
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(LastChartMessage().Line1, "Netz konnte Punkte nicht lernen");
-  const int colour = SeriesStyle[8].Colour;
+  const int colour = SeriesStyles()[8].Colour;
   EXPECT_GT(CountColour(colour, 300, 71, 330, 443), 10);  // no group mark here
-  EXPECT_EQ(CountColour(colour, 0, 445, MaxX, MaxY), 0);  // nothing below the plot
-  EXPECT_EQ(CountColour(colour, 0, 0, MaxX, 69), 0);
+  EXPECT_EQ(CountColour(colour, 0, 445, GetMaxX(), GetMaxY()), 0);  // nothing below the plot
+  EXPECT_EQ(CountColour(colour, 0, 0, GetMaxX(), 69), 0);
   EXPECT_EQ(state_.DrawnInterpolation, 1);
 }
 
@@ -317,41 +319,43 @@ TEST(NetGroupsTest, FourGroupsOfAnEighthFromTheNewestPrice) {
 }
 
 TEST(NetTrainingTest, LimitAndStopRequestEndTheTraining) {
-  SetPatterns({0, 0, 0, 0}, {0, 0, 0, 0});
-  SetNetPatterns({500, 450, 400, 350}, {200, 190, 210, 230}, 150, 479);
+  InterpolationNetRecord net;
+  SetPatterns(net, {0, 0, 0, 0}, {0, 0, 0, 0});
+  SetNetPatterns(net, {500, 450, 400, 350}, {200, 190, 210, 230}, 150, 479);
   // The newest group is input 0.9, the oldest 0.1; rows map to 0..1 from
   // 30 rows above the highest price to the bottom.
-  EXPECT_NEAR(InterpolationNet.X[0], 0.9, 1e-12);
-  EXPECT_NEAR(InterpolationNet.X[3], 0.1, 1e-12);
-  EXPECT_NEAR(InterpolationNet.T[0], (200.0 - 120) / (479 - 120), 1e-12);
+  EXPECT_NEAR(net.X[0], 0.9, 1e-12);
+  EXPECT_NEAR(net.X[3], 0.1, 1e-12);
+  EXPECT_NEAR(net.T[0], (200.0 - 120) / (479 - 120), 1e-12);
 
   std::vector<std::int32_t> asked;
   SeedNetRandom(3);
   // A limit the untrained net already meets: no training, no question.
-  EXPECT_EQ(TrainNetUntil(9.0, [&](std::int32_t t, double) { asked.push_back(t); return false; }), 9.0);
+  EXPECT_EQ(TrainNetUntil(net, 9.0, [&](std::int32_t t, double) { asked.push_back(t); return false; }), 9.0);
   EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(InterpolationNet.Trials, 0);
+  EXPECT_EQ(net.Trials, 0);
 
   // A stop at the first question: 200 trials (progress comes with every
   // hundredth trial, and a training step is ten epochs of four patterns).
   double shown = -1;
-  const double error = TrainNetUntil(0.0, [&](std::int32_t t, double e) {
+  const double error = TrainNetUntil(net, 0.0, [&](std::int32_t t, double e) {
     asked.push_back(t);
     shown = e;
     return true;
   });
   EXPECT_EQ(asked, std::vector<std::int32_t>{200});
   EXPECT_EQ(error, shown);
-  EXPECT_EQ(InterpolationNet.Trials, 200);
+  EXPECT_EQ(net.Trials, 200);
 }
 
 TEST(NetTrainingTest, LearnedCurvePassesThroughTheFourMarks) {
+  InterpolationNetRecord net;
   const std::array<double, 4> x = {555, 495, 435, 375}, rows = {260, 250, 270, 300};
-  const NetScaling scaling = SetNetPatterns(x, rows, 240, 479);
+  const NetScaling scaling = SetNetPatterns(net, x, rows, 240, 479);
   SeedNetRandom(12345);
   std::int32_t lastTrials = 0;
   int questions = 0;
-  const double error = TrainNetUntil(0.004, [&](std::int32_t t, double) {
+  const double error = TrainNetUntil(net, 0.004, [&](std::int32_t t, double) {
     ++questions;
     lastTrials = t;
     return false;
@@ -359,28 +363,29 @@ TEST(NetTrainingTest, LearnedCurvePassesThroughTheFourMarks) {
   EXPECT_LE(error, 0.004);
   EXPECT_GT(questions, 0);
   EXPECT_EQ(lastTrials % 100, 0);
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(NetCurveRow(scaling, x[k]), rows[k], 2) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(NetCurveRow(net, scaling, x[k]), rows[k], 2) << k;
 }
 
 TEST(NetTrainingTest, ANetThatDoesNotLearnStartsAgainAndSlowsDown) {
+  InterpolationNetRecord net;
   // Targets beyond the sigmoid's range: the error soon stops falling.
-  SetPatterns({0.9, 0.6333, 0.3667, 0.1}, {1.5, -0.5, 1.5, -0.5});
+  SetPatterns(net, {0.9, 0.6333, 0.3667, 0.1}, {1.5, -0.5, 1.5, -0.5});
   SeedNetRandom(7);
   int restarts = 0;
   std::int32_t before = 0;
   std::vector<double> rates;
   int questions = 0;
-  TrainNetUntil(0.0, [&](std::int32_t t, double) {
+  TrainNetUntil(net, 0.0, [&](std::int32_t t, double) {
     if (++questions > 1000) return true;  // no end in sight: the test fails below
     if (t < before) {  // a new start counts its trials from 0
       ++restarts;
-      rates.push_back(InterpolationNet.LearningRate);
+      rates.push_back(net.LearningRate);
     }
     before = t;
     return restarts == 6;
   });
   ASSERT_EQ(restarts, 6);
-  EXPECT_EQ(InterpolationNet.Trials, 0);
+  EXPECT_EQ(net.Trials, 0);
   // The first three new starts keep the rate, later ones lower it by 0.3.
   const std::vector<double> expected = {3.3, 3.3, 3.3, 3.0, 2.7, 2.4};
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(rates[i], expected[i], 1e-9) << i;
@@ -388,19 +393,20 @@ TEST(NetTrainingTest, ANetThatDoesNotLearnStartsAgainAndSlowsDown) {
 
 // A net whose output is the same everywhere (0.5 for bias 0), or one
 // that rises with its input.
-void FlatNet(double bias) {
-  InterpolationNet = InterpolationNetRecord{};
-  InterpolationNet.B2 = bias;
+void FlatNet(InterpolationNetRecord& net, double bias) {
+  net = InterpolationNetRecord{};
+  net.B2 = bias;
 }
-void RisingNet() {
-  InterpolationNet = InterpolationNetRecord{};
-  InterpolationNet.W1[0] = 10;
-  InterpolationNet.B1[0] = -7;
-  InterpolationNet.W2[0] = 1;
-  InterpolationNet.B2 = -0.5;
+void RisingNet(InterpolationNetRecord& net) {
+  net = InterpolationNetRecord{};
+  net.W1[0] = 10;
+  net.B1[0] = -7;
+  net.W2[0] = 1;
+  net.B2 = -0.5;
 }
 
 TEST(NetCurveTest, CurveIsCutToThePlotArea) {
+  InterpolationNetRecord net;
   // Input 0.1 at column 100, 0.9 at column 500; rows 0..100.
   NetScaling s;
   s.A = 0.8 / 400;
@@ -409,21 +415,21 @@ TEST(NetCurveTest, CurveIsCutToThePlotArea) {
   s.Bottom = 100;
   struct Case {
     const char* what;
-    void (*net)();
+    void (*net)(InterpolationNetRecord& net);
     int plotTop, plotBottom;
     std::size_t segments;
     bool outside;
   } cases[] = {
-      {"inside", [] { FlatNet(0); }, 40, 60, 39, false},
-      {"below the area", [] { FlatNet(0); }, 10, 49, 0, true},
-      {"on the top edge", [] { FlatNet(0); }, 50, 80, 39, false},
-      {"on the bottom edge", [] { FlatNet(0); }, 20, 50, 39, false},
+      {"inside", [](InterpolationNetRecord& n) { FlatNet(n, 0); }, 40, 60, 39, false},
+      {"below the area", [](InterpolationNetRecord& n) { FlatNet(n, 0); }, 10, 49, 0, true},
+      {"on the top edge", [](InterpolationNetRecord& n) { FlatNet(n, 0); }, 50, 80, 39, false},
+      {"on the bottom edge", [](InterpolationNetRecord& n) { FlatNet(n, 0); }, 20, 50, 39, false},
   };
   for (const Case& c : cases) {
-    c.net();
+    c.net(net);
     bool outside = false;
     // 80 points: the recent half is 39 segments from column 505 leftwards.
-    const std::vector<CurveSegment> curve = NetCurve(s, 510, 5, 80, c.plotTop, c.plotBottom, outside);
+    const std::vector<CurveSegment> curve = NetCurve(net, s, 510, 5, 80, c.plotTop, c.plotBottom, outside);
     EXPECT_EQ(curve.size(), c.segments) << c.what;
     EXPECT_EQ(outside, c.outside) << c.what;
     if (curve.empty()) continue;
@@ -435,12 +441,12 @@ TEST(NetCurveTest, CurveIsCutToThePlotArea) {
   // A rising curve crosses the area: the part inside is drawn, every end
   // within the rows, an end that was cut lies on the edge, and the parts
   // that lay wholly outside are reported.
-  RisingNet();
-  const int first = NetCurveRow(s, 505), last = NetCurveRow(s, 310);
+  RisingNet(net);
+  const int first = NetCurveRow(net, s, 505), last = NetCurveRow(net, s, 310);
   ASSERT_GT(first, 60);
   ASSERT_LT(last, 40);
   bool outside = false;
-  const std::vector<CurveSegment> curve = NetCurve(s, 510, 5, 80, 40, 60, outside);
+  const std::vector<CurveSegment> curve = NetCurve(net, s, 510, 5, 80, 40, 60, outside);
   EXPECT_TRUE(outside);
   ASSERT_FALSE(curve.empty());
   EXPECT_LT(curve.size(), 39u);
@@ -457,7 +463,7 @@ TEST(NetCurveTest, CurveIsCutToThePlotArea) {
   }
   // Only the newest point lies below the area: its segment is cut, and a
   // curve that merely leaves the area on one segment is no failure.
-  const std::vector<CurveSegment> most = NetCurve(s, 510, 5, 80, last, first - 1, outside);
+  const std::vector<CurveSegment> most = NetCurve(net, s, 510, 5, 80, last, first - 1, outside);
   EXPECT_FALSE(outside);
   ASSERT_EQ(most.size(), 39u);
   EXPECT_EQ(most.front().Y1, first - 1);

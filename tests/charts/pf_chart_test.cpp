@@ -42,8 +42,8 @@ class PnfGridTest : public ChartScreenTest {
  protected:
   void SetUp() override {
     ChartScreenTest::SetUp();
-    ChartSettings.ChartScale = 0;
-    SetPriceRange(100, 192);
+    Chart.Settings.ChartScale = 0;
+    SetPriceRange(Chart, 100, 192);
     grid_.Columns = 63;
     grid_.Rows = 46;
   }
@@ -59,7 +59,7 @@ class PnfGridTest : public ChartScreenTest {
       ++reads_;
       return true;
     };
-    return BuildPnfGrid(grid_, reader, 2.0, reversal, 100, 192, scan_);
+    return BuildPnfGrid(Chart, grid_, reader, 2.0, reversal, 100, 192, scan_);
   }
   // Column c as text: one character per row.
   std::string Column(int c) const {
@@ -79,11 +79,11 @@ class PnfGridTest : public ChartScreenTest {
 };
 
 TEST_F(PnfGridTest, RowsFollowTheBoxes) {
-  for (int r = 1; r <= 46; ++r) EXPECT_EQ(PnfRowOf(PriceOfRow(r), 46), r) << r;
-  EXPECT_EQ(PnfRowOf(192, 46), 1);
-  EXPECT_EQ(PnfRowOf(100, 46), 46);  // the bottom price stays in the grid
-  EXPECT_EQ(PnfRowOf(500, 46), 1);   // off the scale: the edge on its side
-  EXPECT_EQ(PnfRowOf(1, 46), 46);
+  for (int r = 1; r <= 46; ++r) EXPECT_EQ(PnfRowOf(Chart, PriceOfRow(r), 46), r) << r;
+  EXPECT_EQ(PnfRowOf(Chart, 192, 46), 1);
+  EXPECT_EQ(PnfRowOf(Chart, 100, 46), 46);  // the bottom price stays in the grid
+  EXPECT_EQ(PnfRowOf(Chart, 500, 46), 1);   // off the scale: the edge on its side
+  EXPECT_EQ(PnfRowOf(Chart, 1, 46), 46);
 }
 
 TEST_F(PnfGridTest, MovementsWithoutTurningPointMakeOneColumn) {
@@ -346,7 +346,6 @@ TEST_F(PnfDialogTest, ChartWithTrendLinesAsAPicture) {
   EXPECT_FALSE(GraphActive());
   EXPECT_EQ(LastChartMessage().Line1, "Drucker nicht bereit !");
   EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Wellen AG"));
-  EXPECT_EQ(ChartSettings.ChartScale, 1);  // the saved scale is back
 
   PngPicture picture;
   ASSERT_EQ(ReadPng(dir_->path() + "/ZOV0001.PNG", picture), grOk);
@@ -439,7 +438,6 @@ TEST_F(PnfDialogTest, ParametersWindowSeesTheSavedScale) {
   RunPointFigure();
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(LastChartMessage().Line1, "Parameter wurden übernommen,"_cp);
-  EXPECT_EQ(ChartSettings.ChartScale, 0);  // the changed scale is the one restored
   EXPECT_EQ(Config.ChartScale, 1);
 }
 

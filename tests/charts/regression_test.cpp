@@ -46,7 +46,6 @@ TEST(FitLineTest, HandComputedSeries) {
 }
 
 TEST(TrendLineTest, StartsAtTheOldestRowAndEndsAtTheFittedNewestX) {
-  PlotArea = PlotAreaRecord{};
   // 30 rows rising one pixel per point: the fit falls 0.2 rows per pixel.
   std::vector<int> rows;
   for (int i = 0; i < 30; ++i) rows.push_back(300 - i);
@@ -60,7 +59,6 @@ TEST(TrendLineTest, StartsAtTheOldestRowAndEndsAtTheFittedNewestX) {
 }
 
 TEST(TrendLineTest, LimitsToThePlotAreaAndANarrowLineHasNoRise) {
-  PlotArea = PlotAreaRecord{};
   // Starts left of the plot area and would end below it.
   const TrendLine low = MakeTrendLine({400, 430, 460}, 70, 5);
   EXPECT_EQ(low.StartX, 65);
@@ -81,13 +79,13 @@ class RegressionLineTest : public ChartScreenTest {
  protected:
   // The series as the line chart has drawn it: n prices, newest at x 560.
   void UseSeries(int n, double (*price)(int)) { UseDrawnSeries(state_, n, price, 560, 7); }
-  LineChartState state_;
+  LineChartState state_{Chart};
 };
 
 TEST_F(RegressionLineTest, DrawsTheLineAndKeepsItsSlopeForTheLegend) {
   // 374 rows over 100 .. 474: one row per unit, so each day rises one row.
-  SetPriceRange(100, 474);
-  ChartSettings.TrendPoints = 30;
+  SetPriceRange(Chart, 100, 474);
+  Chart.Settings.TrendPoints = 30;
   UseSeries(40, [](int day) { return 200.0 + day; });
   headless::Enter();  // the slope box
   RegressionLine(state_);
@@ -95,10 +93,10 @@ TEST_F(RegressionLineTest, DrawsTheLineAndKeepsItsSlopeForTheLegend) {
   EXPECT_EQ(state_.Slope1, "0.2000");
   EXPECT_EQ(state_.DrawnRegression, 1);
   // The line from (410, row of the oldest of the 30) to (560, its fit).
-  const int oldestRow = DM2Pixel(200 + 11), endRow = oldestRow - 30;
-  EXPECT_EQ(GetPixel(410, oldestRow), SeriesStyle[7].Colour);
-  EXPECT_EQ(GetPixel(560, endRow), SeriesStyle[7].Colour);
-  EXPECT_EQ(GetPixel(485, oldestRow - 15), SeriesStyle[7].Colour);
+  const int oldestRow = DM2Pixel(Chart, 200 + 11), endRow = oldestRow - 30;
+  EXPECT_EQ(GetPixel(410, oldestRow), SeriesStyles()[7].Colour);
+  EXPECT_EQ(GetPixel(560, endRow), SeriesStyles()[7].Colour);
+  EXPECT_EQ(GetPixel(485, oldestRow - 15), SeriesStyles()[7].Colour);
 
   // Again for the second series: the field keeps each bit once.
   headless::Enter();
@@ -113,7 +111,7 @@ TEST_F(RegressionLineTest, DrawsTheLineAndKeepsItsSlopeForTheLegend) {
 }
 
 TEST_F(RegressionLineTest, TooFewPointsOrNoneDrawNothing) {
-  SetPriceRange(100, 474);
+  SetPriceRange(Chart, 100, 474);
   struct Case {
     int points, trendPoints;
     const char* line1;
@@ -127,27 +125,27 @@ TEST_F(RegressionLineTest, TooFewPointsOrNoneDrawNothing) {
     SCOPED_TRACE(c.points);
     ClearDevice();
     UseSeries(c.points, [](int day) { return 200.0 + day; });
-    ChartSettings.TrendPoints = static_cast<std::uint16_t>(c.trendPoints);
+    Chart.Settings.TrendPoints = static_cast<std::uint16_t>(c.trendPoints);
     headless::Enter();
     RegressionLine(state_);
     EXPECT_EQ(LastChartMessage().Line1, Utf8ToCp437(c.line1));
     EXPECT_EQ(LastChartMessage().Line2, "Trendberechnung abgebrochen !");
     EXPECT_EQ(state_.DrawnRegression, 0);
-    EXPECT_EQ(CountColour(SeriesStyle[7].Colour, 0, 0, MaxX, MaxY), 0);
+    EXPECT_EQ(CountColour(SeriesStyles()[7].Colour, 0, 0, GetMaxX(), GetMaxY()), 0);
   }
 }
 
 TEST_F(RegressionLineTest, FlatSeriesGivesALevelLine) {
-  SetPriceRange(150, 150);  // spread around the one price
-  ChartSettings.TrendPoints = 5;
+  SetPriceRange(Chart, 150, 150);  // spread around the one price
+  Chart.Settings.TrendPoints = 5;
   UseSeries(8, [](int) { return 150.0; });
   headless::Enter();
   RegressionLine(state_);
   EXPECT_EQ(LastChartMessage().Line1, "Steigung : 0.000");
   EXPECT_EQ(state_.Slope1, "0.0000");
-  const int row = DM2Pixel(150);
-  EXPECT_EQ(GetPixel(535, row), SeriesStyle[7].Colour);
-  EXPECT_EQ(GetPixel(560, row), SeriesStyle[7].Colour);
+  const int row = DM2Pixel(Chart, 150);
+  EXPECT_EQ(GetPixel(535, row), SeriesStyles()[7].Colour);
+  EXPECT_EQ(GetPixel(560, row), SeriesStyles()[7].Colour);
 }
 
 }  // namespace

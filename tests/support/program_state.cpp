@@ -60,14 +60,6 @@ struct Snapshot {
   int largestX, largestY;
   bool herculesFlag;
   bool insertMode;
-  // charts
-  ChartPaletteRecord chartPalette;
-  SeriesStyleTable seriesStyle;
-  int maxX, maxY;
-  PlotAreaRecord plotArea;
-  ChartSettingsRecord chartSettings;
-  ScaleStateRecord scaleState;
-  InterpolationNetRecord interpolationNet;
   // shell
   MenuStateRecord menuState;
 };
@@ -100,14 +92,6 @@ void RememberProgramState() {
   s.largestY = LargestY;
   s.herculesFlag = HerculesFlag;
   s.insertMode = InsertMode;
-  s.chartPalette = ChartPalette;
-  s.seriesStyle = SeriesStyle;
-  s.maxX = MaxX;
-  s.maxY = MaxY;
-  s.plotArea = PlotArea;
-  s.chartSettings = ChartSettings;
-  s.scaleState = ScaleState;
-  s.interpolationNet = InterpolationNet;
   s.menuState = MenuState;
   Saved() = std::move(s);
 }
@@ -162,14 +146,6 @@ void ResetProgramState() {
   LargestY = s.largestY;
   HerculesFlag = s.herculesFlag;
   InsertMode = s.insertMode;
-  ChartPalette = s.chartPalette;
-  SeriesStyle = s.seriesStyle;
-  MaxX = s.maxX;
-  MaxY = s.maxY;
-  PlotArea = s.plotArea;
-  ChartSettings = s.chartSettings;
-  ScaleState = s.scaleState;
-  InterpolationNet = s.interpolationNet;
   MenuState = s.menuState;
 }
 
