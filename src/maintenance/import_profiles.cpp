@@ -60,6 +60,11 @@ void WriteDesk(int x, int y, std::string_view text) {
 
 ProfileFile::~ProfileFile() { CloseProfileFile(*this); }
 
+ProfileFile& ImportProfiles(DataSet& data) {
+  if (!data.Profiles) data.Profiles = std::make_shared<ProfileFile>();
+  return *data.Profiles;
+}
+
 ImportProfile MakeNewProfile() {
   ImportProfile p;
   p.ProviderName.Set(std::string(25, ' '));

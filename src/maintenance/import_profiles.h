@@ -67,9 +67,11 @@ struct ProfileFile {
   bool IsOpen() const { return Fd >= 0; }
 };
 
-// The profile file of the running dialog (opened by the dialog or by
-// PickProfile, closed by the dialog).
 extern ProfileFile ProfileConfig;
+// The data set's profile file, the one of the running dialog (opened by
+// the dialog or by PickProfile, closed by the dialog); created closed on
+// first use.
+ProfileFile& ImportProfiles(DataSet& data);
 
 // Creates an empty "Config.BTX" in the current directory when no file of
 // that name (in any case) exists. 0 or a DOS-style error number.

@@ -285,7 +285,7 @@ void CorrectPrices() {
       WriteAt(18, 6, title->Aktienname.View());
       PriceFile file;
       std::string path;
-      const bool there = PriceFilePath(title->DosName.View(), path) == 0 && FileExists(path);
+      const bool there = Data().PriceFilePath(title->DosName.View(), path) == 0 && FileExists(path);
       if (OpenPriceFile(title->DosName.View(), file) != 0) {
         // A file that is there but cannot be written in place (a link to a
         // file elsewhere, no right to write) is named as such.

@@ -184,7 +184,7 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
   auto it = run.PricePathOf.find(&title);
   if (it == run.PricePathOf.end()) {
     std::string path;
-    int rc = PriceFilePath(title.DosName.View(), path);
+    int rc = Data().PriceFilePath(title.DosName.View(), path);
     if (rc != 0) return rc;
     it = run.PricePathOf.emplace(&title, OsPath(path)).first;
   }

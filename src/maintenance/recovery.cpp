@@ -84,7 +84,7 @@ int CheckTitleExtremes() {
   std::vector<PriceRecord> tail(kTailRecords);
   for (TitleNode* t = Titles.Head; t; t = t->Next) {
     std::string path;
-    if (PriceFilePath(t->DosName.View(), path) != 0) continue;
+    if (Data().PriceFilePath(t->DosName.View(), path) != 0) continue;
     std::string os = ResolveExistingPath(path);
     if (os.empty()) continue;
     PriceFile file;

@@ -195,7 +195,7 @@ int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::
 int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
                         PriceResult& out) {
   std::string oldPath;
-  int rc = PriceFilePath(dosName, oldPath);
+  int rc = Data().PriceFilePath(dosName, oldPath);
   if (rc != 0) return rc;
   std::vector<PriceRecord> kept;
   bool missing = false;

@@ -186,7 +186,7 @@ namespace {
 // Erases a title's price file when it exists. 0 or an error number.
 int ErasePriceFile(std::string_view dosName) {
   std::string path;
-  if (PriceFilePath(dosName, path) != 0) return 0;
+  if (Data().PriceFilePath(dosName, path) != 0) return 0;
   std::string os = ResolveExistingPath(path);
   return os.empty() ? 0 : RemoveFile(os);
 }
@@ -283,7 +283,7 @@ bool DeriveDosName(std::string_view aktienname, std::string& dosName) {
   for (char suffix : kDosNameSuffixes) {
     std::string candidate = base + suffix;
     std::string path;
-    if (PriceFilePath(candidate, path) != 0) continue;
+    if (Data().PriceFilePath(candidate, path) != 0) continue;
     if (FileExists(path)) continue;
     bool used = false;
     std::string upper = UpCaseStr(candidate);

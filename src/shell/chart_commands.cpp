@@ -375,7 +375,7 @@ std::string PictureTargetFault(const std::string& osPath) {
                                    OsPath(kProfileFileName)};
   for (const TitleNode* n = Titles.Head; n; n = n->Next) {
     std::string cp437;
-    if (PriceFilePath(n->DosName.View(), cp437) == 0) data.push_back(OsPath(cp437));
+    if (Data().PriceFilePath(n->DosName.View(), cp437) == 0) data.push_back(OsPath(cp437));
   }
   for (const std::string& file : data)
     if (SameDataFile(osPath, file)) return "ist eine Datei der Daten (" + U(BaseName(file)) + ")";

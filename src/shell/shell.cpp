@@ -28,6 +28,11 @@ namespace zov {
 MenuStateRecord MenuState;
 std::function<bool(const MenuItem&)> CommandOverride;
 
+ShellState& TheShell() {
+  static ShellState shell;
+  return shell;
+}
+
 namespace {
 
 // Menu m and its item i, both counted from 1 as in the menu state.

@@ -47,6 +47,13 @@ struct MenuStateRecord {
 };
 extern MenuStateRecord MenuState;
 
+// What the shell itself owns for the run: the menu bar's state.
+struct ShellState {
+  MenuStateRecord MenuState;
+  void Reset() { *this = ShellState{}; }
+};
+ShellState& TheShell();
+
 // Start-up options of this system.
 struct ProgramOptions {
   std::string adapterArg;  // "HERC", "CGA", "EGA", "VGA" or ""

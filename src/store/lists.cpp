@@ -366,7 +366,7 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
   (void)EncodeFloat48(high, highest);
 
   std::string path;
-  if (PriceFilePath(dosName, path) != 0) return kNoSuchRecord;
+  if (Data().PriceFilePath(dosName, path) != 0) return kNoSuchRecord;
   std::string os = ResolveExistingPath(path);
   if (os.empty()) return kNoSuchRecord;
   int fd = -1;

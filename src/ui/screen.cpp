@@ -116,6 +116,13 @@ int LargestX = 639;
 int LargestY = 199;
 bool HerculesFlag = false;
 
+Machine& TheMachine() {
+  static Machine machine;
+  return machine;
+}
+
+void Machine::Reset() { *this = Machine{}; }
+
 namespace {
 bool g_pointerShown = false;
 bool g_haveShape = false;

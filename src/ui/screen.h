@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/graphics.h"
 #include "platform/mouse_driver.h"
 
 namespace zov {
@@ -55,6 +56,28 @@ extern bool MouseModeChanged;  // set by the chart engine after a mode switch
 extern int LargestX;           // graphics screen size chosen by the shell
 extern int LargestY;
 extern bool HerculesFlag;      // the shell's adapter is Hercules
+
+// The machine the dialogs run on: adapter, screen size and colours, mouse,
+// Ctrl-Break and the keyboard's insert mode. One instance serves the run.
+struct Machine {
+  int AdapterKind = kDetect;                // the adapter the shell chose
+  ScreenPaletteRecord ScreenPalette = kColourSet;
+  MouseShape CurrentMouseShape = kArrowShape;
+  bool MousePresent = false;
+  volatile bool MouseEvent = false;
+  volatile bool BreakFlag = false;
+  bool MouseModeChanged = false;  // set by the chart engine after a mode switch
+  int LargestX = 639;             // graphics screen size chosen by the shell
+  int LargestY = 199;
+  bool HerculesFlag = false;      // the shell's adapter is Hercules
+  bool InsertMode = false;        // false: overwrite; Ins and Ctrl-V toggle it in any field
+
+  // Back to the state at start.
+  void Reset();
+};
+
+// The machine of the run.
+Machine& TheMachine();
 
 inline constexpr int kLeftButton = 0;
 inline constexpr int kRightButton = 1;
