@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "shell/command_line.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -38,9 +39,9 @@ struct CommandData {
     dir = tmpl;
     oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir + "/");
-    Config.PricePath.Set(dir + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir + "/");
+    Data().Config.PricePath.Set(dir + "/");
     if (SaveConfig() != 0 || OpenTitleFile() != 0) std::abort();
     for (int t = 0; t <= kTitles; ++t) {
       char name[32], dos[16], wpk[8];
@@ -87,7 +88,7 @@ struct CommandData {
       std::fprintf(stderr, "%s%s", out.str().c_str(), err.str().substr(0, 400).c_str());
       std::abort();
     }
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
   }
   ~CommandData() {
@@ -107,7 +108,7 @@ struct CommandData {
     a.push_back("--data");
     a.push_back(dir);
     int rc = RunCommandLine(a, out, err);
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     benchmark::DoNotOptimize(out.str().size());
     return rc;
@@ -145,7 +146,7 @@ void BM_DialogImport200k(benchmark::State& state) {
     state.PauseTiming();
     headless::Stop();
     run.reset();
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     state.ResumeTiming();
   }

@@ -23,6 +23,7 @@
 #include "platform/window_backend.h"
 #endif
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -46,9 +47,9 @@ struct ImportData {
     dir = tmpl;
     oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir + "/");
-    Config.PricePath.Set(dir + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir + "/");
+    Data().Config.PricePath.Set(dir + "/");
     if (OpenTitleFile() != 0) std::abort();
     for (int t = 0; t < kTitles; ++t) {
       char name[32], dos[16], wpk[8];
@@ -75,7 +76,7 @@ struct ImportData {
     }
   }
   ~ImportData() {
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     std::filesystem::current_path(oldCwd);
     std::filesystem::remove_all(dir);

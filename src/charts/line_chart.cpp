@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "ui/boxes.h"
 #include "ui/pickers.h"
@@ -130,7 +131,7 @@ void DrawMovingAverage(LineChartState& s, int days) {
 
 void AddSecondTitle(LineChartState& s) {
   ScaleState.CurrentSlot = 2;
-  const std::string_view prompt = MousePresent ? "2.Titel (F1/rechte Maustaste = Auswahlfenster): "
+  const std::string_view prompt = TheMachine().MousePresent ? "2.Titel (F1/rechte Maustaste = Auswahlfenster): "
                                                : "2.Titel (F1 = Auswahlfenster): ";
   Font8x8(kLeftText, kCenterText);
   const int y = MaxY / 2 - 10, w = TextWidth(prompt), x = (MaxX - w) / 2;
@@ -269,8 +270,8 @@ void ShowLegend(const LineChartState& s) {
     }
     if (entries.empty()) Text(left + 18, r + 3, ChartPalette.WindowText, "keine Einträge"_cp);
   }
-  const MouseShape oldShape = CurrentMouseShape;
-  if (MousePresent) {
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
+  if (TheMachine().MousePresent) {
     SetChartPointerShape(kCheckShape);
     MouseXRange(left, right);
     MouseYRange(top, bottom);
@@ -278,7 +279,7 @@ void ShowLegend(const LineChartState& s) {
   }
   ShowMouse();
   WaitKeyOrLeftClick();
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     SetChartPointerShape(oldShape);
     MouseXRange(0, MaxX);
     MouseYRange(0, MaxY);
@@ -315,7 +316,7 @@ void StepChartTitle(LineChartState& s, bool next) {
         // Only empty price files were passed: the chart the user had
         // comes back instead of a screen without a series.
         s.Title = start;
-        CurrentTitle.Set(start);
+        Data().CurrentTitle.Set(start);
         InitChartScreen(s);
         if (DrawSeries1(s) != 0) s.Quit = true;
       }
@@ -323,7 +324,7 @@ void StepChartTitle(LineChartState& s, bool next) {
     }
     ReleaseSeries(s);
     s.Title = other;
-    CurrentTitle.Set(other);
+    Data().CurrentTitle.Set(other);
     InitChartScreen(s);
     const int result = DrawSeries1(s);
     if (result == 0) break;
@@ -350,7 +351,7 @@ void RedrawWithSettings(LineChartState& s) {
     return;
   }
   if (overlay)
-    for (TitleNode* t = Titles.Head; t; t = t->Next)
+    for (TitleNode* t = Data().Titles.Head; t; t = t->Next)
       if (Trim(t->DosName.View()) == Trim(overlayFile)) {
         AddOverlayTitle(s, t);
         break;
@@ -591,7 +592,7 @@ void DispatchLineChartKey(LineChartState& s, int code) {
       break;
     case kChartPlotClick: ShowPriceAtMouse(s); break;
     case kChartAltF9:
-      if (MousePresent) ShowMouse();
+      if (TheMachine().MousePresent) ShowMouse();
       break;
     case kChartAltF10:
       ChartHardcopy(true, ChartCaption{s.Title ? Trim(s.Title->Aktienname.View()) : std::string(), s.DateLine});
@@ -622,7 +623,7 @@ void RunLineChart() {
   ScreenCopy textScreen;
   if (chosen) {
     SaveScreen(textScreen);
-    int driver = AdapterKind, mode = 0;
+    int driver = TheMachine().AdapterKind, mode = 0;
     StartChartGraphics(driver, mode, status);
   }
   if (!chosen) {
@@ -639,7 +640,7 @@ void RunLineChart() {
   state.Title = title;
   InitChartScreen(state);
   if (DrawSeries1(state) == 0) {
-    const MouseShape oldShape = CurrentMouseShape;
+    const MouseShape oldShape = TheMachine().CurrentMouseShape;
     SetChartPointerShape(kArrowShape);
     ShowMouse();
     RunLineChartLoop(state);

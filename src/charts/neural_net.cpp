@@ -253,15 +253,15 @@ void Interpolate(LineChartState& state) {
 
   const NetScaling scaling = SetNetPatterns(points.X, rows, DM2Pixel(points.Highest), MaxY);
 
-  const MouseShape oldShape = CurrentMouseShape;
-  if (MousePresent) SetChartPointerShape(kHourglassShape);
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
+  if (TheMachine().MousePresent) SetChartPointerShape(kHourglassShape);
   ShowChartMessage("Interpolation, ESC=Lernen abbrechen", "", false);
 
   SeedNetRandom();
   DiscardTypeAhead();
   const double error = TrainNetUntil(ChartSettings.NetErrorLimit.ToDouble(), [](std::int32_t trials, double err) {
     RemoveChartMessage();
-    ShowChartMessage(MousePresent ? "ESC/rechte Maustaste=Lernen abbrechen" : "ESC = Lernen abbrechen",
+    ShowChartMessage(TheMachine().MousePresent ? "ESC/rechte Maustaste=Lernen abbrechen" : "ESC = Lernen abbrechen",
                      Cat("Trial: ", FormatInt(trials, 5), " Error: ", FormatReal(err, 1, 4)), false);
     // Looking at the keyboard waits for the screen and for input on a
     // terminal, so it is done with each progress line only.
@@ -271,7 +271,7 @@ void Interpolate(LineChartState& state) {
   });
   (state.Series1Active ? state.NetError1 : state.NetError2) = FormatReal(error, 1, 4);
 
-  if (MousePresent) SetChartPointerShape(oldShape);
+  if (TheMachine().MousePresent) SetChartPointerShape(oldShape);
   HideMouse();
   RemoveChartMessage();
 

@@ -25,10 +25,12 @@
 #include "shell/command_support.h"
 #include "shell/shell.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
+#include "ui/screen.h"
 
 namespace zov {
 
@@ -86,8 +88,8 @@ bool StartHeadlessChart(const std::string& adapter, std::ostream& err) {
     err << "zov: --adapter VGA, EGA, CGA oder HERC\n";
     return false;
   }
-  AdapterKind = ChooseAdapter(a);
-  int driver = AdapterKind, mode = 0, status = 0;
+  TheMachine().AdapterKind = ChooseAdapter(a);
+  int driver = TheMachine().AdapterKind, mode = 0, status = 0;
   StartChartGraphics(driver, mode, status);
   if (status != 0) {
     err << "zov: Grafik nicht verfügbar\n";
@@ -371,9 +373,9 @@ std::string PictureTargetFault(const std::string& osPath) {
   // The data set: the parameter record, the title file, the profiles and
   // every title's price file.
   std::vector<std::string> data = {OsPath(kConfigFileName),
-                                   OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName)),
+                                   OsPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName)),
                                    OsPath(kProfileFileName)};
-  for (const TitleNode* n = Titles.Head; n; n = n->Next) {
+  for (const TitleNode* n = Data().Titles.Head; n; n = n->Next) {
     std::string cp437;
     if (Data().PriceFilePath(n->DosName.View(), cp437) == 0) data.push_back(OsPath(cp437));
   }

@@ -12,6 +12,7 @@
 #include "shell/command_lock.h"
 #include "shell/command_support.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -43,7 +44,7 @@ bool SetUpDataFolder(const std::string& dataDir, std::ostream& err) {
     return false;
   }
   if (LoadTitleList() != 0 || TitleFileReadOnly()) {
-    err << "zov title add: Titeldatei " << U(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName))
+    err << "zov title add: Titeldatei " << U(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName))
         << " kann nicht geschrieben werden\n";
     return false;
   }

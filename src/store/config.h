@@ -64,8 +64,6 @@ static_assert(offsetof(ConfigRecord, MarketExchange) == 460);
 inline constexpr std::size_t kConfigRecordSize = 476;
 inline constexpr std::string_view kConfigFileName = "CONFIG.ZOV";
 
-extern ConfigRecord Config;
-
 // The default directory: "./", the data folder itself (the current
 // directory), wherever the folder is later copied or moved.
 std::string DefaultDataPath();

@@ -99,9 +99,6 @@ struct CurrentTitleRef {
   void Clear() { Set(nullptr); }
 };
 
-extern TitleList Titles;
-extern CurrentTitleRef CurrentTitle;
-
 // ---- title list ----
 
 // Frees `list`, (re)opens TITEL.DAT (OpenTitleFile) and builds a node of

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"

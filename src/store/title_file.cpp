@@ -39,7 +39,7 @@ TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dos
 
 int OpenTitleFile() {
   CloseTitleFile();
-  std::string os = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName));
+  std::string os = OsPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName));
   int fd = -1;
   bool readOnly = false;
   int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);

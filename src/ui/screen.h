@@ -16,7 +16,6 @@ struct ScreenPaletteRecord {
   std::uint8_t MenuBack, SelectBack, MenuText, SelectText, MenuHotKey, SelectHotKey, MenuFrame,
       DeskFrame, DeskBack, ShadowBack, FieldText, DeskText, FieldBack, PanelBack;
 };
-extern ScreenPaletteRecord ScreenPalette;
 inline constexpr ScreenPaletteRecord kColourSet = {7, 0, 0, 15, 4, 12, 0, 15, 9, 0, 0, 14, 11, 11};
 inline constexpr ScreenPaletteRecord kMonochromeSet = {0, 7, 7, 0, 15, 15, 7, 7, 0, 0, 0, 7, 15, 0};
 // The colour set for adapter kinds 3 and 9, the monochrome set otherwise.
@@ -47,15 +46,6 @@ extern const MouseShape kArrowShape;
 extern const MouseShape kCheckShape;
 extern const MouseShape kHandShape;
 extern const MouseShape kHourglassShape;
-extern MouseShape CurrentMouseShape;
-
-extern bool MousePresent;
-extern volatile bool MouseEvent;
-extern volatile bool BreakFlag;
-extern bool MouseModeChanged;  // set by the chart engine after a mode switch
-extern int LargestX;           // graphics screen size chosen by the shell
-extern int LargestY;
-extern bool HerculesFlag;      // the shell's adapter is Hercules
 
 // The machine the dialogs run on: adapter, screen size and colours, mouse,
 // Ctrl-Break and the keyboard's insert mode. One instance serves the run.

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "platform/cp437.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store_test_util.h"
 
@@ -20,7 +21,7 @@ class PriceFileTest : public TempDirTest {
     ASSERT_EQ(ReadTitle(0, r), 0);
     node_ = MakeTitleNode(r);
     ASSERT_NE(node_, nullptr);
-    InsertTitleSorted(node_, Titles);
+    InsertTitleSorted(node_, Data().Titles);
     ASSERT_EQ(OpenPriceFile("Muster_0", file_, FileOpenMode::CreateEmpty), 0);
   }
   int Add(const char* date, double price, AppendVariant v = AppendVariant::Entry,

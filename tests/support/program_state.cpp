@@ -27,6 +27,7 @@
 #include "shell/shell.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/test_hooks.h"
 #include "store/title_file.h"
@@ -88,18 +89,18 @@ void RememberProgramState() {
   Snapshot s{};
   s.workingDirectory = WorkingDirectory();
   for (int i = 0; i < 26; ++i) s.drives[static_cast<std::size_t>(i)] = DriveDirectory(static_cast<char>('A' + i));
-  s.adapterKind = AdapterKind;
-  s.config = Config;
-  s.screenPalette = ScreenPalette;
-  s.currentMouseShape = CurrentMouseShape;
-  s.mousePresent = MousePresent;
-  s.mouseEvent = MouseEvent;
-  s.breakFlag = BreakFlag;
-  s.mouseModeChanged = MouseModeChanged;
-  s.largestX = LargestX;
-  s.largestY = LargestY;
-  s.herculesFlag = HerculesFlag;
-  s.insertMode = InsertMode;
+  s.adapterKind = TheMachine().AdapterKind;
+  s.config = Data().Config;
+  s.screenPalette = TheMachine().ScreenPalette;
+  s.currentMouseShape = TheMachine().CurrentMouseShape;
+  s.mousePresent = TheMachine().MousePresent;
+  s.mouseEvent = TheMachine().MouseEvent;
+  s.breakFlag = TheMachine().BreakFlag;
+  s.mouseModeChanged = TheMachine().MouseModeChanged;
+  s.largestX = TheMachine().LargestX;
+  s.largestY = TheMachine().LargestY;
+  s.herculesFlag = TheMachine().HerculesFlag;
+  s.insertMode = TheMachine().InsertMode;
   s.chartPalette = ChartPalette;
   s.seriesStyle = SeriesStyle;
   s.maxX = MaxX;
@@ -108,7 +109,7 @@ void RememberProgramState() {
   s.chartSettings = ChartSettings;
   s.scaleState = ScaleState;
   s.interpolationNet = InterpolationNet;
-  s.menuState = MenuState;
+  s.menuState = TheShell().MenuState;
   Saved() = std::move(s);
 }
 
@@ -122,8 +123,8 @@ void ResetProgramState() {
   (void)SetPrinterTarget("");
   SetLastPrinterStatus(0);
   CloseProfileFile();
-  FreeTitleList(Titles);
-  CurrentTitle.Clear();
+  FreeTitleList(Data().Titles);
+  Data().CurrentTitle.Clear();
   CloseTitleFile();
   headless::Stop();
   ResetTextScreen();
@@ -150,18 +151,18 @@ void ResetProgramState() {
   if (WorkingDirectory() != s.workingDirectory && chdir(s.workingDirectory.c_str()) != 0)
     std::perror(("working directory " + s.workingDirectory).c_str());
   for (int i = 0; i < 26; ++i) MapDrive(static_cast<char>('A' + i), s.drives[static_cast<std::size_t>(i)]);
-  AdapterKind = s.adapterKind;
-  Config = s.config;
-  ScreenPalette = s.screenPalette;
-  CurrentMouseShape = s.currentMouseShape;
-  MousePresent = s.mousePresent;
-  MouseEvent = s.mouseEvent;
-  BreakFlag = s.breakFlag;
-  MouseModeChanged = s.mouseModeChanged;
-  LargestX = s.largestX;
-  LargestY = s.largestY;
-  HerculesFlag = s.herculesFlag;
-  InsertMode = s.insertMode;
+  TheMachine().AdapterKind = s.adapterKind;
+  Data().Config = s.config;
+  TheMachine().ScreenPalette = s.screenPalette;
+  TheMachine().CurrentMouseShape = s.currentMouseShape;
+  TheMachine().MousePresent = s.mousePresent;
+  TheMachine().MouseEvent = s.mouseEvent;
+  TheMachine().BreakFlag = s.breakFlag;
+  TheMachine().MouseModeChanged = s.mouseModeChanged;
+  TheMachine().LargestX = s.largestX;
+  TheMachine().LargestY = s.largestY;
+  TheMachine().HerculesFlag = s.herculesFlag;
+  TheMachine().InsertMode = s.insertMode;
   ChartPalette = s.chartPalette;
   SeriesStyle = s.seriesStyle;
   MaxX = s.maxX;
@@ -170,7 +171,7 @@ void ResetProgramState() {
   ChartSettings = s.chartSettings;
   ScaleState = s.scaleState;
   InterpolationNet = s.interpolationNet;
-  MenuState = s.menuState;
+  TheShell().MenuState = s.menuState;
 }
 
 }  // namespace zov::testing_support
