@@ -47,20 +47,6 @@ namespace {
 struct Snapshot {
   std::string workingDirectory;
   std::array<std::string, 26> drives;
-  // platform
-  int adapterKind;
-  // store
-  ConfigRecord config;
-  // ui
-  ScreenPaletteRecord screenPalette;
-  MouseShape currentMouseShape;
-  bool mousePresent;
-  bool mouseEvent;
-  bool breakFlag;
-  bool mouseModeChanged;
-  int largestX, largestY;
-  bool herculesFlag;
-  bool insertMode;
   // charts
   ChartPaletteRecord chartPalette;
   SeriesStyleTable seriesStyle;
@@ -69,8 +55,6 @@ struct Snapshot {
   ChartSettingsRecord chartSettings;
   ScaleStateRecord scaleState;
   InterpolationNetRecord interpolationNet;
-  // shell
-  MenuStateRecord menuState;
 };
 
 std::optional<Snapshot>& Saved() {
@@ -89,18 +73,6 @@ void RememberProgramState() {
   Snapshot s{};
   s.workingDirectory = WorkingDirectory();
   for (int i = 0; i < 26; ++i) s.drives[static_cast<std::size_t>(i)] = DriveDirectory(static_cast<char>('A' + i));
-  s.adapterKind = TheMachine().AdapterKind;
-  s.config = Data().Config;
-  s.screenPalette = TheMachine().ScreenPalette;
-  s.currentMouseShape = TheMachine().CurrentMouseShape;
-  s.mousePresent = TheMachine().MousePresent;
-  s.mouseEvent = TheMachine().MouseEvent;
-  s.breakFlag = TheMachine().BreakFlag;
-  s.mouseModeChanged = TheMachine().MouseModeChanged;
-  s.largestX = TheMachine().LargestX;
-  s.largestY = TheMachine().LargestY;
-  s.herculesFlag = TheMachine().HerculesFlag;
-  s.insertMode = TheMachine().InsertMode;
   s.chartPalette = ChartPalette;
   s.seriesStyle = SeriesStyle;
   s.maxX = MaxX;
@@ -109,7 +81,6 @@ void RememberProgramState() {
   s.chartSettings = ChartSettings;
   s.scaleState = ScaleState;
   s.interpolationNet = InterpolationNet;
-  s.menuState = TheShell().MenuState;
   Saved() = std::move(s);
 }
 
@@ -122,10 +93,6 @@ void ResetProgramState() {
   (void)PrinterPortFinish(0);
   (void)SetPrinterTarget("");
   SetLastPrinterStatus(0);
-  CloseProfileFile();
-  FreeTitleList(Data().Titles);
-  Data().CurrentTitle.Clear();
-  CloseTitleFile();
   headless::Stop();
   ResetTextScreen();
   MouseDrvInstall(false);
@@ -146,23 +113,17 @@ void ResetProgramState() {
   SetDriveFreeBytesForTests(nullptr);
   CommandOverride = nullptr;
 
+  // The owned objects: the data set (files closed, lists freed), the
+  // machine and the shell.
+  Data().Reset();
+  TheMachine().Reset();
+  TheShell().Reset();
+
   if (!Saved()) return;
   const Snapshot& s = *Saved();
   if (WorkingDirectory() != s.workingDirectory && chdir(s.workingDirectory.c_str()) != 0)
     std::perror(("working directory " + s.workingDirectory).c_str());
   for (int i = 0; i < 26; ++i) MapDrive(static_cast<char>('A' + i), s.drives[static_cast<std::size_t>(i)]);
-  TheMachine().AdapterKind = s.adapterKind;
-  Data().Config = s.config;
-  TheMachine().ScreenPalette = s.screenPalette;
-  TheMachine().CurrentMouseShape = s.currentMouseShape;
-  TheMachine().MousePresent = s.mousePresent;
-  TheMachine().MouseEvent = s.mouseEvent;
-  TheMachine().BreakFlag = s.breakFlag;
-  TheMachine().MouseModeChanged = s.mouseModeChanged;
-  TheMachine().LargestX = s.largestX;
-  TheMachine().LargestY = s.largestY;
-  TheMachine().HerculesFlag = s.herculesFlag;
-  TheMachine().InsertMode = s.insertMode;
   ChartPalette = s.chartPalette;
   SeriesStyle = s.seriesStyle;
   MaxX = s.maxX;
@@ -171,7 +132,6 @@ void ResetProgramState() {
   ChartSettings = s.chartSettings;
   ScaleState = s.scaleState;
   InterpolationNet = s.interpolationNet;
-  TheShell().MenuState = s.menuState;
 }
 
 }  // namespace zov::testing_support
