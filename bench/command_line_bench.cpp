@@ -115,14 +115,14 @@ struct CommandData {
   }
 };
 
-CommandData& Data() {
+CommandData& Bench() {
   static CommandData data;
   return data;
 }
 
 // The dialog's way: the many-titles import on the (headless) screen.
 void BM_DialogImport200k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   ImportProfile profile = MakeNewProfile();
   profile.DateColumn = 1;
   profile.DateFormat.Set("TT/MM/JJJJ");
@@ -156,7 +156,7 @@ BENCHMARK(BM_DialogImport200k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // `zov import --csv` of the same prices (start-up of the command included).
 void BM_CommandImport200k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   for (auto _ : state) {
     state.PauseTiming();
     data.EmptyPriceFiles();
@@ -169,14 +169,14 @@ void BM_CommandImport200k(benchmark::State& state) {
 BENCHMARK(BM_CommandImport200k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CommandExport10k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   for (auto _ : state)
     if (data.Command({"export", "Lang"}) != kExitDone) std::abort();
 }
 BENCHMARK(BM_CommandExport10k)->Unit(benchmark::kMillisecond);
 
 void BM_CommandReport10k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   for (auto _ : state)
     if (data.Command({"report", "Lang"}) != kExitDone) std::abort();
 }

@@ -90,13 +90,13 @@ struct ImportData {
   }
 };
 
-ImportData& Data() {
+ImportData& Bench() {
   static ImportData data;
   return data;
 }
 
 void BM_PlainRead(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   std::string path = data.dir + "/kurse.txt";
   static char buf[64 * 1024];
   for (auto _ : state) {
@@ -111,7 +111,7 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLines(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   for (auto _ : state) {
     TextLineReader reader;
     OpenTextLines("kurse.txt", reader);
@@ -138,7 +138,7 @@ class QuietHost final : public ImportHost {
 // columns, its title found, its date and price converted (ParseImportLine
 // as the import calls it, without files and screen).
 void BM_ParseListingLines(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   std::string listing;
   {
     std::ifstream in(data.dir + "/kurse.txt", std::ios::binary);
@@ -206,7 +206,7 @@ class PictureBackend final : public Backend {
 
 // Arg 0: the headless back end (no screen); 1: a screen drawn in real time.
 void BM_ImportManyTitles(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   ImportProfile profile = MakeNewProfile();
   profile.DateColumn = 1;
   profile.DateFormat.Set("TT/MM/JJJJ");

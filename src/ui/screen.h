@@ -50,7 +50,10 @@ extern const MouseShape kHourglassShape;
 // The machine the dialogs run on: adapter, screen size and colours, mouse,
 // Ctrl-Break and the keyboard's insert mode. One instance serves the run.
 struct Machine {
-  int AdapterKind = kDetect;                // the adapter the shell chose
+  // The display adapter the program chose at start-up (kCga, kHercMono,
+  // kVga, ...; kDetect before the choice): the charts open the graphics
+  // screen with this driver and size their grids by it.
+  int AdapterKind = kDetect;
   ScreenPaletteRecord ScreenPalette = kColourSet;
   MouseShape CurrentMouseShape = kArrowShape;
   bool MousePresent = false;

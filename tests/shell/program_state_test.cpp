@@ -18,6 +18,9 @@
 #include "shell/shell.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"
+#include "store/lists.h"
+#include "store/title_file.h"
+#include "support/config_paths.h"
 #include "support/data_dir.h"
 #include "ui/screen.h"
 
@@ -52,7 +55,19 @@ TEST(ProgramState, TheResetPutsBackWhatATestLeftBehind) {
     int driver = kVga, mode = kVgaHi;
     InitGraph(driver, mode, "");
     ASSERT_TRUE(GraphActive());
+    // The data set: a title file open, a title loaded and chosen.
+    testing_support::UseDataPaths("./", "./");
+    ASSERT_EQ(LoadTitleList(), 0);
+    ASSERT_TRUE(TitleFileIsOpen());
+    auto* node = new TitleNode;
+    InsertTitleSorted(node);
+    Data().CurrentTitle.Set(node);
+    TheMachine().InsertMode = !TheMachine().InsertMode;
     testing_support::ResetProgramState();
+    EXPECT_FALSE(TitleFileIsOpen());
+    EXPECT_TRUE(Data().Titles.empty());
+    EXPECT_EQ(Data().CurrentTitle.Node, nullptr);
+    EXPECT_FALSE(TheMachine().InsertMode);
   }
   EXPECT_EQ(Cwd(), cwd);
   EXPECT_EQ(DriveDirectory('A'), driveA);

@@ -270,5 +270,28 @@ TEST_F(PriceFileTest, DosNamesThatLeaveTheDirectoryAreRefused) {
   EXPECT_EQ(OpenPriceFile("Fehlt0", f), 2);
 }
 
+// The path comes from the data set it is asked of, never from the program's.
+TEST(DataSetPriceFile, PathFollowsTheDataSetsOwnPricePath) {
+  struct Case {
+    const char* priceDir;
+    const char* dosName;
+    int rc;
+    const char* path;
+  } const cases[] = {
+      {"kurse/", "SIEMENS", 0, "kurse/SIEMENS.KRS"},
+      {" /daten/kurse ", "BASF", 0, "/daten/kurse/BASF.KRS"},
+      {"", "BAYER", 0, "BAYER.KRS"},
+      {"kurse/", "../BAYER", 2, ""},
+  };
+  Data().Config.PricePath.Set("anderswo/");
+  for (const Case& c : cases) {
+    DataSet data;
+    data.Config.PricePath.Set(c.priceDir);
+    std::string path;
+    EXPECT_EQ(data.PriceFilePath(c.dosName, path), c.rc) << c.priceDir << c.dosName;
+    if (c.rc == 0) EXPECT_EQ(path, c.path) << c.priceDir << c.dosName;
+  }
+}
+
 }  // namespace
 }  // namespace zov
