@@ -289,7 +289,9 @@ TEST(DataSetPriceFile, PathFollowsTheDataSetsOwnPricePath) {
     data.Config.PricePath.Set(c.priceDir);
     std::string path;
     EXPECT_EQ(data.PriceFilePath(c.dosName, path), c.rc) << c.priceDir << c.dosName;
-    if (c.rc == 0) EXPECT_EQ(path, c.path) << c.priceDir << c.dosName;
+    if (c.rc == 0) {
+      EXPECT_EQ(path, c.path) << c.priceDir << c.dosName;
+    }
   }
 }
 
