@@ -19,6 +19,7 @@
 #include "charts/line_chart.h"
 #include "shell/shell.h"
 #include "platform/console.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -38,7 +39,7 @@ using bench_support::DrawLineChartScreen;
 
 void BM_LineChartScreen(benchmark::State& state) {
   headless::Start({.mouse = false});
-  SetConfigDefaults(Config);  // spacing 5, lines 3 pixels thick
+  SetConfigDefaults(Data().Config);  // spacing 5, lines 3 pixels thick
   SetOfferedGraph(kVga, kVgaHi);
   int driver = kVga, mode = 0, status = 0;
   ChartState chart;
@@ -77,13 +78,13 @@ void BM_LineChartKey(benchmark::State& state) {
   StartToolkit();
   MouseSetHandler(10, MouseHandler);
   SetOfferedGraph(kVga, kVgaHi);
-  LargestX = 639;
-  LargestY = 479;
-  AdapterKind = kVga;
-  SetConfigDefaults(Config);
-  Config.TitlePath.Set("");
-  Config.PricePath.Set("");
-  FreeTitleList(Titles);
+  TheMachine().LargestX = 639;
+  TheMachine().LargestY = 479;
+  TheMachine().AdapterKind = kVga;
+  SetConfigDefaults(Data().Config);
+  Data().Config.TitlePath.Set("");
+  Data().Config.PricePath.Set("");
+  FreeTitleList(Data().Titles);
   if (OpenTitleFile() != 0 || AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")) != 0) std::abort();
   {
     std::ofstream out("ALPHA.KRS", std::ios::binary);
@@ -96,7 +97,7 @@ void BM_LineChartKey(benchmark::State& state) {
       day = NextBusinessDay(day);
     }
   }
-  if (LoadTitleList(Titles) != 0) std::abort();
+  if (LoadTitleList(Data().Titles) != 0) std::abort();
   int driver = kVga, mode = 0, status = -1;
   ChartState chartState;
   StartChartGraphics(chartState, driver, mode, status);
@@ -110,7 +111,7 @@ void BM_LineChartKey(benchmark::State& state) {
     state.PauseTiming();
     auto chart = std::make_unique<LineChartState>(chartState);
     chart->Title = FindTitleByName("Alpha");
-    CurrentTitle.Set(chart->Title);
+    Data().CurrentTitle.Set(chart->Title);
     InitChartScreen(*chart);
     DrawSeries1(*chart);
     std::uint64_t p0 = headless::PresentCount();
@@ -132,8 +133,8 @@ void BM_LineChartKey(benchmark::State& state) {
   state.counters["presents_per_key"] = static_cast<double>(presents) / static_cast<double>(state.iterations() * 4);
   EndChartGraphics();
   CloseTitleFile();
-  FreeTitleList(Titles);
-  CurrentTitle.Clear();
+  FreeTitleList(Data().Titles);
+  Data().CurrentTitle.Clear();
   headless::Stop();
   std::filesystem::current_path(oldCwd);
   std::filesystem::remove_all(dir);

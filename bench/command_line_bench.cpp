@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "shell/command_line.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -38,9 +39,9 @@ struct CommandData {
     dir = tmpl;
     oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir + "/");
-    Config.PricePath.Set(dir + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir + "/");
+    Data().Config.PricePath.Set(dir + "/");
     if (SaveConfig() != 0 || OpenTitleFile() != 0) std::abort();
     for (int t = 0; t <= kTitles; ++t) {
       char name[32], dos[16], wpk[8];
@@ -87,7 +88,7 @@ struct CommandData {
       std::fprintf(stderr, "%s%s", out.str().c_str(), err.str().substr(0, 400).c_str());
       std::abort();
     }
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
   }
   ~CommandData() {
@@ -107,21 +108,21 @@ struct CommandData {
     a.push_back("--data");
     a.push_back(dir);
     int rc = RunCommandLine(a, out, err);
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     benchmark::DoNotOptimize(out.str().size());
     return rc;
   }
 };
 
-CommandData& Data() {
+CommandData& Bench() {
   static CommandData data;
   return data;
 }
 
 // The dialog's way: the many-titles import on the (headless) screen.
 void BM_DialogImport200k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   ImportProfile profile = MakeNewProfile();
   profile.DateColumn = 1;
   profile.DateFormat.Set("TT/MM/JJJJ");
@@ -145,7 +146,7 @@ void BM_DialogImport200k(benchmark::State& state) {
     state.PauseTiming();
     headless::Stop();
     run.reset();
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     state.ResumeTiming();
   }
@@ -155,7 +156,7 @@ BENCHMARK(BM_DialogImport200k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // `zov import --csv` of the same prices (start-up of the command included).
 void BM_CommandImport200k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   for (auto _ : state) {
     state.PauseTiming();
     data.EmptyPriceFiles();
@@ -168,14 +169,14 @@ void BM_CommandImport200k(benchmark::State& state) {
 BENCHMARK(BM_CommandImport200k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CommandExport10k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   for (auto _ : state)
     if (data.Command({"export", "Lang"}) != kExitDone) std::abort();
 }
 BENCHMARK(BM_CommandExport10k)->Unit(benchmark::kMillisecond);
 
 void BM_CommandReport10k(benchmark::State& state) {
-  CommandData& data = Data();
+  CommandData& data = Bench();
   for (auto _ : state)
     if (data.Command({"report", "Lang"}) != kExitDone) std::abort();
 }

@@ -11,6 +11,7 @@
 
 #include "maintenance/price_correction.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -28,9 +29,9 @@ const std::string& SparseFolder() {
     std::atexit([] { std::filesystem::remove_all(SparseFolder()); });
     return dir;
   }();
-  SetConfigDefaults(Config);
-  Config.TitlePath.Set(folder + "/");
-  Config.PricePath.Set(folder + "/");
+  SetConfigDefaults(Data().Config);
+  Data().Config.TitlePath.Set(folder + "/");
+  Data().Config.PricePath.Set(folder + "/");
   return folder;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/window_backend.h"
 #endif
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -46,9 +47,9 @@ struct ImportData {
     dir = tmpl;
     oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir + "/");
-    Config.PricePath.Set(dir + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir + "/");
+    Data().Config.PricePath.Set(dir + "/");
     if (OpenTitleFile() != 0) std::abort();
     for (int t = 0; t < kTitles; ++t) {
       char name[32], dos[16], wpk[8];
@@ -75,7 +76,7 @@ struct ImportData {
     }
   }
   ~ImportData() {
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     std::filesystem::current_path(oldCwd);
     std::filesystem::remove_all(dir);
@@ -89,13 +90,13 @@ struct ImportData {
   }
 };
 
-ImportData& Data() {
+ImportData& Bench() {
   static ImportData data;
   return data;
 }
 
 void BM_PlainRead(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   std::string path = data.dir + "/kurse.txt";
   static char buf[64 * 1024];
   for (auto _ : state) {
@@ -110,7 +111,7 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLines(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   for (auto _ : state) {
     TextLineReader reader;
     OpenTextLines("kurse.txt", reader);
@@ -137,7 +138,7 @@ class QuietHost final : public ImportHost {
 // columns, its title found, its date and price converted (ParseImportLine
 // as the import calls it, without files and screen).
 void BM_ParseListingLines(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   std::string listing;
   {
     std::ifstream in(data.dir + "/kurse.txt", std::ios::binary);
@@ -205,7 +206,7 @@ class PictureBackend final : public Backend {
 
 // Arg 0: the headless back end (no screen); 1: a screen drawn in real time.
 void BM_ImportManyTitles(benchmark::State& state) {
-  ImportData& data = Data();
+  ImportData& data = Bench();
   ImportProfile profile = MakeNewProfile();
   profile.DateColumn = 1;
   profile.DateFormat.Set("TT/MM/JJJJ");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -24,9 +25,9 @@ const std::string& BenchFolder() {
     char tmpl[] = "/tmp/zov_store_bench_XXXXXX";
     std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     std::atexit([] { std::filesystem::remove_all(BenchFolder()); });
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir + "/");
-    Config.PricePath.Set(dir + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir + "/");
+    Data().Config.PricePath.Set(dir + "/");
     return dir;
   }();
   return folder;
@@ -80,11 +81,11 @@ void BM_LoadTitleList5000(benchmark::State& state) {
   }();
   (void)made;
   for (auto _ : state) {
-    int rc = LoadTitleList(Titles);
-    if (rc != 0 || !Titles.Head) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(Titles.Head);
+    int rc = LoadTitleList(Data().Titles);
+    if (rc != 0 || !Data().Titles.Head) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(Data().Titles.Head);
   }
-  FreeTitleList(Titles);
+  FreeTitleList(Data().Titles);
   CloseTitleFile();
 }
 BENCHMARK(BM_LoadTitleList5000);

@@ -8,6 +8,7 @@
 #include "chart_screen.h"
 #include "platform/headless.h"
 #include "platform/terminal_image.h"
+#include "store/data_set.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using namespace zov;
 // Draws the chart screen once; false when no graphics screen is there.
 bool PrepareChart() {
   headless::Start({.mouse = false});
-  SetConfigDefaults(Config);
+  SetConfigDefaults(Data().Config);
   SetOfferedGraph(kVga, kVgaHi);
   int driver = kVga, mode = 0, status = 0;
   ChartState chart;

@@ -32,6 +32,7 @@
 #include "platform/headless.h"
 #include "shell/shell.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/float48.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   zov::fuzz::MakeDataFolder();
   // The chart settings through the parameter file.
-  zov::ConfigRecord rec = zov::Config;
+  zov::ConfigRecord rec = zov::Data().Config;
   auto* raw = reinterpret_cast<std::uint8_t*>(&rec);
   std::memcpy(raw + offsetof(zov::ConfigRecord, ChartPriceKind), data + 1, 15);
   raw[offsetof(zov::ConfigRecord, PnfReversal)] = data[16];
@@ -92,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zov::fuzz::StartScriptedScreen((flags & 0x10) != 0);
   zov::ChooseScreenPalette(9);
   static constexpr const char* kAdapters[] = {"VGA", "EGA", "CGA", "HERC"};
-  zov::AdapterKind = zov::ChooseAdapter(kAdapters[(flags >> 1) & 3]);
-  int driver = zov::AdapterKind, mode = 0, status = 0;
+  zov::TheMachine().AdapterKind = zov::ChooseAdapter(kAdapters[(flags >> 1) & 3]);
+  int driver = zov::TheMachine().AdapterKind, mode = 0, status = 0;
   zov::ChartState chart;
   zov::StartChartGraphics(chart, driver, mode, status);
-  if (status != 0) zov::fuzz::Fault("no graphics screen for adapter " + std::to_string(zov::AdapterKind));
+  if (status != 0) zov::fuzz::Fault("no graphics screen for adapter " + std::to_string(zov::TheMachine().AdapterKind));
   zov::fuzz::QueueScript(script, scriptLen, 200);
   if (flags & 1) {
     zov::fuzz::PlayScript([&] { (void)zov::DrawPointFigureChart(chart, *title, box); });
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the input drew, for looking at a seed.
     std::size_t lit = 0;
     for (int i = 0; i < zov::GraphWidth() * zov::GraphHeight(); ++i) lit += zov::GraphPixels()[i] != 0;
-    std::fprintf(stderr, "adapter %d, %d x %d, %zu pixels not 0, %llu frames, script left %zu\n", zov::AdapterKind,
+    std::fprintf(stderr, "adapter %d, %d x %d, %zu pixels not 0, %llu frames, script left %zu\n", zov::TheMachine().AdapterKind,
                  zov::GraphWidth(), zov::GraphHeight(), lit,
                  static_cast<unsigned long long>(zov::GraphFrameCounter()), zov::headless::ScriptLeft());
   }

@@ -20,6 +20,7 @@
 #include "platform/keys.h"
 #include "shell/shell.h"
 #include "shell/test_hooks.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
@@ -63,7 +64,7 @@ void FuzzEditField(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return;
   const std::string_view tmpl = kTemplates[data[0] % std::size(kTemplates)];
   const bool anyPreset = (data[1] & 0x80) != 0;
-  zov::InsertMode = (data[1] & 0x40) != 0;
+  zov::TheMachine().InsertMode = (data[1] & 0x40) != 0;
   std::size_t presetLen = std::min<std::size_t>(data[1] & 0x3F, size - 2);
   const std::uint8_t* p = data + 2;
   const int width = static_cast<int>(tmpl.size());
@@ -119,7 +120,7 @@ void FuzzSelectTitle(const std::uint8_t* data, std::size_t size) {
   if (title) {
     // The chosen title is one of the list.
     bool listed = false;
-    for (zov::TitleNode* t = zov::Titles.Head; t; t = t->Next) listed = listed || t == title;
+    for (zov::TitleNode* t = zov::Data().Titles.Head; t; t = t->Next) listed = listed || t == title;
     if (!listed) Fault("SelectTitle gave a title that is not in the list");
   }
 }

@@ -8,12 +8,13 @@
 
 #include "fuzz_support.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zov::fuzz::ScratchDir();
-  zov::SetConfigDefaults(zov::Config);
+  zov::SetConfigDefaults(zov::Data().Config);
   zov::fuzz::WriteScratchFile("FUZZ.KRS", data, size);
   for (char kind : {'T', 'W', 'M'}) {
     std::string from, to;

@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/printer_port.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/float48.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -107,11 +108,11 @@ void MakeDataFolder() {
   static std::map<std::string, std::vector<std::uint8_t>> files;
   ScratchDir();
   ClearScratchDir();
-  FreeTitleList(Titles);
+  FreeTitleList(Data().Titles);
   CloseTitleFile();
-  SetConfigDefaults(Config);
-  Config.TitlePath.Set(ScratchDir());
-  Config.PricePath.Set(ScratchDir());
+  SetConfigDefaults(Data().Config);
+  Data().Config.TitlePath.Set(ScratchDir());
+  Data().Config.PricePath.Set(ScratchDir());
   if (files.empty()) {
     struct {
       const char* name;
@@ -137,7 +138,7 @@ void MakeDataFolder() {
       else WriteScratchFile((std::string(t.dos) + ".KRS").c_str(), nullptr, 0);
     }
     CloseTitleFile();
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(ScratchDir(), ec))
       files[e.path().filename().string()] = FileBytes(e.path().string());
@@ -154,9 +155,9 @@ void StartScriptedScreen(bool mouse) {
   // its script.
   options.idlePolls = 40;
   headless::Start(options);
-  MouseEvent = false;
-  BreakFlag = false;
-  MouseModeChanged = false;
+  TheMachine().MouseEvent = false;
+  TheMachine().BreakFlag = false;
+  TheMachine().MouseModeChanged = false;
   MouseReset();
   MouseSetHandler(10, MouseHandler);
   // Printouts (chart hardcopies) go to a file of the scratch folder.

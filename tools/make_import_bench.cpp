@@ -16,6 +16,7 @@
 
 #include "maintenance/import_profiles.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -42,10 +43,10 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(argv[1], ec);
   if (chdir(argv[1]) != 0) return Fail("Verzeichnis nicht erreichbar", 3);
-  SetConfigDefaults(Config);
-  Config.TitlePath.Set("./");
-  Config.PricePath.Set("./");
-  if (int rc = SaveConfig(Config)) return Fail("CONFIG.ZOV nicht geschrieben", rc);
+  SetConfigDefaults(Data().Config);
+  Data().Config.TitlePath.Set("./");
+  Data().Config.PricePath.Set("./");
+  if (int rc = SaveConfig(Data().Config)) return Fail("CONFIG.ZOV nicht geschrieben", rc);
   std::filesystem::remove("TITEL.DAT", ec);
   if (int rc = OpenTitleFile()) return Fail("TITEL.DAT nicht angelegt", rc);
   for (int t = 0; t < titles; ++t) {

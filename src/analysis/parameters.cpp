@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"
@@ -90,7 +91,7 @@ std::string_view StatusHighlights(int entry) {
 
 // The value text of a number entry as the field shows it.
 std::string NumberText(int entry) {
-  const ConfigRecord& c = Config;
+  const ConfigRecord& c = Data().Config;
   switch (entry) {
     case 2: return FormatInt(c.AnalysisDays.Get(), 3);
     case 3: return FormatInt(c.MovingAverageDays.Get(), 3);
@@ -124,12 +125,12 @@ double LeastNumber(int entry) {
 void StoreNumber(int entry, double v) {
   auto whole = [v] { return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L)); };
   switch (entry) {
-    case 2: Config.AnalysisDays.Set(whole()); break;
-    case 3: Config.MovingAverageDays.Set(whole()); break;
-    case 4: (void)EncodeFloat48(v, Config.BreakthroughPercent); break;  // "9.9" fits
-    case 5: Config.MomentumDays.Set(whole()); break;
-    case 6: Config.RsiDays.Set(whole()); break;
-    case 7: Config.OverboughtDays.Set(whole()); break;
+    case 2: Data().Config.AnalysisDays.Set(whole()); break;
+    case 3: Data().Config.MovingAverageDays.Set(whole()); break;
+    case 4: (void)EncodeFloat48(v, Data().Config.BreakthroughPercent); break;  // "9.9" fits
+    case 5: Data().Config.MomentumDays.Set(whole()); break;
+    case 6: Data().Config.RsiDays.Set(whole()); break;
+    case 7: Data().Config.OverboughtDays.Set(whole()); break;
     default: break;
   }
 }
@@ -153,7 +154,7 @@ class ParameterScreen {
 };
 
 void ParameterScreen::DrawValue(int entry, bool highlighted) {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   Window(1, 1, 80, 25);
   if (highlighted) {
     TextColor(p.SelectText);
@@ -173,7 +174,7 @@ void ParameterScreen::DrawValue(int entry, bool highlighted) {
     case 7: text = NumberText(entry); break;
     case 8: text = sel_.MarketAnalysis ? " JA " : "NEIN"; break;
     case 9: text = AppendBlanks(25, sel_.IndexTitle ? sel_.IndexTitle->Aktienname.View() : std::string_view{}).substr(0, 25); break;
-    case 10: text = AppendBlanks(15, Config.MarketExchange.View()).substr(0, 15); break;
+    case 10: text = AppendBlanks(15, Data().Config.MarketExchange.View()).substr(0, 15); break;
     case 11: text = "Ok"; break;
     default: break;
   }
@@ -181,7 +182,7 @@ void ParameterScreen::DrawValue(int entry, bool highlighted) {
 }
 
 void ParameterScreen::DrawAll() {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   HideMouse();
   Window(kWinX, kWinY, 78, 23);
   TextBackground(p.DeskBack);
@@ -314,26 +315,26 @@ int ParameterScreen::EditEntry(int entry) {
       SelectTitle(ScreenX(9), ScreenY(9), 'J', t, name, key);
       key = afterField(key);
       sel_.IndexTitle = t;
-      Config.IndexTitle.Set(t ? t->Aktienname.View() : std::string_view{});
+      Data().Config.IndexTitle.Set(t ? t->Aktienname.View() : std::string_view{});
       DrawValue(9);
       return key;
     }
     case 10: {
       StatusLine(StatusText(10), StatusHighlights(10));
-      std::string text(Config.MarketExchange.View());
+      std::string text(Data().Config.MarketExchange.View());
       for (;;) {
         EditField(ScreenX(10), ScreenY(10), text, "XXXXXXXXXXXXXXX", key);
         key = afterField(key);
         std::string wanted = UpCaseStr(Trim(text));
         if (wanted.empty()) {
-          Config.MarketExchange.Set("");
+          Data().Config.MarketExchange.Set("");
           break;
         }
         const TitleNode* found = nullptr;
-        for (const TitleNode* n = Titles.Head; n && !found; n = n->Next)
+        for (const TitleNode* n = Data().Titles.Head; n && !found; n = n->Next)
           if (UpCaseStr(Trim(n->Boersenplatz.View())) == wanted) found = n;
         if (found) {
-          Config.MarketExchange.Set(found->Boersenplatz.View());
+          Data().Config.MarketExchange.Set(found->Boersenplatz.View());
           break;
         }
         if (key == kKeyEsc) break;  // the exchange stays as it was
@@ -346,7 +347,7 @@ int ParameterScreen::EditEntry(int entry) {
 }
 
 void ParameterScreen::SaveParameters() {
-  if (SaveConfig(Config) != 0)
+  if (SaveConfig(Data().Config) != 0)
     ShowMessageLines("Datei-Fehler", "", "  Die Parameter konnten nicht gesichert werden!");
   else
     ShowMessageLines("", "", "         Parameter erfolgreich gesichert");
@@ -379,7 +380,7 @@ int ParameterScreen::Run() {
       case 'N':
       case 'V': {
         bool atEnd = false;
-        TitleNode* t = sel_.Title ? sel_.Title : Titles.Head;
+        TitleNode* t = sel_.Title ? sel_.Title : Data().Titles.Head;
         StepTitle(key == 'N' ? StepDirection::Forward : StepDirection::Backward, " ", t, atEnd);
         if (t) sel_.Title = t;
         DrawValue(1);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 
 namespace zov {
@@ -23,7 +24,7 @@ struct AnalysisSettings {
   double BreakthroughPercent = 2.5;
 };
 
-AnalysisSettings SettingsFromConfig(const ConfigRecord& rec = Config);
+AnalysisSettings SettingsFromConfig(const ConfigRecord& rec = Data().Config);
 
 // One line of the analysis: a series (newest first) and the name the
 // report prints for it.

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/screen_state.h"
@@ -30,8 +31,8 @@ void ShowReportFailure(int result) {
 }  // namespace
 
 TitleNode* PresetIndexTitle() {
-  std::string wanted = Trim(Config.IndexTitle.View());
-  for (TitleNode* n = Titles.Head; n; n = n->Next)
+  std::string wanted = Trim(Data().Config.IndexTitle.View());
+  for (TitleNode* n = Data().Titles.Head; n; n = n->Next)
     if (Trim(n->Aktienname.View()) == wanted && n->IndexKz.View() == "J") return n;
   return nullptr;
 }
@@ -45,7 +46,7 @@ int MakeTitleReport(const AnalysisSelection& sel, const AnalysisSettings& s, Ana
                                lines.Line[1].Series, low, high);
   int result = MakeReport(lines, loaded, s, report);
   if (result > 10 && sel.MarketAnalysis) {
-    int m = MarketAnalysis(sel.IndexTitle, Config.MarketExchange.View(), s, report);
+    int m = MarketAnalysis(sel.IndexTitle, Data().Config.MarketExchange.View(), s, report);
     if (m != 0) result = m;
   }
   return result;
@@ -70,15 +71,15 @@ void TechnicalAnalysis() {
   ScreenStateGuard guard;
   std::uint16_t cursor = CursorScanLines();
   ScreenHeader("A n a l y s e");
-  if (Titles.empty()) {
+  if (Data().Titles.empty()) {
     ShowMessageLines("", "", "        Es sind keine Aktientitel gespeichert.");
     return;
   }
   AnalysisSelection sel;
-  sel.Title = CurrentTitle.Node ? CurrentTitle.Node : Titles.Head;
+  sel.Title = Data().CurrentTitle.Node ? Data().CurrentTitle.Node : Data().Titles.Head;
   sel.IndexTitle = PresetIndexTitle();
   while (AnalysisParameters(sel) == 0) RunAnalysisReport(sel);
-  CurrentTitle.Set(sel.Title);
+  Data().CurrentTitle.Set(sel.Title);
   SetCursorShape(cursor);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "ui/boxes.h"
 #include "ui/printer.h"
@@ -81,8 +82,8 @@ int MouseKey(const MousePress& press, bool arrows) {
 }  // namespace
 
 void ShowReport(const TextList& report, const PriceSeries& prices, const TitleNode& title) {
-  const auto& pal = ScreenPalette;
-  std::string titleLine = ReportTitleLine(prices, Config.AnalysisDays.Get(), title.Aktienname.View());
+  const auto& pal = TheMachine().ScreenPalette;
+  std::string titleLine = ReportTitleLine(prices, Data().Config.AnalysisDays.Get(), title.Aktienname.View());
   HideMouse();
   Window(kTextLeft, 4, 78, 23);
   TextBackground(pal.DeskBack);

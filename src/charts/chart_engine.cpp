@@ -14,8 +14,10 @@
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
 #include "platform/triplex.h"
+#include "store/data_set.h"
 #include "ui/boxes.h"
 #include "ui/pickers.h"
+#include "ui/screen.h"
 
 namespace zov {
 
@@ -130,14 +132,14 @@ void StartChartGraphics(ChartState& chart, int& driver, int& mode, int& status) 
   status = GraphResult();
   if (status == grOk) {
     GraphDefaults();
-    MouseModeChanged = true;
+    TheMachine().MouseModeChanged = true;
     chart.Scale.CurrentSlot = 0;
     g_messageBackground = MessageBackgroundRecord{};
     g_lastMessage = {};
-    CopyChartSettings(Config, chart.Settings);
+    CopyChartSettings(Data().Config, chart.Settings);
     // The driver counts in pixels of the graphics screen now.
     MouseDrvSetVirtualScreen(GetMaxX() + 1, GetMaxY() + 1);
-    if (MousePresent) {
+    if (TheMachine().MousePresent) {
       MouseXRange(0, GetMaxX());
       MouseYRange(0, GetMaxY());
     }
@@ -150,12 +152,12 @@ void EndChartGraphics() {
   g_messageBackground = MessageBackgroundRecord{};
   CloseGraph();
   MouseDrvSetVirtualScreen(640, 200);
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     MouseXRange(0, 639);
     MouseYRange(0, 199);
   }
   SetCursorShape(kCursorHidden);
-  MouseModeChanged = true;
+  TheMachine().MouseModeChanged = true;
   ShowMouse();
 }
 
@@ -169,7 +171,7 @@ PointerVisibility::~PointerVisibility() {
 }
 
 void SetChartPointerShape(const MouseShape& shape) {
-  CurrentMouseShape = shape;
+  TheMachine().CurrentMouseShape = shape;
   MouseSetShape(shape);
 }
 
@@ -267,7 +269,7 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
   const std::string_view text1 = line1.substr(0, 37), text2 = line2.substr(0, 37);
   failed = false;
   g_lastMessage = {std::string(text1), std::string(text2)};
-  const MouseShape oldShape = CurrentMouseShape;
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
   RemoveChartMessage();
 
   ScreenImage image = SaveRect(left, top, right + 3, bottom + 3);
@@ -285,7 +287,7 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
   }
   g_messageBackground.Image = std::move(image);
   g_messageBackground.Saved = true;
-  if (MousePresent) SetChartPointerShape(kCheckShape);
+  if (TheMachine().MousePresent) SetChartPointerShape(kCheckShape);
 
   FillBox(left + 4, top + 4, right + 2, bottom + 2, ChartPalette().ShadowColour);
   FillBox(left + 1, top + 1, right - 1, bottom - 1, ChartPalette().WindowFill);
@@ -298,7 +300,7 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
 
   SetColor(ChartPalette().HeadingText);
   OutTextXY(left + 62, top + 36, "Bitte Taste drücken"_cp);
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     MouseXRange(left + 1, right + 2);
     MouseYRange(top + 1, bottom - 1);
     MouseSetPos(x2, top + 13);
@@ -306,7 +308,7 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
   ShowMouse();
   WaitKeyOrLeftClick();
   RemoveChartMessage();
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     SetChartPointerShape(oldShape);
     MouseXRange(0, GetMaxX());
     MouseYRange(0, GetMaxY());
@@ -653,17 +655,17 @@ void DrawHintBar() {
 
 TitleNode* AskChartTitle(std::string_view header) {
   ScreenHeader(header);
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
   WriteAt(5, 6, "Aktientitel eingeben : ");
-  TitleNode* title = CurrentTitle.Node;
+  TitleNode* title = Data().CurrentTitle.Node;
   std::string name;
   int key = 0;
   SelectTitle(28, 6, ' ', title, name, key);
   if (!title || key <= 0) return nullptr;
-  CurrentTitle.Set(title);
-  TextColor(ScreenPalette.FieldText);
-  TextBackground(ScreenPalette.FieldBack);
+  Data().CurrentTitle.Set(title);
+  TextColor(TheMachine().ScreenPalette.FieldText);
+  TextBackground(TheMachine().ScreenPalette.FieldBack);
   WriteAt(28, 6, title->Aktienname.View());
   return title;
 }

@@ -16,6 +16,7 @@
 #include "platform/screen_pdf.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "ui/hardcopy.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
@@ -97,7 +98,7 @@ ChartHardcopyResult ChartHardcopy(bool report, const ChartCaption& caption) {
     if (PrinterTargetTakesPdf()) {
       result.Printed = PrintChartDocument(caption);
     } else {
-      result.Printed = HardCopy(1.0, 1.0, Config.PrinterType == 1);
+      result.Printed = HardCopy(1.0, 1.0, Data().Config.PrinterType == 1);
       if (KeyPressed()) {
         // The key stopped the printout; it has done its work.
         result.Interrupted = true;

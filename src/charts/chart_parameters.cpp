@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/float48.h"
 #include "store/lists.h"
 #include "ui/screen.h"
@@ -105,7 +106,7 @@ void Highlight(int row, bool on) {
   const int y1 = row <= 11 ? 12 * row + 4 : 12 * row + 21;
   const int y2 = row <= 11 ? 12 * row + 16 : 12 * row + 33;
   PointerVisibility pointer;
-  if (AdapterKind == kCga || AdapterKind == kHercMono) {
+  if (TheMachine().AdapterKind == kCga || TheMachine().AdapterKind == kHercMono) {
     InvertRect(5, y1, 112, y2);
   } else if (on) {
     RecolourRect(5, y1, 112, y2, ChartPalette().WindowText, ChartPalette().SelectedText);
@@ -122,7 +123,7 @@ void MoveHighlight(WindowState& w, int row) {
 }
 
 void PlacePointer() {
-  if (!MousePresent) return;
+  if (!TheMachine().MousePresent) return;
   MouseXRange(0, 250);
   MouseYRange(0, 200);
   MouseSetPos(2, 2);
@@ -350,8 +351,8 @@ Outcome Act(WindowState& w, int row) {
       return Outcome::Close;
     case kRowSave:
       w.Settings = s;
-      CopyIntoConfig(s, Config);
-      if (SaveConfig(Config) != 0) {
+      CopyIntoConfig(s, Data().Config);
+      if (SaveConfig(Data().Config) != 0) {
         ShowChartMessage("Fehler bei Speichern Config,", "Parameter nicht gesichert", true);
         return Outcome::Close;
       }
@@ -414,7 +415,7 @@ int RowOfClick() {
 bool ChartParameters(ChartSettingsRecord& settings) {
   const ChartSettingsRecord before = settings;
   const bool wasShown = MouseShown();
-  const MouseShape oldShape = CurrentMouseShape;
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
   HideMouse();
   WindowState w(settings);
 
@@ -480,7 +481,7 @@ bool ChartParameters(ChartSettingsRecord& settings) {
 
   HideMouse();
   SetChartPointerShape(oldShape);
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     MouseXRange(0, GetMaxX());
     MouseYRange(0, GetMaxY());
   }

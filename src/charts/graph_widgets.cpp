@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "store/data_set.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
 
@@ -37,7 +38,7 @@ void DrawEditCursor(int x, int y, int cursor, int colour) {
   PointerVisibility pointer;
   const int offset = (8 * (cursor - 1)) & 0xFF;
   SetColor(colour);
-  SetLineStyle(kSolidLn, 0, InsertMode ? kThickWidth : kNormWidth);
+  SetLineStyle(kSolidLn, 0, TheMachine().InsertMode ? kThickWidth : kNormWidth);
   Line(x + offset, y + 2, x + offset + 8, y + 2);
 }
 
@@ -138,7 +139,7 @@ struct TitleWindowState {
     const ChartPaletteRecord& p = ChartPalette();
     FillBox(X + 1, Y + 1, Right + 2, Bottom + 2, p.ShadowColour);
     FillBox(X + 1, Y + 1, Right - 1, Bottom - 1, p.WindowFill);
-    if (MousePresent) {
+    if (TheMachine().MousePresent) {
       FillBox(Right + 2, Y + 18, Right + 10, Y + 26, p.ShadowColour);
       FillBox(Right - 1, Y + 15, Right + 7, Y + 23, p.WindowFill);
       FillBox(Right + 2, Bottom - 6, Right + 10, Bottom + 2, p.ShadowColour);
@@ -157,7 +158,7 @@ struct TitleWindowState {
   }
 
   void Confine() {
-    if (!MousePresent) return;
+    if (!TheMachine().MousePresent) return;
     MouseXRange(X + 1, Right + 7);
     MouseYRange(Y + 1, Bottom - 1);
     MouseSetPos(X + 2, Y + 2);
@@ -175,7 +176,7 @@ void Beep() {
 
 void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text) {
   const bool pointerWasShown = MouseShown();
-  const MouseShape oldShape = CurrentMouseShape;
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
   const int entryColour = GetColor();
   const std::string onEntry = text;
   int cursor = static_cast<int>(text.size()) + 1;
@@ -184,7 +185,7 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
   lastKey = 0;
   DiscardTypeAhead();
   ShowMouse();
-  if (MousePresent) SetChartPointerShape(kHandShape);
+  if (TheMachine().MousePresent) SetChartPointerShape(kHandShape);
 
   const int fieldRight = x + 9 * maxLength;
   bool finished = false;
@@ -215,7 +216,7 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
         text.assign(1, c);
         cursor = 2;
       } else if (length < maxLength) {
-        if (InsertMode || cursor == length + 1) text.insert(static_cast<std::size_t>(cursor - 1), 1, c);
+        if (TheMachine().InsertMode || cursor == length + 1) text.insert(static_cast<std::size_t>(cursor - 1), 1, c);
         else text[static_cast<std::size_t>(cursor - 1)] = c;
         ++cursor;
       }
@@ -235,14 +236,14 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
     } else if (code == kChartEnd) {
       cursor = length + 1;
     } else if (code == kChartIns) {
-      InsertMode = !InsertMode;
+      TheMachine().InsertMode = !TheMachine().InsertMode;
     }
     finished = IsFinishingKey(code);
     firstKey = false;
     emptyOnEntry = false;
   }
 
-  if (MousePresent) SetChartPointerShape(oldShape);
+  if (TheMachine().MousePresent) SetChartPointerShape(oldShape);
   DrawEditCursor(x, y, cursor, ChartPalette().WindowFill);
   FillBox(x, y - 5, fieldRight, y + 5, ChartPalette().WindowFill);
   SetTextJustify(kLeftText, kCenterText);
@@ -260,9 +261,9 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
   w.Filter = filter;
   w.FilterText.assign(1, filter);
   const bool pointerWasShown = MouseShown();
-  const MouseShape oldShape = CurrentMouseShape;
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
 
-  TitleNode* start = Titles.Head;
+  TitleNode* start = Data().Titles.Head;
   bool atEnd = start == nullptr;
   std::string search = TrimRight(name);
   if (!search.empty() && search.back() == '*') search.pop_back();
@@ -343,7 +344,7 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
   }
 
   HideMouse();
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     SetChartPointerShape(oldShape);
     MouseXRange(0, GetMaxX());
     MouseYRange(0, GetMaxY());

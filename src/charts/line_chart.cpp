@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "ui/boxes.h"
 #include "ui/pickers.h"
@@ -134,7 +135,7 @@ void DrawMovingAverage(LineChartState& s, int days) {
 void AddSecondTitle(LineChartState& s) {
   ChartState& chart = s.Chart;
   chart.Scale.CurrentSlot = 2;
-  const std::string_view prompt = MousePresent ? "2.Titel (F1/rechte Maustaste = Auswahlfenster): "
+  const std::string_view prompt = TheMachine().MousePresent ? "2.Titel (F1/rechte Maustaste = Auswahlfenster): "
                                                : "2.Titel (F1 = Auswahlfenster): ";
   Font8x8(kLeftText, kCenterText);
   const int y = GetMaxY() / 2 - 10, w = TextWidth(prompt), x = (GetMaxX() - w) / 2;
@@ -275,8 +276,8 @@ void ShowLegend(const LineChartState& s) {
     }
     if (entries.empty()) Text(left + 18, r + 3, ChartPalette().WindowText, "keine Einträge"_cp);
   }
-  const MouseShape oldShape = CurrentMouseShape;
-  if (MousePresent) {
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
+  if (TheMachine().MousePresent) {
     SetChartPointerShape(kCheckShape);
     MouseXRange(left, right);
     MouseYRange(top, bottom);
@@ -284,7 +285,7 @@ void ShowLegend(const LineChartState& s) {
   }
   ShowMouse();
   WaitKeyOrLeftClick();
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     SetChartPointerShape(oldShape);
     MouseXRange(0, GetMaxX());
     MouseYRange(0, GetMaxY());
@@ -322,7 +323,7 @@ void StepChartTitle(LineChartState& s, bool next) {
         // Only empty price files were passed: the chart the user had
         // comes back instead of a screen without a series.
         s.Title = start;
-        CurrentTitle.Set(start);
+        Data().CurrentTitle.Set(start);
         InitChartScreen(s);
         if (DrawSeries1(s) != 0) s.Quit = true;
       }
@@ -330,7 +331,7 @@ void StepChartTitle(LineChartState& s, bool next) {
     }
     ReleaseSeries(s);
     s.Title = other;
-    CurrentTitle.Set(other);
+    Data().CurrentTitle.Set(other);
     InitChartScreen(s);
     const int result = DrawSeries1(s);
     if (result == 0) break;
@@ -357,7 +358,7 @@ void RedrawWithSettings(LineChartState& s) {
     return;
   }
   if (overlay)
-    for (TitleNode* t = Titles.Head; t; t = t->Next)
+    for (TitleNode* t = Data().Titles.Head; t; t = t->Next)
       if (Trim(t->DosName.View()) == Trim(overlayFile)) {
         AddOverlayTitle(s, t);
         break;
@@ -603,7 +604,7 @@ void DispatchLineChartKey(LineChartState& s, int code) {
       break;
     case kChartPlotClick: ShowPriceAtMouse(s); break;
     case kChartAltF9:
-      if (MousePresent) ShowMouse();
+      if (TheMachine().MousePresent) ShowMouse();
       break;
     case kChartAltF10:
       ChartHardcopy(true, ChartCaption{s.Title ? Trim(s.Title->Aktienname.View()) : std::string(), s.DateLine});
@@ -635,7 +636,7 @@ void RunLineChart() {
   ScreenCopy textScreen;
   if (chosen) {
     SaveScreen(textScreen);
-    int driver = AdapterKind, mode = 0;
+    int driver = TheMachine().AdapterKind, mode = 0;
     StartChartGraphics(chart, driver, mode, status);
   }
   if (!chosen) {
@@ -652,7 +653,7 @@ void RunLineChart() {
   state.Title = title;
   InitChartScreen(state);
   if (DrawSeries1(state) == 0) {
-    const MouseShape oldShape = CurrentMouseShape;
+    const MouseShape oldShape = TheMachine().CurrentMouseShape;
     SetChartPointerShape(kArrowShape);
     ShowMouse();
     RunLineChartLoop(state);

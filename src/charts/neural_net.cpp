@@ -249,8 +249,8 @@ void Interpolate(LineChartState& state) {
 
   const NetScaling scaling = SetNetPatterns(chart.Net, points.X, rows, DM2Pixel(chart, points.Highest), GetMaxY());
 
-  const MouseShape oldShape = CurrentMouseShape;
-  if (MousePresent) SetChartPointerShape(kHourglassShape);
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
+  if (TheMachine().MousePresent) SetChartPointerShape(kHourglassShape);
   ShowChartMessage("Interpolation, ESC=Lernen abbrechen", "", false);
 
   SeedNetRandom();
@@ -258,7 +258,7 @@ void Interpolate(LineChartState& state) {
   const double limit = chart.Settings.NetErrorLimit.ToDouble();
   const double error = TrainNetUntil(chart.Net, limit, [](std::int32_t trials, double err) {
     RemoveChartMessage();
-    ShowChartMessage(MousePresent ? "ESC/rechte Maustaste=Lernen abbrechen" : "ESC = Lernen abbrechen",
+    ShowChartMessage(TheMachine().MousePresent ? "ESC/rechte Maustaste=Lernen abbrechen" : "ESC = Lernen abbrechen",
                      Cat("Trial: ", FormatInt(trials, 5), " Error: ", FormatReal(err, 1, 4)), false);
     // Looking at the keyboard waits for the screen and for input on a
     // terminal, so it is done with each progress line only.
@@ -268,7 +268,7 @@ void Interpolate(LineChartState& state) {
   });
   (state.Series1Active ? state.NetError1 : state.NetError2) = FormatReal(error, 1, 4);
 
-  if (MousePresent) SetChartPointerShape(oldShape);
+  if (TheMachine().MousePresent) SetChartPointerShape(oldShape);
   HideMouse();
   RemoveChartMessage();
 

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -512,7 +513,7 @@ void StepTitle(PnfState& st, TitleNode* next, std::string_view endLine) {
   if (next) {
     st.Grid->Clear();
     st.Title = next;
-    CurrentTitle.Set(next);
+    Data().CurrentTitle.Set(next);
     return;
   }
   ShowChartMessage(endLine, "kein neuer Kurs aufgelegt !", true);
@@ -521,7 +522,7 @@ void StepTitle(PnfState& st, TitleNode* next, std::string_view endLine) {
 
 void RunEventLoop(PnfState& st) {
   ChartState& chart = st.Chart;
-  const MouseShape oldShape = CurrentMouseShape;
+  const MouseShape oldShape = TheMachine().CurrentMouseShape;
   SetChartPointerShape(kArrowShape);
   ShowMouse();
   for (bool done = false; !done;) {
@@ -602,7 +603,7 @@ void RunPointFigure() {
     return;
   }
 
-  int driver = AdapterKind, mode = 0, status = 0;
+  int driver = TheMachine().AdapterKind, mode = 0, status = 0;
   StartChartGraphics(chart, driver, mode, status);
   if (status != 0) {
     ShowMessageLines("Fehlermeldung", Cat("Grafikfehler : ", GraphErrorMsg(status)));

@@ -13,6 +13,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -132,8 +133,8 @@ int CopyBlocks(int src, int dst, std::int64_t size, CopyFault fault) {
 }
 
 void PanelColours() {
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.PanelBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.PanelBack);
 }
 
 void OpenPanel() {
@@ -177,7 +178,7 @@ void PrepareBackupFolder(char letter) {
 }
 
 char BackupLetter() {
-  std::string_view d = Config.BackupDrive.View();
+  std::string_view d = Data().Config.BackupDrive.View();
   return d.empty() ? ' ' : UpCaseChar(d[0]);
 }
 
@@ -400,7 +401,7 @@ void BackupFiles() {
   ScreenHeader("Datensicherung");
   OpenPanel();
   CopyPanel panel;
-  const std::string drive(Config.BackupDrive.View());
+  const std::string drive(Data().Config.BackupDrive.View());
   ShowDisketteMessage("Bitte leere formatierte Diskette in Laufwerk ", drive);
   if (!BackupFolderIsSound(BackupLetter())) {
     ReportUnsoundBackupFolder();
@@ -414,14 +415,14 @@ void BackupFiles() {
   StatusLine("         Abbruch der Datensicherung mit ", "                                        <ESC>");
 
   std::vector<PlannedCopy> plan;
-  if (Titles.Head) {
+  if (Data().Titles.Head) {
     const std::string title(kTitleFileName);
-    plan.push_back({Trim(DirectoryPrefix(Config.TitlePath.View())) + title, drive + title});
+    plan.push_back({Trim(DirectoryPrefix(Data().Config.TitlePath.View())) + title, drive + title});
   }
-  for (TitleNode* t = Titles.Head; t; t = t->Next) {
+  for (TitleNode* t = Data().Titles.Head; t; t = t->Next) {
     if (!DosNameSafe(t->DosName.View())) continue;
     const std::string name = t->DosName.Str() + std::string(kPriceFileExtension);
-    plan.push_back({Trim(DirectoryPrefix(Config.PricePath.View())) + name, drive + name});
+    plan.push_back({Trim(DirectoryPrefix(Data().Config.PricePath.View())) + name, drive + name});
   }
   if (!CopiesFit(plan)) {
     ShowCount(panel.Row, false, 0, "gesichert");
@@ -439,8 +440,8 @@ void BackupFiles() {
     }
   };
 
-  if (Titles.Head) backUp(DirectoryPrefix(Config.TitlePath.View()), std::string(kTitleFileName));
-  for (TitleNode* t = Titles.Head; t && !stop; t = t->Next) {
+  if (Data().Titles.Head) backUp(DirectoryPrefix(Data().Config.TitlePath.View()), std::string(kTitleFileName));
+  for (TitleNode* t = Data().Titles.Head; t && !stop; t = t->Next) {
     std::string name = t->DosName.Str() + std::string(kPriceFileExtension);
     if (!DosNameSafe(t->DosName.View())) {
       // A name that would leave its directory is not copied anywhere.
@@ -449,7 +450,7 @@ void BackupFiles() {
       AskYesNo("Datensicherung abbrechen ", "   Ja", "  Nein", stop);
       continue;
     }
-    backUp(DirectoryPrefix(Config.PricePath.View()), name);
+    backUp(DirectoryPrefix(Data().Config.PricePath.View()), name);
   }
   ShowCount(panel.Row, panel.LineUsed, panel.Copied, "gesichert");
 }
@@ -459,7 +460,7 @@ void RestoreFiles() {
   StatusLine("                    der Titel- und der Kursdateien ", "    Wiedereinlagern ");
   ScreenHeader("Datenwiedereinlagern");
   OpenPanel();
-  const std::string drive(Config.BackupDrive.View());
+  const std::string drive(Data().Config.BackupDrive.View());
   ShowDisketteMessage("Bitte die Datensicherungsdiskette in Laufwerk ", drive);
   StatusLine("         Abbruch der Datenwiedereinlagerung mit ",
              "                                                <ESC>");
@@ -512,8 +513,8 @@ void RestoreFiles() {
   std::sort(names.begin(), names.end());
 
   std::vector<PlannedCopy> plan;
-  if (withTitleFile) plan.push_back({drive + titleName, DirectoryPrefix(Config.TitlePath.View()) + titleName});
-  for (const std::string& name : names) plan.push_back({drive + name, DirectoryPrefix(Config.PricePath.View()) + name});
+  if (withTitleFile) plan.push_back({drive + titleName, DirectoryPrefix(Data().Config.TitlePath.View()) + titleName});
+  for (const std::string& name : names) plan.push_back({drive + name, DirectoryPrefix(Data().Config.PricePath.View()) + name});
   if (!withTitleFile && names.empty()) {
     ShowCount(panel.Row, panel.LineUsed, panel.Copied, "eingelagert");
     return;
@@ -547,7 +548,7 @@ void RestoreFiles() {
   }
 
   for (const std::string& name : names) {
-    int result = panel.Copy(name, drive + name, DirectoryPrefix(Config.PricePath.View()) + name);
+    int result = panel.Copy(name, drive + name, DirectoryPrefix(Data().Config.PricePath.View()) + name);
     if (result == kCopyStopped || panel.AskStop(result, "Datenwiedereinlagerung abbrechen ?")) break;
   }
   if (LoadTitleList() != 0)

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/folder_tree.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -101,7 +102,7 @@ int WriteTitles() {
     PriceFile f;  // the empty price file of a new title
     if (int rc = OpenPriceFile(r.DosName.View(), f, FileOpenMode::CreateEmpty)) return rc;
   }
-  return LoadTitleList(Titles);
+  return LoadTitleList(Data().Titles);
 }
 
 int WritePrices(const DemoTitle& t, int number, long& records) {
@@ -136,10 +137,10 @@ int WriteDemoData(const std::string& osFolder, DemoDataResult& result) {
     return fail("Verzeichnis nicht erreichbar", 3);
   if (int rc = RemoveOldData()) return fail("alte Demodaten nicht entfernt", rc);
 
-  SetConfigDefaults(Config);
-  Config.TitlePath.Set("./");
-  Config.PricePath.Set("./");
-  if (int rc = SaveConfig(Config)) return fail("CONFIG.ZOV nicht geschrieben", rc);
+  SetConfigDefaults(Data().Config);
+  Data().Config.TitlePath.Set("./");
+  Data().Config.PricePath.Set("./");
+  if (int rc = SaveConfig(Data().Config)) return fail("CONFIG.ZOV nicht geschrieben", rc);
   if (int rc = WriteTitles()) {
     CloseTitleFile();
     return fail("TITEL.DAT nicht geschrieben", rc);

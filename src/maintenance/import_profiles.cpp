@@ -19,8 +19,6 @@
 
 namespace zov {
 
-ProfileFile ProfileConfig;
-
 namespace {
 
 constexpr int kLargestColumn = 255;
@@ -52,14 +50,19 @@ std::string ProfileKey(std::string_view name) {
 }
 
 void WriteDesk(int x, int y, std::string_view text) {
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
   WriteAt(x, y, text);
 }
 
 }  // namespace
 
 ProfileFile::~ProfileFile() { CloseProfileFile(*this); }
+
+ProfileFile& ImportProfiles(DataSet& data) {
+  if (!data.Profiles) data.Profiles = std::make_shared<ProfileFile>();
+  return *data.Profiles;
+}
 
 ImportProfile MakeNewProfile() {
   ImportProfile p;
@@ -271,8 +274,8 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
   }
 
   HideMouse();
-  TextColor(ScreenPalette.FieldText);
-  TextBackground(ScreenPalette.FieldBack);
+  TextColor(TheMachine().ScreenPalette.FieldText);
+  TextBackground(TheMachine().ScreenPalette.FieldBack);
   for (int i = 1; i <= lastField; ++i) {
     WriteAt(column, row + i - 1, std::string(kTemplates[i].size(), ' '));
     WriteAt(column, row + i - 1, text[i].substr(0, std::min(text[i].size(), kTemplates[i].size())));
@@ -432,7 +435,7 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
 void ChooseProfile(int column, std::int32_t& record, int& key) {
   record = -1;
   for (;;) {
-    if (MousePresent)
+    if (TheMachine().MousePresent)
       StatusLine("                                                  Menüauswahl"_cp,
                  "                        F1 oder rechte Maustaste=    ");
     else

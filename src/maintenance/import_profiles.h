@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "maintenance/delimited_profiles.h"
+#include "store/data_set.h"
 #include "store/float48.h"
 
 namespace zov {
@@ -67,34 +68,35 @@ struct ProfileFile {
   bool IsOpen() const { return Fd >= 0; }
 };
 
-// The profile file of the running dialog (opened by the dialog or by
-// PickProfile, closed by the dialog).
-extern ProfileFile ProfileConfig;
+// The data set's profile file, the one of the running dialog (opened by
+// the dialog or by PickProfile, closed by the dialog); created closed on
+// first use.
+ProfileFile& ImportProfiles(DataSet& data);
 
 // Creates an empty "Config.BTX" in the current directory when no file of
 // that name (in any case) exists. 0 or a DOS-style error number.
 int CreateEmptyProfileFileIfMissing();
 // Opens the existing profile file for reading and writing. A file that was
 // open is closed first. 0 or a DOS-style error number.
-int OpenProfileFile(ProfileFile& file = ProfileConfig);
-void CloseProfileFile(ProfileFile& file = ProfileConfig);
+int OpenProfileFile(ProfileFile& file = ImportProfiles(Data()));
+void CloseProfileFile(ProfileFile& file = ImportProfiles(Data()));
 // Number of whole records.
-int ProfileCount(std::int32_t& count, const ProfileFile& file = ProfileConfig);
+int ProfileCount(std::int32_t& count, const ProfileFile& file = ImportProfiles(Data()));
 
 // 100 when n is at or past the end (nothing read); else reads record n.
-int ReadProfile(std::int32_t n, ImportProfile& profile, const ProfileFile& file = ProfileConfig);
+int ReadProfile(std::int32_t n, ImportProfile& profile, const ProfileFile& file = ImportProfiles(Data()));
 // Writes the profile after the last whole record.
-int AppendProfile(const ImportProfile& profile, ProfileFile& file = ProfileConfig);
+int AppendProfile(const ImportProfile& profile, ProfileFile& file = ImportProfiles(Data()));
 // Overwrites record n.
-int WriteProfileAt(std::int32_t n, const ImportProfile& profile, ProfileFile& file = ProfileConfig);
+int WriteProfileAt(std::int32_t n, const ImportProfile& profile, ProfileFile& file = ImportProfiles(Data()));
 // Number of the first record whose trimmed upper-case name equals the
 // trimmed upper-case name given (both cut to 25 characters); -1 when none.
 // A read failure is reported with a message box.
-std::int32_t FindProfile(std::string_view name, const ProfileFile& file = ProfileConfig);
+std::int32_t FindProfile(std::string_view name, const ProfileFile& file = ImportProfiles(Data()));
 // The file without record `skip`, written beside it as the scratch file,
 // synced and renamed over it; the file is then open again. 0 or an error
 // number (the old file stays as it was when the new one cannot be made).
-int RemoveProfileRecord(std::int32_t skip, ProfileFile& file = ProfileConfig);
+int RemoveProfileRecord(std::int32_t skip, ProfileFile& file = ImportProfiles(Data()));
 
 // True when every character is a blank, "/", "J", "M" or "T".
 bool DateFormatValid(std::string_view format);

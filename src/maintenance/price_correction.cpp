@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/result_codes.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -31,8 +32,8 @@ constexpr int kTableX1 = 3, kTableY1 = 8, kTableX2 = 77, kTableY2 = 19;
 
 void TableWindow() {
   Window(kTableX1, kTableY1, kTableX2, kTableY2);
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.PanelBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.PanelBack);
 }
 
 // Rewrites the average record of `kind` at pos from the daily records
@@ -102,11 +103,11 @@ int WriteBackInPlace(PriceFile& file, const CorrectionRows& rows);
 
 void ShowRows(const CorrectionRows& rows) {
   for (int r = 1; r <= rows.Count; ++r) {
-    TextColor(ScreenPalette.DeskText);
-    TextBackground(ScreenPalette.PanelBack);
+    TextColor(TheMachine().ScreenPalette.DeskText);
+    TextBackground(TheMachine().ScreenPalette.PanelBack);
     WriteAt(3, r, KeyToScreenDate(rows.Row[static_cast<std::size_t>(r)].Datum.View()));
-    TextColor(ScreenPalette.FieldText);
-    TextBackground(ScreenPalette.FieldBack);
+    TextColor(TheMachine().ScreenPalette.FieldText);
+    TextBackground(TheMachine().ScreenPalette.FieldBack);
     WriteAt(20, r, PriceText(rows.Row[static_cast<std::size_t>(r)].Kurs));
   }
   TableWindow();
@@ -272,20 +273,20 @@ void CorrectPrices() {
   SaveScreen(saved);
   ShowMouse();
   for (;;) {
-    TextColor(ScreenPalette.DeskText);
-    TextBackground(ScreenPalette.DeskBack);
+    TextColor(TheMachine().ScreenPalette.DeskText);
+    TextBackground(TheMachine().ScreenPalette.DeskBack);
     WriteAt(3, 6, "Aktienname : ");
-    TitleNode* title = CurrentTitle.Node;
+    TitleNode* title = Data().CurrentTitle.Node;
     std::string name;
     int key = 0;
     SelectTitle(18, 6, ' ', title, name, key);
     if (title) {
-      TextColor(ScreenPalette.DeskText);
-      TextBackground(ScreenPalette.DeskBack);
+      TextColor(TheMachine().ScreenPalette.DeskText);
+      TextBackground(TheMachine().ScreenPalette.DeskBack);
       WriteAt(18, 6, title->Aktienname.View());
       PriceFile file;
       std::string path;
-      const bool there = PriceFilePath(title->DosName.View(), path) == 0 && FileExists(path);
+      const bool there = Data().PriceFilePath(title->DosName.View(), path) == 0 && FileExists(path);
       if (OpenPriceFile(title->DosName.View(), file) != 0) {
         // A file that is there but cannot be written in place (a link to a
         // file elsewhere, no right to write) is named as such.
@@ -300,7 +301,7 @@ void CorrectPrices() {
         ClosePriceFile(file);
       }
       Window(1, 1, 80, 25);
-      CurrentTitle.Set(title);
+      Data().CurrentTitle.Set(title);
     }
     bool end = AskJaNein("Kurskorrekturen beenden ? ", true);
     Window(1, 1, 80, 25);

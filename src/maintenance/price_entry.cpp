@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -37,14 +38,14 @@ void Tone(int hz, int ms) {
 }
 
 void DeskColours() {
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
 }
 
 void TableWindow() {
   Window(kTableX1, kTableY1, kTableX2, kTableY2);
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.PanelBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.PanelBack);
 }
 
 // Reads a field of the table with the window switched to the full screen,
@@ -103,7 +104,7 @@ TitleNode* PrevInSet(const EntrySet& set, TitleNode* t) {
 }
 
 TitleNode* FirstInSet(const EntrySet& set) {
-  TitleNode* t = Titles.Head;
+  TitleNode* t = Data().Titles.Head;
   while (t && !InEntrySet(set, *t)) t = t->Next;
   return t;
 }
@@ -122,12 +123,12 @@ void ClearSlots(EntrySlots& slots) {
 void RunSingleEntry(EntrySlots& slots) {
   DeskColours();
   WriteAt(3, 6, "Aktienname   : ");
-  TitleNode* title = CurrentTitle.Node;
+  TitleNode* title = Data().CurrentTitle.Node;
   std::string name;
   int key = 0;
   SelectTitle(18, 6, ' ', title, name, key);
   if (!title) {
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     return;
   }
   DeskColours();
@@ -149,7 +150,7 @@ void RunSingleEntry(EntrySlots& slots) {
     // is no file name of the folder) or read takes no price.
     ClosePriceFile(slot.File);
     ShowMessageLines("", "Kursdatei nicht zu öffnen oder zu lesen:"_cp, FileLabel(*title));
-    CurrentTitle.Set(title);
+    Data().CurrentTitle.Set(title);
     return;
   } else {
     slot.Previous = last;
@@ -193,7 +194,7 @@ void RunSingleEntry(EntrySlots& slots) {
   }
   if (store) (void)StoreEntryRow(slots, 0);  // a failure is shown inside
   ClosePriceFile(slot.File);
-  CurrentTitle.Set(title);
+  Data().CurrentTitle.Set(title);
 }
 
 // ---- Modes 'A' and 'B': the table.
@@ -211,7 +212,7 @@ class TableEntry {
       }
     }
     Window(1, 1, 80, 25);
-    CurrentTitle.Set(Titles.Head);
+    Data().CurrentTitle.Set(Data().Titles.Head);
   }
 
  private:
@@ -223,9 +224,9 @@ class TableEntry {
     if (set_.Mode == 'A') {
       WriteAt(3, 4, "Kursdatum   : ");
       std::string reference;
-      if (Titles.Head) {
+      if (Data().Titles.Head) {
         PriceFile f;
-        if (OpenPriceFile(Titles.Head->DosName.View(), f) == 0) {
+        if (OpenPriceFile(Data().Titles.Head->DosName.View(), f) == 0) {
           PriceRecord last;
           if (ReadLastRecord(f, last) == 0) reference = last.Datum.Str();
           dateText_ = NextEntryDateText(reference);
@@ -248,7 +249,7 @@ class TableEntry {
       exchangeText = exchange;
       // The exchange must be the exchange of some title as it stands; the
       // table then takes in every exchange that begins with it.
-      TitleNode* found = Titles.Head;
+      TitleNode* found = Data().Titles.Head;
       while (found && UpCaseStr(Trim(found->Boersenplatz.View())) != exchange) found = found->Next;
       if (!found) {
         ShowMessageLines("", "   Eingegebener Börsenplatz ist nicht in der"_cp,
@@ -555,7 +556,7 @@ void DiscardEntryDate(std::string_view entryDate, const EntrySet& set) {
   DataFolderLock lock;
   if (!LockForWriting(lock)) return;
   std::string dateKey = ScreenDateToKey(entryDate);
-  for (TitleNode* t = Titles.Head; t; t = t->Next) {
+  for (TitleNode* t = Data().Titles.Head; t; t = t->Next) {
     if (!InEntrySet(set, *t)) continue;
     PriceFile f;
     if (OpenPriceFile(t->DosName.View(), f) != 0) continue;
@@ -617,13 +618,13 @@ void EnterPrices() {
   EntrySlots slots;
   for (;;) {
     ClearSlots(slots);
-    switch (Config.EntryMode) {
+    switch (Data().Config.EntryMode) {
       case 'E':
         RunSingleEntry(slots);
         break;
       case 'A':
       case 'B': {
-        TableEntry table(slots, Config.EntryMode);
+        TableEntry table(slots, Data().Config.EntryMode);
         table.Run();
         break;
       }

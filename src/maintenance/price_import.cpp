@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -64,8 +65,8 @@ std::string Shown(std::string_view s) {
 }
 
 void DeskColours() {
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
 }
 
 void WriteDesk(int x, int y, std::string_view text) {
@@ -107,7 +108,7 @@ void ShowFileFailure(ImportHost& host, const Status& st) {
 }
 
 // The line log as the user knows it (the title folder as typed).
-std::string LogPathShown() { return Trim(Config.TitlePath.View()) + std::string(kScratchFileName); }
+std::string LogPathShown() { return Trim(Data().Config.TitlePath.View()) + std::string(kScratchFileName); }
 
 // ---- line log
 
@@ -141,7 +142,7 @@ void LogPut(ImportLogFile& log, char mark) {
   if (log.Pending.size() >= kLogBlock) (void)LogFlush(log);  // a failure is shown inside
 }
 
-std::string LogPath() { return DirectoryPrefix(Config.TitlePath.View()) + std::string(kScratchFileName); }
+std::string LogPath() { return DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kScratchFileName); }
 
 int LogCreate(ImportLogFile& log) {
   LogClose(log);
@@ -184,7 +185,7 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
   auto it = run.Caches.PricePathOf.find(&title);
   if (it == run.Caches.PricePathOf.end()) {
     std::string path;
-    int rc = PriceFilePath(title.DosName.View(), path);
+    int rc = Data().PriceFilePath(title.DosName.View(), path);
     if (rc != 0) return rc;
     it = run.Caches.PricePathOf.emplace(&title, OsPath(path)).first;
   }
@@ -192,7 +193,7 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
 }
 
 std::string PricePathAndName(const TitleNode& title) {
-  return Trim(Config.PricePath.View()) + std::string(title.DosName.View());
+  return Trim(Data().Config.PricePath.View()) + std::string(title.DosName.View());
 }
 
 // The code of an operation on the title's price file as a Status.
@@ -438,7 +439,7 @@ int ParseLineDate(const ImportProfile& profile, std::string_view line, std::stri
 TitleNode* FindImportTitle(ImportRun& run, std::string_view wpk) {
   if (!run.Caches.TitleIndexBuilt) {
     run.Caches.TitleByWpk.clear();
-    for (TitleNode* n = Titles.Head; n; n = n->Next) run.Caches.TitleByWpk.emplace(Trim(n->WPK.View()), n);
+    for (TitleNode* n = Data().Titles.Head; n; n = n->Next) run.Caches.TitleByWpk.emplace(Trim(n->WPK.View()), n);
     run.Caches.TitleIndexBuilt = true;
   }
   auto it = run.Caches.TitleByWpk.find(UpCaseStr(Trim(wpk)));
@@ -607,7 +608,7 @@ class ScreenHost final : public ImportHost {
   }
   void DeletionStarted(ImportRun& run) override {
     Window(2, 11, 78, 23);
-    TextBackground(ScreenPalette.DeskBack);
+    TextBackground(TheMachine().ScreenPalette.DeskBack);
     ClrScr();
     Window(1, 1, 80, 25);
     WriteDesk(3, 10, "                      WPK    Aktienname                         Kurs");
@@ -859,7 +860,7 @@ struct OldPrices {
 Status OpenMergeFiles(const TitleNode& title, PriceFile& prices, PriceFile& merge) {
   if (int rc = OpenPriceFile(title.DosName.View(), prices); rc != 0)
     return PriceFileStatus(rc, FileAction::Open, title);
-  std::string mergePath = DirectoryPrefix(Config.PricePath.View()) + std::string(kScratchFileName);
+  std::string mergePath = DirectoryPrefix(Data().Config.PricePath.View()) + std::string(kScratchFileName);
   return Status::Of(OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty), FileAction::Open,
                     FileKind::ScratchFile, mergePath);
 }
@@ -1014,7 +1015,7 @@ std::string TypedFileName(std::string_view typed) {
 }
 
 void WritePickerHint() {
-  if (MousePresent)
+  if (TheMachine().MousePresent)
     StatusLine("                                                  Menüauswahl"_cp,
                "                        F1 oder rechte Maustaste=    ");
   else

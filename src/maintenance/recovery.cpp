@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -48,10 +49,10 @@ std::string FolderOs(std::string_view cp437Dir) {
 
 std::vector<std::string> RemoveDeadRunScratch(std::vector<std::string>& reported) {
   std::set<std::string> neuNames;
-  for (TitleNode* t = Titles.Head; t; t = t->Next)
+  for (TitleNode* t = Data().Titles.Head; t; t = t->Next)
     if (DosNameSafe(t->DosName.View())) neuNames.insert(UpCaseStr(t->DosName.Str() + ".Neu"));
   const std::string data = CanonicalPath(".");
-  std::vector<std::string> folders = {".", FolderOs(Config.TitlePath.View()), FolderOs(Config.PricePath.View())};
+  std::vector<std::string> folders = {".", FolderOs(Data().Config.TitlePath.View()), FolderOs(Data().Config.PricePath.View())};
   std::vector<std::string> removed;
   std::set<std::string> seen;
   for (const std::string& folder : folders) {
@@ -82,9 +83,9 @@ std::vector<std::string> RemoveDeadRunScratch() {
 int CheckTitleExtremes() {
   int mended = 0;
   std::vector<PriceRecord> tail(kTailRecords);
-  for (TitleNode* t = Titles.Head; t; t = t->Next) {
+  for (TitleNode* t = Data().Titles.Head; t; t = t->Next) {
     std::string path;
-    if (PriceFilePath(t->DosName.View(), path) != 0) continue;
+    if (Data().PriceFilePath(t->DosName.View(), path) != 0) continue;
     std::string os = ResolveExistingPath(path);
     if (os.empty()) continue;
     PriceFile file;

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -32,14 +33,14 @@ constexpr double kLowStart = 90000000000.0;
 constexpr std::int32_t kBlockRecords = 256;
 
 void DeskColours() {
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
 }
 
 void PanelWindow() {
   Window(3, 10, 77, 20);
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.PanelBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.PanelBack);
 }
 
 void TitleFileError() {
@@ -97,13 +98,13 @@ bool SameContent(const std::string& osA, const std::string& osB) {
 // place of TITEL.DAT; the title list is then loaded from it. False after a
 // message: the old title file is then still the title file.
 bool ReorganiseTitleFile() {
-  const std::string neuOs = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kNewTitleFile));
+  const std::string neuOs = OsPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kNewTitleFile));
   const std::string titleOs = TitleFileOsPath();
   int rc = TitleFileIsOpen() ? 0 : kNotOpen;
   int fd = -1;
   if (rc == 0) rc = OpenFileForWriting(neuOs, WriteOpen::Scratch, fd);
   const bool created = fd >= 0;
-  for (TitleNode* t = Titles.Head; t && rc == 0; t = t->Next) {
+  for (TitleNode* t = Data().Titles.Head; t && rc == 0; t = t->Next) {
     TitleRecord rec;
     rc = ReadTitle(t->RecordNumber, rec);
     if (rc == 0) rc = WriteNext(fd, &rec, sizeof rec);
@@ -195,7 +196,7 @@ int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::
 int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
                         PriceResult& out) {
   std::string oldPath;
-  int rc = PriceFilePath(dosName, oldPath);
+  int rc = Data().PriceFilePath(dosName, oldPath);
   if (rc != 0) return rc;
   std::vector<PriceRecord> kept;
   bool missing = false;
@@ -204,7 +205,7 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
   if (!missing && out.Kept == out.Read) return 0;
 
   PriceFile neu;
-  rc = OpenRecordFile(DirectoryPrefix(Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
+  rc = OpenRecordFile(DirectoryPrefix(Data().Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
                       neu, FileOpenMode::CreateEmpty);
   if (rc != 0) return rc;
   // An unfinished ".Neu" file goes again on every way out but the rename.
@@ -240,7 +241,7 @@ long long CountDropped(TitleNode* only, const std::string& fromKey, const std::s
   };
   if (only) count(only);
   else
-    for (TitleNode* t = Titles.Head; t; t = t->Next) count(t);
+    for (TitleNode* t = Data().Titles.Head; t; t = t->Next) count(t);
   return dropped;
 }
 
@@ -284,7 +285,7 @@ void Reorganise() {
   Window(1, 1, 80, 25);
   DeskColours();
   WriteAt(3, 5, "Titel eingeben (<#> für alle) : "_cp);
-  TitleNode* title = CurrentTitle.Node;
+  TitleNode* title = Data().CurrentTitle.Node;
   std::string text;
   int key = 0;
   SelectTitle(35, 5, ' ', title, text, key);
@@ -326,7 +327,7 @@ void Reorganise() {
           StoreExtremes(*t, r);
         };
         if (all) {
-          for (TitleNode* t = Titles.Head; t; t = t->Next) one(t);
+          for (TitleNode* t = Data().Titles.Head; t; t = t->Next) one(t);
         } else if (TitleNode* t = FindTitleByName(chosen)) {
           one(t);
         }

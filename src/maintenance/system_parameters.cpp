@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "platform/result_codes.h"
 #include "ui/boxes.h"
@@ -41,17 +42,17 @@ bool InOkFrame(int col, int row) { return col >= 38 && col <= 43 && row >= 20 &&
 int SaveParameters() {
   DataFolderLock lock;
   if (!LockForWriting(lock)) return kLockBusy;
-  return SaveConfig(Config);
+  return SaveConfig(Data().Config);
 }
 
 void DeskColours() {
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
 }
 
 void ValueColours() {
-  TextColor(ScreenPalette.FieldBack);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.FieldBack);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
 }
 
 void ShowStatus(int field) {
@@ -81,11 +82,11 @@ void ShowStatus(int field) {
 
 std::string ValueText(int field) {
   switch (field) {
-    case 2: return Config.TitlePath.Str();
-    case 4: return Config.PricePath.Str();
-    case 5: return std::string(1, static_cast<char>('0' + Config.PrinterType % 10));
-    case 6: return Config.BackupDrive.Str();
-    case 7: return std::string(1, Config.EntryMode);
+    case 2: return Data().Config.TitlePath.Str();
+    case 4: return Data().Config.PricePath.Str();
+    case 5: return std::string(1, static_cast<char>('0' + Data().Config.PrinterType % 10));
+    case 6: return Data().Config.BackupDrive.Str();
+    case 7: return std::string(1, Data().Config.EntryMode);
     default: return "Ok";
   }
 }
@@ -119,7 +120,7 @@ void DrawScreen() {
   WriteAt(3, 10, "Druckertyp              :");
   WriteAt(3, 11, "Backup/Restore-Laufwerk :");
   WriteAt(3, 12, "Kurserfassungsart       :");
-  TextColor(ScreenPalette.DeskFrame);
+  TextColor(TheMachine().ScreenPalette.DeskFrame);
   DrawFrame(38, 20, 43, 22, 0);
   for (int f : {2, 4, 5, 6, 7, kOkField}) DrawValue(f);
 }
@@ -134,7 +135,7 @@ int FieldInteger(std::string_view text) {
 
 // A press of the left or right button not yet handled; false when none.
 bool TakeClick(int& col, int& row, bool& left) {
-  if (!MousePresent) return false;
+  if (!TheMachine().MousePresent) return false;
   int count = 0, x = 0, y = 0;
   MousePressInfo(kLeftButton, count, x, y);
   left = count > 0;
@@ -184,12 +185,12 @@ void ApplyClick(int col, int row, bool left, int& current, int& key, std::string
 
 // The mouse check: a pending click replaces the last key.
 void MouseCheck(int& current, int& key, std::string* text = nullptr) {
-  if (!MousePresent || !MouseEvent) return;
+  if (!TheMachine().MousePresent || !TheMachine().MouseEvent) return;
   int col = 0, row = 0;
   bool left = false;
   if (TakeClick(col, row, left)) ApplyClick(col, row, left, current, key, text);
   else key = 0;
-  MouseEvent = false;
+  TheMachine().MouseEvent = false;
 }
 
 // The field editor ends on a click with Enter (left) or F1 (right); the
@@ -231,14 +232,14 @@ void ParameterScreen::EditPath(int field) {
   // folder works wherever it is copied or moved.
   std::string path = DataFolderRelative(NormaliseDirectory(text));
   if (field == 4) {
-    Config.PricePath.Set(path);
-  } else if (path != Config.TitlePath.View()) {
+    Data().Config.PricePath.Set(path);
+  } else if (path != Data().Config.TitlePath.View()) {
     // The title list follows the title directory; a directory where no
     // title file can be opened keeps the old one.
-    std::string old = Config.TitlePath.Str();
-    Config.TitlePath.Set(path);
+    std::string old = Data().Config.TitlePath.Str();
+    Data().Config.TitlePath.Set(path);
     if (LoadTitleList() != 0) {
-      Config.TitlePath.Set(old);
+      Data().Config.TitlePath.Set(old);
       (void)LoadTitleList();  // the title file it came from; the message says what failed
       ShowMessageLines("Datei-Fehler", "", "  Die Titeldatei kann dort nicht angelegt werden!");
       current_ = editing;
@@ -255,12 +256,12 @@ void ParameterScreen::EditPrinterType() {
     ClickAfterField(current_, key_, &text);
     if (FieldInteger(text) < 2) break;
   }
-  Config.PrinterType = static_cast<std::uint8_t>(FieldInteger(text));
+  Data().Config.PrinterType = static_cast<std::uint8_t>(FieldInteger(text));
   DrawValue(5);
 }
 
 void ParameterScreen::EditBackupDrive() {
-  std::string text = Config.BackupDrive.Str().substr(0, 1);
+  std::string text = Data().Config.BackupDrive.Str().substr(0, 1);
   // Only a drive letter names a drive: any other character keeps the field
   // open. An emptied field keeps the drive, a drive needs its letter.
   for (;;) {
@@ -269,7 +270,7 @@ void ParameterScreen::EditBackupDrive() {
     std::string letter = UpCaseStr(Trim(text)).substr(0, 1);
     if (letter.empty()) break;
     if (letter[0] >= 'A' && letter[0] <= 'Z') {
-      Config.BackupDrive.Set(letter + ":");
+      Data().Config.BackupDrive.Set(letter + ":");
       break;
     }
   }
@@ -283,7 +284,7 @@ void ParameterScreen::EditEntryMode() {
     ClickAfterField(current_, key_, &text);
     char c = text.empty() ? ' ' : UpCaseChar(text[0]);
     if (c == 'A' || c == 'B' || c == 'E') {
-      Config.EntryMode = c;
+      Data().Config.EntryMode = c;
       break;
     }
   }
@@ -292,13 +293,13 @@ void ParameterScreen::EditEntryMode() {
 
 void ParameterScreen::WaitOk() {
   Window(1, 1, 80, 25);
-  TextColor(ScreenPalette.FieldText + 128);
-  TextBackground(ScreenPalette.FieldBack);
+  TextColor(TheMachine().ScreenPalette.FieldText + 128);
+  TextBackground(TheMachine().ScreenPalette.FieldBack);
   WriteAt(40, kRow[kOkField], "Ok");
   ShowMouse();
   int code = 0;
   for (;;) {
-    if (MouseEvent) {
+    if (TheMachine().MouseEvent) {
       int field = current_;
       MouseCheck(field, code);
       if (field != current_ && code == kKeyDown) {

@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "ui/boxes.h"
@@ -49,13 +50,13 @@ constexpr int kFieldColumn = 18;
 constexpr int kFirstRow = 6;
 
 void DeskColours() {
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
 }
 
 void FieldColours() {
-  TextColor(ScreenPalette.FieldText);
-  TextBackground(ScreenPalette.FieldBack);
+  TextColor(TheMachine().ScreenPalette.FieldText);
+  TextBackground(TheMachine().ScreenPalette.FieldBack);
 }
 
 std::string FieldText(const TitleRecord& rec, int field) {
@@ -186,7 +187,7 @@ namespace {
 // Erases a title's price file when it exists. 0 or an error number.
 int ErasePriceFile(std::string_view dosName) {
   std::string path;
-  if (PriceFilePath(dosName, path) != 0) return 0;
+  if (Data().PriceFilePath(dosName, path) != 0) return 0;
   std::string os = ResolveExistingPath(path);
   return os.empty() ? 0 : RemoveFile(os);
 }
@@ -218,7 +219,7 @@ NewTitleFault StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
 
 bool TitleNameTaken(std::string_view name) {
   std::string upper = UpperName(name);
-  TitleNode* n = Titles.Head;
+  TitleNode* n = Data().Titles.Head;
   while (n && UpperName(n->Aktienname.View()) < upper) n = n->Next;
   return n && UpperName(n->Aktienname.View()) == upper;
 }
@@ -283,11 +284,11 @@ bool DeriveDosName(std::string_view aktienname, std::string& dosName) {
   for (char suffix : kDosNameSuffixes) {
     std::string candidate = base + suffix;
     std::string path;
-    if (PriceFilePath(candidate, path) != 0) continue;
+    if (Data().PriceFilePath(candidate, path) != 0) continue;
     if (FileExists(path)) continue;
     bool used = false;
     std::string upper = UpCaseStr(candidate);
-    for (TitleNode* n = Titles.Head; n && !used; n = n->Next)
+    for (TitleNode* n = Data().Titles.Head; n && !used; n = n->Next)
       used = UpCaseStr(n->DosName.View()) == upper;
     if (used) continue;
     dosName = candidate;
@@ -385,7 +386,7 @@ void NewTitle() {
         DeskColours();
         WriteAt(kLabelColumn, kFirstRow + 7, "DOS-Filename : " + dosName + std::string(kPriceFileExtension));
         TitleNode* node = nullptr;
-        if (AskJaNein("Satz speichern ?", true) && StoreNewTitleWithMessages(rec, node)) CurrentTitle.Set(node);
+        if (AskJaNein("Satz speichern ?", true) && StoreNewTitleWithMessages(rec, node)) Data().CurrentTitle.Set(node);
       }
     }
     if (AskJaNein("Titeleingabe beenden ?", true)) break;
@@ -399,7 +400,7 @@ void ChangeTitle() {
                     "Aktientitel ändern"_cp);
   for (;;) {
     WriteLabels();
-    TitleNode* node = CurrentTitle.Node;
+    TitleNode* node = Data().CurrentTitle.Node;
     std::string typed;
     int key = 0;
     SelectTitle(kFieldColumn, kFirstRow, ' ', node, typed, key);
@@ -414,7 +415,7 @@ void ChangeTitle() {
             StoreChangedTitle(*node, rec) != 0)
           DiskError("   speichern der Änderungen in der Titeldatei."_cp);
       }
-      CurrentTitle.Set(node);
+      Data().CurrentTitle.Set(node);
     }
     if (AskJaNein("Titeländerungen beenden ?"_cp, true)) break;
     frame.Restore();
@@ -428,7 +429,7 @@ void DeleteTitle() {
   for (;;) {
     DeskColours();
     WriteAt(kLabelColumn, kFirstRow, "Aktienname   :");
-    TitleNode* node = CurrentTitle.Node;
+    TitleNode* node = Data().CurrentTitle.Node;
     std::string typed;
     int key = 0;
     SelectTitle(19, kFirstRow, ' ', node, typed, key);
@@ -460,7 +461,7 @@ void DeleteTitle() {
           case TitleRemoval::Failed: ShowMessageLines("", "              Fehler beim Löschen"_cp); break;
         }
       }
-      CurrentTitle.Set(Titles.Head);
+      Data().CurrentTitle.Set(Data().Titles.Head);
     }
     if (AskJaNein("Titellöschungen beenden ?"_cp, true)) break;
     frame.Restore();
@@ -505,7 +506,7 @@ void PrintTitles() {
     return true;
   };
 
-  for (TitleNode* node = Titles.Head; node && !printerFailed && !stopped; node = node->Next) {
+  for (TitleNode* node = Data().Titles.Head; node && !printerFailed && !stopped; node = node->Next) {
     if (row >= pageLength) {
       if (!firstPage) {
         if (printer) {

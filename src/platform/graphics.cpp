@@ -514,8 +514,6 @@ void InitGraph(int& driver, int& mode, std::string_view /*searchPath*/) {
   Touch();
 }
 
-int AdapterKind = kDetect;
-
 int GraphResult() {
   const int r = g.result;
   g.result = grOk;

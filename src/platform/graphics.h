@@ -127,11 +127,6 @@ struct RgbColour {
 // kDetect with any mode to report "no graphics hardware".
 void SetOfferedGraph(int driver, int mode);
 
-// The display adapter the program chose at start-up (kCga, kHercMono,
-// kVga, ...; kDetect before the choice): the charts open the graphics
-// screen with this driver and size their grids by it.
-extern int AdapterKind;
-
 // Reports the driver and mode that InitGraph with kDetect would choose;
 // driver becomes grNotDetected when nothing is offered.
 void DetectGraph(int& driver, int& mode);

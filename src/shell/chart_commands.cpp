@@ -25,10 +25,12 @@
 #include "shell/command_support.h"
 #include "shell/shell.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
+#include "ui/screen.h"
 
 namespace zov {
 
@@ -86,8 +88,8 @@ bool StartHeadlessChart(ChartState& chart, const std::string& adapter, std::ostr
     err << "zov: --adapter VGA, EGA, CGA oder HERC\n";
     return false;
   }
-  AdapterKind = ChooseAdapter(a);
-  int driver = AdapterKind, mode = 0, status = 0;
+  TheMachine().AdapterKind = ChooseAdapter(a);
+  int driver = TheMachine().AdapterKind, mode = 0, status = 0;
   StartChartGraphics(chart, driver, mode, status);
   if (status != 0) {
     err << "zov: Grafik nicht verfügbar\n";
@@ -113,7 +115,7 @@ struct Outputs {
 bool CheckTargets(const Outputs& o, std::ostream& err) {
   for (const std::string* path : {&o.png, &o.svg, &o.pdf}) {
     if (path->empty()) continue;
-    const std::string fault = PictureTargetFault(*path);
+    const std::string fault = PictureTargetFault(Data(), *path);
     if (!fault.empty()) {
       err << "zov: " << *path << " " << fault << ", nicht geschrieben\n";
       return false;
@@ -123,7 +125,7 @@ bool CheckTargets(const Outputs& o, std::ostream& err) {
 }
 
 int WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::ostream& err) {
-  const std::string fault = PictureTargetFault(path);
+  const std::string fault = PictureTargetFault(Data(), path);
   if (!fault.empty()) {
     err << "zov: " << path << " " << fault << ", nicht geschrieben\n";
     return kExitError;
@@ -367,17 +369,17 @@ void AddOutputOptions(CLI::App* c, ChartCommandArgs& a) {
 
 }  // namespace
 
-std::string PictureTargetFault(const std::string& osPath) {
+std::string PictureTargetFault(const DataSet& dataSet, const std::string& osPath) {
   if (osPath.empty()) return "ist kein Dateiname";
   if (IsFolderPath(osPath)) return "ist ein Ordner";
   // The data set: the parameter record, the title file, the profiles and
   // every title's price file.
   std::vector<std::string> data = {OsPath(kConfigFileName),
-                                   OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName)),
+                                   OsPath(DirectoryPrefix(dataSet.Config.TitlePath.View()) + std::string(kTitleFileName)),
                                    OsPath(kProfileFileName)};
-  for (const TitleNode* n = Titles.Head; n; n = n->Next) {
+  for (const TitleNode* n = dataSet.Titles.Head; n; n = n->Next) {
     std::string cp437;
-    if (PriceFilePath(n->DosName.View(), cp437) == 0) data.push_back(OsPath(cp437));
+    if (dataSet.PriceFilePath(n->DosName.View(), cp437) == 0) data.push_back(OsPath(cp437));
   }
   for (const std::string& file : data)
     if (SameDataFile(osPath, file)) return "ist eine Datei der Daten (" + U(BaseName(file)) + ")";

@@ -15,6 +15,7 @@ class App;
 namespace zov {
 
 struct ChartCommandArgs;
+struct DataSet;
 
 // Registers both commands with their options on app; Run runs the one
 // given.
@@ -35,8 +36,8 @@ class ChartCommands {
 };
 
 // Why a picture may not be written to osPath ("" when it may): a file of
-// the data set in the working folder (title file, parameter record,
-// profiles, price files), a folder, or a file protected from writing.
-std::string PictureTargetFault(const std::string& osPath);
+// the data set (title file, parameter record, profiles, price files), a
+// folder, or a file protected from writing.
+std::string PictureTargetFault(const DataSet& dataSet, const std::string& osPath);
 
 }  // namespace zov

@@ -32,6 +32,7 @@
 #include "shell/title_commands.h"
 #include "shell/version.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -132,18 +133,18 @@ void NoteDataPaths(std::ostream& err) {
   for (const HeldSetting& s : LoadDataFolderSettings())
     err << "zov: zov.ini des Datenordners: " << U(Utf8ToCp437(s.Line())) << " wird nicht benutzt ("
         << (s.Answer == 0 ? "am Bildschirm abgelehnt" : "nur nach Zustimmung am Bildschirm") << ")\n";
-  const std::string title = Config.TitlePath.Str(), price = Config.PricePath.Str();
-  const unsigned repaired = RepairMovedPaths(Config);
+  const std::string title = Data().Config.TitlePath.Str(), price = Data().Config.PricePath.Str();
+  const unsigned repaired = RepairMovedPaths(Data().Config);
   if (repaired & kTitlePathRepaired)
     err << "zov: CONFIG.ZOV nennt " << U(title) << " als Ordner der Titeldatei, den es nicht gibt: benutzt wird "
         << "der Datenordner\n";
   if (repaired & kPricePathRepaired)
     err << "zov: CONFIG.ZOV nennt " << U(price) << " als Ordner der Kursdateien, den es nicht gibt: benutzt wird "
         << "der Datenordner\n";
-  if (LeadsOutsideDataFolder(Config.TitlePath.View()))
-    err << "zov: Titeldatei außerhalb des Datenordners in " << U(Trim(Config.TitlePath.View())) << "\n";
-  if (LeadsOutsideDataFolder(Config.PricePath.View()))
-    err << "zov: Kursdateien außerhalb des Datenordners in " << U(Trim(Config.PricePath.View())) << "\n";
+  if (LeadsOutsideDataFolder(Data().Config.TitlePath.View()))
+    err << "zov: Titeldatei außerhalb des Datenordners in " << U(Trim(Data().Config.TitlePath.View())) << "\n";
+  if (LeadsOutsideDataFolder(Data().Config.PricePath.View()))
+    err << "zov: Kursdateien außerhalb des Datenordners in " << U(Trim(Data().Config.PricePath.View())) << "\n";
 }
 
 // The data folder of a command: the parameter record read (the defaults
@@ -158,13 +159,13 @@ bool OpenDataFolder(std::string dataDir, std::ostream& err) {
   std::string cwd = CurrentFolder();
   ResetDrives(cwd.empty() ? "." : cwd);
   if (ResolveExistingPath(kConfigFileName).empty()) {
-    SetConfigDefaults(Config);
+    SetConfigDefaults(Data().Config);
   } else if (LoadConfig() != 0) {
     err << "zov: Parameterdatei CONFIG.ZOV nicht lesbar\n";
     return false;
   }
   NoteDataPaths(err);
-  std::string titlePath = DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName);
+  std::string titlePath = DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName);
   if (ResolveExistingPath(titlePath).empty()) {
     err << "zov: Titeldatei " << U(titlePath) << " nicht gefunden\n";
     return false;
@@ -179,7 +180,7 @@ bool OpenDataFolder(std::string dataDir, std::ostream& err) {
 std::vector<TitleNode*> TitlesNamedBy(const std::string& utf8) {
   const std::string key = UpCaseStr(Trim(Utf8ToCp437(utf8)));
   std::vector<TitleNode*> found;
-  for (TitleNode* n = Titles.Head; n; n = n->Next)
+  for (TitleNode* n = Data().Titles.Head; n; n = n->Next)
     if (UpCaseStr(Trim(n->Aktienname.View())) == key || UpCaseStr(Trim(n->WPK.View())) == key ||
         UpCaseStr(Trim(n->DosName.View())) == key)
       found.push_back(n);
@@ -261,7 +262,7 @@ class CommandLineHost final : public ImportHost {
 // file and the price files) must take files. 0 or kExitError with the
 // message.
 int CheckDataFolderWritable(std::ostream& err) {
-  for (std::string_view folder : {Config.TitlePath.View(), Config.PricePath.View()}) {
+  for (std::string_view folder : {Data().Config.TitlePath.View(), Data().Config.PricePath.View()}) {
     std::string dir = Trim(folder);
     std::string os = OsPath(dir.empty() ? std::string(".") : dir);
     if (!DirectoryWritable(os)) {

@@ -18,6 +18,7 @@
 #include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/data_lock.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "ui/boxes.h"
@@ -25,8 +26,12 @@
 
 namespace zov {
 
-MenuStateRecord MenuState;
 std::function<bool(const MenuItem&)> CommandOverride;
+
+ShellState& TheShell() {
+  static ShellState shell;
+  return shell;
+}
 
 namespace {
 
@@ -41,7 +46,7 @@ ScreenCopy g_baseScreen;
 int TitleColumn(int m) { return 20 * (m - 1) + 3; }
 
 void DropDownGeometry(int m) {
-  auto& s = MenuState;
+  auto& s = TheShell().MenuState;
   s.Left = 20 * (m - 1) + 1;
   s.Right = s.Left + MenuAt(m).Width() + 2;
   if (s.Right > 79) {
@@ -53,19 +58,19 @@ void DropDownGeometry(int m) {
 }
 
 void HighlightItem(int m, int i, bool on) {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   bool shown = MouseShown();
   HideMouse();
-  int row = MenuState.Top + i;
-  PaintAttr(MenuState.Left + 1, row, MenuState.Left + MenuAt(m).Width() + 1, row, on ? p.SelectBack : p.MenuBack,
+  int row = TheShell().MenuState.Top + i;
+  PaintAttr(TheShell().MenuState.Left + 1, row, TheShell().MenuState.Left + MenuAt(m).Width() + 1, row, on ? p.SelectBack : p.MenuBack,
             on ? p.SelectText : p.MenuText);
-  int hot = MenuState.Left + ItemAt(m, i).HotKeyPos;
+  int hot = TheShell().MenuState.Left + ItemAt(m, i).HotKeyPos;
   PaintAttr(hot, row, hot, row, on ? p.SelectBack : p.MenuBack, on ? p.SelectHotKey : p.MenuHotKey);
   if (shown) ShowMouse();
 }
 
 void HighlightTitle(int m, bool on) {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   bool shown = MouseShown();
   HideMouse();
   int c = TitleColumn(m);
@@ -77,11 +82,11 @@ void HighlightTitle(int m, bool on) {
 }
 
 void DrawDropDown(int m, int s) {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   bool shown = MouseShown();
   HideMouse();
   DropDownGeometry(m);
-  auto& st = MenuState;
+  auto& st = TheShell().MenuState;
   ClearArea(st.Left + 1, st.Top + 1, st.Right + 1, st.Bottom + 1, p.ShadowBack);
   ClearArea(st.Left, st.Top, st.Right, st.Bottom, p.MenuBack);
   TextColor(p.MenuFrame);
@@ -102,7 +107,7 @@ void DrawDropDown(int m, int s) {
 void RestoreBase() { RestoreScreen(g_baseScreen); }
 
 void OpenMenu(int m) {
-  auto& s = MenuState;
+  auto& s = TheShell().MenuState;
   s.BarActive = s.DropDownOpen = true;
   s.CurrentMenu = m;
   RestoreBase();
@@ -110,7 +115,7 @@ void OpenMenu(int m) {
 }
 
 void MoveMenu(int m) {
-  auto& s = MenuState;
+  auto& s = TheShell().MenuState;
   RestoreBase();
   s.CurrentMenu = m;
   if (!s.BarActive) return;
@@ -119,8 +124,8 @@ void MoveMenu(int m) {
 }
 
 void SelectItem(int m, int item) {
-  HighlightItem(m, MenuState.SelectedItem[m], false);
-  MenuState.SelectedItem[m] = item;
+  HighlightItem(m, TheShell().MenuState.SelectedItem[m], false);
+  TheShell().MenuState.SelectedItem[m] = item;
   HighlightItem(m, item, true);
 }
 
@@ -134,7 +139,7 @@ constexpr int kAltX = key::Extended(scan::AltLetter('X')), kAltD = key::Extended
               kEnd = key::Extended(scan::kEnd);
 
 void HandleKey() {
-  auto& s = MenuState;
+  auto& s = TheShell().MenuState;
   int m = s.CurrentMenu;
   int code = s.KeyCode;
   bool open = s.BarActive && s.DropDownOpen;
@@ -193,8 +198,8 @@ void HandleKey() {
 
 // One pass of the menu loop's event step; false when there was nothing.
 bool ReadEvent() {
-  auto& s = MenuState;
-  if (MouseEvent) {
+  auto& s = TheShell().MenuState;
+  if (TheMachine().MouseEvent) {
     const MousePress press = TakeMousePress({});
     const int x = press.X, y = press.Y;
     s.LastKey = 0;
@@ -256,9 +261,9 @@ int ChooseAdapter(const std::string& adapterArg) {
   // Without a known adapter: the monochrome set on the CGA's screen.
   const int kind = chosen ? chosen->Driver : kDetect;
   const GraphMode* screen = chosen ? FindGraphMode(chosen->Driver, chosen->Mode) : FindGraphMode(kCga, kCgaHi);
-  LargestX = screen->width - 1;
-  LargestY = screen->height - 1;
-  HerculesFlag = kind == kHercMono;
+  TheMachine().LargestX = screen->width - 1;
+  TheMachine().LargestY = screen->height - 1;
+  TheMachine().HerculesFlag = kind == kHercMono;
   ChooseScreenPalette(kind);
   return kind;
 }
@@ -270,7 +275,7 @@ std::array<std::string, 4> g_startUpProblem;
 
 // Both the title and the price directory take new files.
 bool DataFolderWritable() {
-  for (std::string_view dir : {Config.TitlePath.View(), Config.PricePath.View()}) {
+  for (std::string_view dir : {Data().Config.TitlePath.View(), Data().Config.PricePath.View()}) {
     std::string os = OsPath(Trim(dir).empty() ? std::string(".") : Trim(dir));
     if (!DirectoryWritable(os)) return false;
   }
@@ -282,19 +287,19 @@ bool DataFolderWritable() {
 int StartUp(const std::string& adapterArg) {
   g_startUpProblem = {};
   StartToolkit();
-  MouseEvent = false;
+  TheMachine().MouseEvent = false;
   Window(1, 1, 80, 25);
   MouseSetHandler(10, MouseHandler);
-  MenuState = MenuStateRecord{};
-  AdapterKind = ChooseAdapter(adapterArg);
-  if (AdapterKind == kHercMono) BiosVideoMode() = 7;  // the monochrome text mode
+  TheShell().MenuState = MenuStateRecord{};
+  TheMachine().AdapterKind = ChooseAdapter(adapterArg);
+  if (TheMachine().AdapterKind == kHercMono) BiosVideoMode() = 7;  // the monochrome text mode
   // A parameter file that cannot be read is replaced by the defaults; when
   // even they cannot be saved the run goes on with them (a data folder that
   // may only be read is reported below).
   (void)LoadConfig();
   // A folder moved or copied from where it was set up: its own files are
   // used (and the record corrected, so this is said once).
-  const bool moved = RepairMovedPaths(Config) != 0;
+  const bool moved = RepairMovedPaths(Data().Config) != 0;
   // A data folder that may only be read is shown as it is: nothing in it
   // is created, and the user is told why nothing can be stored.
   const bool writable = DataFolderWritable();
@@ -309,7 +314,7 @@ int StartUp(const std::string& adapterArg) {
   }
   const int loaded = LoadTitleList();
   const bool titleFileThere =
-      !ResolveExistingPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName)).empty();
+      !ResolveExistingPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName)).empty();
   if (loaded != 0 && titleFileThere)
     g_startUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
                         std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
@@ -341,15 +346,15 @@ int StartUp(const std::string& adapterArg) {
     }
     CheckTitleExtremes();
   }
-  CurrentTitle.Clear();
+  Data().CurrentTitle.Clear();
   SetCursorShape(kCursorHidden);
   MouseSetShape(kArrowShape);
-  CurrentMouseShape = kArrowShape;
+  TheMachine().CurrentMouseShape = kArrowShape;
   return 0;
 }
 
 void DrawDesktop() {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   Window(1, 1, 80, 25);
   ClearArea(1, 1, 80, 1, p.MenuBack);
   for (int i = 1; i <= static_cast<int>(MenuBar().size()); ++i) {
@@ -370,7 +375,7 @@ void DrawDesktop() {
 }
 
 void MenuLoop() {
-  auto& s = MenuState;
+  auto& s = TheShell().MenuState;
   if (!g_startUpProblem[0].empty()) {
     ShowMessageLines(g_startUpProblem[0], g_startUpProblem[1], g_startUpProblem[2], g_startUpProblem[3]);
     g_startUpProblem = {};
@@ -390,8 +395,8 @@ void RunCommand(const MenuItem& item) {
   ScreenCopy saved;
   SaveScreen(saved);
   ShowMouse();
-  TextColor(ScreenPalette.DeskText);
-  TextBackground(ScreenPalette.DeskBack);
+  TextColor(TheMachine().ScreenPalette.DeskText);
+  TextBackground(TheMachine().ScreenPalette.DeskBack);
   bool ran = true;
   if (CommandOverride) ran = CommandOverride(item);
   else if (item.Run) item.Run();

@@ -45,7 +45,13 @@ struct MenuStateRecord {
   int KeyCode = 0;
   int Left = 0, Right = 0, Top = 0, Bottom = 0;
 };
-extern MenuStateRecord MenuState;
+
+// What the shell itself owns for the run: the menu bar's state.
+struct ShellState {
+  MenuStateRecord MenuState;
+  void Reset() { *this = ShellState{}; }
+};
+ShellState& TheShell();
 
 // Start-up options of this system.
 struct ProgramOptions {

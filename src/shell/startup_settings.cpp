@@ -53,9 +53,9 @@ void AskAboutFolderSettings(const std::vector<HeldSetting>& held) {
     SaveScreen(desk);
     std::string line = Utf8ToCp437(s.Line());
     if (line.size() > 72) line = line.substr(0, 69) + "...";
-    ClearArea(3, 11, 77, 15, ScreenPalette.MenuBack);
-    TextColor(ScreenPalette.MenuText);
-    TextBackground(ScreenPalette.MenuBack);
+    ClearArea(3, 11, 77, 15, TheMachine().ScreenPalette.MenuBack);
+    TextColor(TheMachine().ScreenPalette.MenuText);
+    TextBackground(TheMachine().ScreenPalette.MenuBack);
     DrawFrame(3, 11, 77, 15, 1);
     WriteAt(5, 12, drive ? "Laufwerk aus zov.ini dieses Datenordners verwenden:"
                          : "Druckerziel aus zov.ini dieses Datenordners verwenden:");

@@ -12,6 +12,7 @@
 #include "shell/command_lock.h"
 #include "shell/command_support.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -22,7 +23,7 @@ namespace {
 // A data folder for a new title: a folder that is missing is made, and an
 // empty one is set up as the program's first start sets it up (parameter
 // record, profile file, title file). False with a message.
-bool SetUpDataFolder(const std::string& dataDir, std::ostream& err) {
+bool SetUpDataFolder(DataSet& data, const std::string& dataDir, std::ostream& err) {
   if (!dataDir.empty() && !IsFolderPath(dataDir) && MakeFolder(dataDir) != 0) {
     err << "zov title add: Datenordner " << dataDir << " kann nicht angelegt werden\n";
     return false;
@@ -33,7 +34,7 @@ bool SetUpDataFolder(const std::string& dataDir, std::ostream& err) {
   }
   std::string cwd = CurrentFolder();
   ResetDrives(cwd.empty() ? "." : cwd);
-  if (LoadConfig() != 0) {
+  if (LoadConfig(data.Config) != 0) {
     err << "zov title add: Parameterdatei CONFIG.ZOV kann nicht geschrieben werden\n";
     return false;
   }
@@ -42,8 +43,8 @@ bool SetUpDataFolder(const std::string& dataDir, std::ostream& err) {
     err << "zov title add: Profildatei Config.BTX kann nicht angelegt werden\n";
     return false;
   }
-  if (LoadTitleList() != 0 || TitleFileReadOnly()) {
-    err << "zov title add: Titeldatei " << U(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName))
+  if (LoadTitleList(data.Titles) != 0 || TitleFileReadOnly()) {
+    err << "zov title add: Titeldatei " << U(DirectoryPrefix(data.Config.TitlePath.View()) + std::string(kTitleFileName))
         << " kann nicht geschrieben werden\n";
     return false;
   }
@@ -104,7 +105,7 @@ std::string PriceFileName(const TitleRecord& rec) { return U(rec.DosName.Str() +
 }  // namespace
 
 int RunTitleAdd(const TitleCommandArgs& a, const std::string& dataDir, std::ostream& out, std::ostream& err) {
-  if (!SetUpDataFolder(dataDir, err)) return kExitError;
+  if (!SetUpDataFolder(Data(), dataDir, err)) return kExitError;
   CommandLock lock;
   if (!lock.Take(err)) return kExitError;
   TitleRecord rec = MakeNewTitleRecord("", "");

@@ -9,8 +9,6 @@
 
 namespace zov {
 
-ConfigRecord Config;
-
 namespace {
 
 // The defaults are constants well inside the range of a six-byte real.

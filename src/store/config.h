@@ -64,9 +64,6 @@ static_assert(offsetof(ConfigRecord, MarketExchange) == 460);
 inline constexpr std::size_t kConfigRecordSize = 476;
 inline constexpr std::string_view kConfigFileName = "CONFIG.ZOV";
 
-// The parameter record of the run.
-extern ConfigRecord Config;
-
 // The default directory: "./", the data folder itself (the current
 // directory), wherever the folder is later copied or moved.
 std::string DefaultDataPath();
@@ -92,11 +89,13 @@ void SetConfigDefaults(ConfigRecord& rec);
 // longer file is kept as it is). A missing or short file (deleted) is
 // replaced by the defaults, which are then saved; the result is then that
 // of SaveConfig. 0 or a DOS-style error number.
-[[nodiscard]] int LoadConfig(ConfigRecord& rec = Config);
+[[nodiscard]] int LoadConfig(ConfigRecord& rec);
+[[nodiscard]] int LoadConfig();  // the data set's record
 // Replaces CONFIG.ZOV in the current directory with the record (written
 // to a temporary file, synced, renamed over the old one). 0 or a DOS-style
 // error number; the record itself is never changed.
-[[nodiscard]] int SaveConfig(const ConfigRecord& rec = Config);
+[[nodiscard]] int SaveConfig(const ConfigRecord& rec);
+[[nodiscard]] int SaveConfig();  // the data set's record
 
 // Directory text (TitlePath, PricePath) trimmed of blanks, with a '/'
 // appended when it is missing; "" stays "" (current directory).

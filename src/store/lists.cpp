@@ -12,12 +12,10 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/test_hooks.h"
 
 namespace zov {
-
-TitleList Titles;
-CurrentTitleRef CurrentTitle;
 
 namespace {
 
@@ -166,7 +164,7 @@ void UnlinkTitle(TitleNode* node, TitleList& list) {
 
 void FreeTitleNode(TitleNode* node) {
   if (!node) return;
-  if (CurrentTitle.Node == node) CurrentTitle.Clear();
+  if (Data().CurrentTitle.Node == node) Data().CurrentTitle.Clear();
   delete node;
 }
 
@@ -180,8 +178,8 @@ void FreeTitleList(TitleList& list) {
 }
 
 int LoadTitleList(TitleList& list) {
-  bool hadCurrent = CurrentTitle.Node != nullptr;
-  CountedString<25> currentName = CurrentTitle.Aktienname;
+  bool hadCurrent = Data().CurrentTitle.Node != nullptr;
+  CountedString<25> currentName = Data().CurrentTitle.Aktienname;
   FreeTitleList(list);
   g_parked.clear();
 
@@ -223,7 +221,7 @@ int LoadTitleList(TitleList& list) {
       n = next;
     }
   }
-  if (hadCurrent) CurrentTitle.Set(FindTitleByName(currentName.View(), list));
+  if (hadCurrent) Data().CurrentTitle.Set(FindTitleByName(currentName.View(), list));
   return result;
 }
 
@@ -270,7 +268,7 @@ int RefreshTitleList(TitleList& list) {
   for (TitleNode* n : nodes) {
     if (n->RecordNumber < 0) {
       UnlinkTitle(n, list);
-      if (CurrentTitle.Node == n) CurrentTitle.Clear();
+      if (Data().CurrentTitle.Node == n) Data().CurrentTitle.Clear();
       g_parked.emplace_back(n);
       continue;
     }
@@ -281,7 +279,7 @@ int RefreshTitleList(TitleList& list) {
       UnlinkTitle(n, list);
       InsertTitleSorted(n, list);
     }
-    if (CurrentTitle.Node == n) CurrentTitle.Set(n);
+    if (Data().CurrentTitle.Node == n) Data().CurrentTitle.Set(n);
   }
   for (std::int32_t r = 0; r < got; ++r) {
     if (!live(r) || claimed[static_cast<std::size_t>(r)]) continue;
@@ -366,7 +364,7 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
   (void)EncodeFloat48(high, highest);
 
   std::string path;
-  if (PriceFilePath(dosName, path) != 0) return kNoSuchRecord;
+  if (Data().PriceFilePath(dosName, path) != 0) return kNoSuchRecord;
   std::string os = ResolveExistingPath(path);
   if (os.empty()) return kNoSuchRecord;
   int fd = -1;
@@ -471,7 +469,7 @@ int RelativeSeries(int k, const PriceSeries& source, PriceSeries& out) {
   PriceNode* p = source.Head;
   PriceNode* q = source.Head;
   for (int i = 0; i < k && q; ++i) q = q->Next;
-  std::int32_t limit = Config.AnalysisDays.Get();
+  std::int32_t limit = Data().Config.AnalysisDays.Get();
   std::int32_t made = 0;
   while (q && made < limit) {
     double older = q->Kurs.ToDouble();

@@ -99,10 +99,6 @@ struct CurrentTitleRef {
   void Clear() { Set(nullptr); }
 };
 
-// Program-wide objects.
-extern TitleList Titles;
-extern CurrentTitleRef CurrentTitle;
-
 // ---- title list ----
 
 // Frees `list`, (re)opens TITEL.DAT (OpenTitleFile) and builds a node of
@@ -111,7 +107,8 @@ extern CurrentTitleRef CurrentTitle;
 // opening or reading, or -203; on failure the titles loaded so far stay in
 // the list. CurrentTitle is looked up again by its name (cleared when it
 // is gone).
-[[nodiscard]] int LoadTitleList(TitleList& list = Titles);
+[[nodiscard]] int LoadTitleList(TitleList& list);
+[[nodiscard]] int LoadTitleList();  // the data set's list
 // Brings the nodes of `list` up to the title file as another process left
 // it, without freeing a node that is still linked: each node takes the
 // fields of its record again (found by its number, or by its price file
@@ -119,27 +116,33 @@ extern CurrentTitleRef CurrentTitle;
 // title is gone leaves the list (RecordNumber -1; it stays readable until
 // the list is loaded anew). A replaced title file is opened again.
 // 0, an error of reading, or -203.
-[[nodiscard]] int RefreshTitleList(TitleList& list = Titles);
+[[nodiscard]] int RefreshTitleList(TitleList& list);
+[[nodiscard]] int RefreshTitleList();  // the data set's list
 // A new unlinked node of rec with RecordNumber = TitleFilePosition();
 // nullptr when memory runs out.
 [[nodiscard]] TitleNode* MakeTitleNode(const TitleRecord& rec);
 // Inserts in ascending order of UpCaseStr(Aktienname) as byte strings; a
 // node goes before existing nodes of an equal name.
-void InsertTitleSorted(TitleNode* node, TitleList& list = Titles);
+void InsertTitleSorted(TitleNode* node, TitleList& list);
+void InsertTitleSorted(TitleNode* node);  // into the data set's list
 // Takes a node out of the list (it is not freed).
-void UnlinkTitle(TitleNode* node, TitleList& list = Titles);
+void UnlinkTitle(TitleNode* node, TitleList& list);
+void UnlinkTitle(TitleNode* node);  // from the data set's list
 // Frees an unlinked node; clears CurrentTitle when it refers to it.
 void FreeTitleNode(TitleNode* node);
 // Frees every node (and clears CurrentTitle when it refers into the list).
-void FreeTitleList(TitleList& list = Titles);
+void FreeTitleList(TitleList& list);
+void FreeTitleList();  // the data set's list
 // Copies the node fields of rec into node (not the links, not RecordNumber).
 void CopyTitleFields(const TitleRecord& rec, TitleNode& node);
 
 // First node whose trimmed upper-case Aktienname equals the trimmed upper-
 // case name; nullptr when none.
-TitleNode* FindTitleByName(std::string_view name, const TitleList& list = Titles);
+TitleNode* FindTitleByName(std::string_view name, const TitleList& list);
+TitleNode* FindTitleByName(std::string_view name);  // in the data set's list
 // First node whose trimmed WPK equals the trimmed text; nullptr when none.
-TitleNode* FindTitleByWPK(std::string_view wpk, const TitleList& list = Titles);
+TitleNode* FindTitleByWPK(std::string_view wpk, const TitleList& list);
+TitleNode* FindTitleByWPK(std::string_view wpk);  // in the data set's list
 
 enum class StepDirection { Forward, Backward };
 // Steps node one or more times in `dir` until it stands on a node whose

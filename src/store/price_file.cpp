@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -110,9 +111,9 @@ bool DosNameSafe(std::string_view name) {
   return true;
 }
 
-int PriceFilePath(std::string_view dosName, std::string& cp437Path) {
+int PriceFilePath(std::string_view priceDir, std::string_view dosName, std::string& cp437Path) {
   if (!DosNameSafe(dosName)) return kFileNotFound;
-  cp437Path = DirectoryPrefix(Config.PricePath.View());
+  cp437Path = DirectoryPrefix(priceDir);
   cp437Path += dosName;
   cp437Path += kPriceFileExtension;
   return 0;
@@ -121,7 +122,7 @@ int PriceFilePath(std::string_view dosName, std::string& cp437Path) {
 int OpenPriceFile(std::string_view dosName, PriceFile& file, FileOpenMode mode) {
   ClosePriceFile(file);
   std::string path;
-  int rc = PriceFilePath(dosName, path);
+  int rc = Data().PriceFilePath(dosName, path);
   if (rc != 0) return rc;
   return OpenRecordFile(path, file, mode);
 }

@@ -57,11 +57,14 @@ enum class FileOpenMode {
 // True when a DosName from a record may name a file in PricePath: not
 // empty, no '/', '\\', ':', no "..", no NUL or other control character.
 bool DosNameSafe(std::string_view dosName);
-// The CP437 path DirectoryPrefix(Config.PricePath) + dosName + ".KRS".
-// 2 (file not found) when the DosName is not safe, else 0.
-[[nodiscard]] int PriceFilePath(std::string_view dosName, std::string& cp437Path);
+// The CP437 path DirectoryPrefix(priceDir) + dosName + ".KRS" (priceDir:
+// the data set's PricePath, see DataSet::PriceFilePath). 2 (file not
+// found) when the DosName is not safe, else 0.
+[[nodiscard]] int PriceFilePath(std::string_view priceDir, std::string_view dosName,
+                                std::string& cp437Path);
 
-// Opens (or creates) the price file of a DosName. Result 0 or a DOS-style
+// Opens (or creates) the price file of a DosName in the data set's
+// PricePath. Result 0 or a DOS-style
 // error number (2 also for a DosName that is not safe).
 [[nodiscard]] int OpenPriceFile(std::string_view dosName, PriceFile& file,
                   FileOpenMode mode = FileOpenMode::Existing);

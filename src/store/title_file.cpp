@@ -5,24 +5,27 @@
 #include "platform/files.h"
 #include "platform/result_codes.h"
 #include "store/config.h"
+#include "store/data_set.h"
 
 namespace zov {
 namespace {
 
-struct TitleFileState {
-  int Fd = -1;
-  std::int32_t Pos = 0;
-  std::string OsPathName;
-  bool ReadOnly = false;
-  ~TitleFileState() { (void)CloseFile(Fd); }  // at exit: the records went out with their writes
-};
-TitleFileState g_title;
-
 [[nodiscard]] int WriteRecordAt(const TitleRecord& rec, std::int64_t off) {
-  return zov::WriteRecordAt(g_title.Fd, &rec, sizeof rec, off);
+  return zov::WriteRecordAt(Data().TitleFile.Fd, &rec, sizeof rec, off);
 }
 
 }  // namespace
+
+TitleFileState::~TitleFileState() { Close(); }  // at exit: the records went out with their writes
+
+void TitleFileState::Close() {
+  // Every record went out with its own write, whose error was reported;
+  // the close has nothing to add.
+  (void)CloseFile(Fd);
+  Pos = 0;
+  OsPathName.clear();
+  ReadOnly = false;
+}
 
 TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dosName) {
   TitleRecord r;
@@ -36,7 +39,7 @@ TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dos
 
 int OpenTitleFile() {
   CloseTitleFile();
-  std::string os = OsPath(DirectoryPrefix(Config.TitlePath.View()) + std::string(kTitleFileName));
+  std::string os = OsPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName));
   int fd = -1;
   bool readOnly = false;
   int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);
@@ -48,60 +51,53 @@ int OpenTitleFile() {
     readOnly = rc == 0;
   }
   if (rc != 0) return rc;
-  g_title.Fd = fd;
-  g_title.Pos = 0;
-  g_title.OsPathName = os;
-  g_title.ReadOnly = readOnly;
+  Data().TitleFile.Fd = fd;
+  Data().TitleFile.Pos = 0;
+  Data().TitleFile.OsPathName = os;
+  Data().TitleFile.ReadOnly = readOnly;
   return 0;
 }
 
-void CloseTitleFile() {
-  // Every record went out with its own write, whose error was reported;
-  // the close has nothing to add.
-  (void)CloseFile(g_title.Fd);
-  g_title.Pos = 0;
-  g_title.OsPathName.clear();
-  g_title.ReadOnly = false;
-}
+void CloseTitleFile() { Data().TitleFile.Close(); }
 
 bool TitleFileReplaced() {
-  if (g_title.Fd < 0) return false;
-  FileStamp open = StampOfFile(g_title.Fd), named = StampOfPath(g_title.OsPathName);
+  if (Data().TitleFile.Fd < 0) return false;
+  FileStamp open = StampOfFile(Data().TitleFile.Fd), named = StampOfPath(Data().TitleFile.OsPathName);
   return open.Device != named.Device || open.Inode != named.Inode;
 }
 
-bool TitleFileIsOpen() { return g_title.Fd >= 0; }
-bool TitleFileReadOnly() { return g_title.Fd >= 0 && g_title.ReadOnly; }
-const std::string& TitleFileOsPath() { return g_title.OsPathName; }
-std::int32_t TitleFilePosition() { return g_title.Pos; }
+bool TitleFileIsOpen() { return Data().TitleFile.Fd >= 0; }
+bool TitleFileReadOnly() { return Data().TitleFile.Fd >= 0 && Data().TitleFile.ReadOnly; }
+const std::string& TitleFileOsPath() { return Data().TitleFile.OsPathName; }
+std::int32_t TitleFilePosition() { return Data().TitleFile.Pos; }
 
 int TitleRecordCount(std::int32_t& count) {
-  if (g_title.Fd < 0) return kNotOpen;
+  if (Data().TitleFile.Fd < 0) return kNotOpen;
   std::int64_t size = 0;
-  if (int rc = FileSize(g_title.Fd, size); rc != 0) return rc;
+  if (int rc = FileSize(Data().TitleFile.Fd, size); rc != 0) return rc;
   count = static_cast<std::int32_t>(size / static_cast<std::int64_t>(kTitleRecordSize));
   return 0;
 }
 
 int ReadTitle(std::int32_t n, TitleRecord& rec) {
-  if (g_title.Fd < 0) return kNotOpen;
+  if (Data().TitleFile.Fd < 0) return kNotOpen;
   if (n < 0) return kReadPastEnd;
   TitleRecord tmp;
   std::size_t got = 0;
-  if (int rc = ReadAt(g_title.Fd, &tmp, sizeof tmp, static_cast<std::int64_t>(n) * kTitleRecordSize, got); rc != 0)
+  if (int rc = ReadAt(Data().TitleFile.Fd, &tmp, sizeof tmp, static_cast<std::int64_t>(n) * kTitleRecordSize, got); rc != 0)
     return rc;
   if (got != sizeof tmp) return kReadPastEnd;
   rec = tmp;
-  g_title.Pos = n;
+  Data().TitleFile.Pos = n;
   return 0;
 }
 
 int ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got) {
   got = 0;
-  if (g_title.Fd < 0) return kNotOpen;
+  if (Data().TitleFile.Fd < 0) return kNotOpen;
   if (first < 0 || count <= 0) return 0;
   std::size_t have = 0;
-  if (int rc = ReadAt(g_title.Fd, out, static_cast<std::size_t>(count) * kTitleRecordSize,
+  if (int rc = ReadAt(Data().TitleFile.Fd, out, static_cast<std::size_t>(count) * kTitleRecordSize,
                       static_cast<std::int64_t>(first) * kTitleRecordSize, have);
       rc != 0)
     return rc;
@@ -116,22 +112,22 @@ int AppendTitle(const TitleRecord& rec) {
   // A partial tail record (interrupted write) is overwritten.
   rc = WriteRecordAt(rec, static_cast<std::int64_t>(count) * kTitleRecordSize);
   if (rc != 0) return rc;
-  g_title.Pos = count;
+  Data().TitleFile.Pos = count;
   return 0;
 }
 
 int RewriteTitle(const TitleRecord& rec) {
-  if (g_title.Fd < 0) return kNotOpen;
-  return WriteRecordAt(rec, static_cast<std::int64_t>(g_title.Pos) * kTitleRecordSize);
+  if (Data().TitleFile.Fd < 0) return kNotOpen;
+  return WriteRecordAt(rec, static_cast<std::int64_t>(Data().TitleFile.Pos) * kTitleRecordSize);
 }
 
 int MarkTitleDeleted(const TitleRecord& rec) {
-  if (g_title.Fd < 0) return kNotOpen;
+  if (Data().TitleFile.Fd < 0) return kNotOpen;
   TitleRecord copy = rec;
   copy.DeletionMark = '*';
-  int rc = WriteRecordAt(copy, static_cast<std::int64_t>(g_title.Pos) * kTitleRecordSize);
+  int rc = WriteRecordAt(copy, static_cast<std::int64_t>(Data().TitleFile.Pos) * kTitleRecordSize);
   if (rc != 0) return rc;
-  ++g_title.Pos;
+  ++Data().TitleFile.Pos;
   return 0;
 }
 

@@ -38,6 +38,20 @@ static_assert(offsetof(TitleRecord, WPK) == 85);
 static_assert(offsetof(TitleRecord, ReutersKz) == 92);
 static_assert(offsetof(TitleRecord, DeletionMark) == 98);
 static_assert(offsetof(TitleRecord, KursMin) == 99);
+
+// The open title file and its current record position (part of the data
+// set).
+struct TitleFileState {
+  int Fd = -1;
+  std::int32_t Pos = 0;
+  std::string OsPathName;
+  bool ReadOnly = false;
+  TitleFileState() = default;
+  TitleFileState(const TitleFileState&) = delete;
+  TitleFileState& operator=(const TitleFileState&) = delete;
+  ~TitleFileState();
+  void Close();
+};
 static_assert(offsetof(TitleRecord, KursMax) == 105);
 
 inline constexpr std::size_t kTitleRecordSize = 111;

@@ -11,17 +11,17 @@ namespace zov {
 namespace {
 
 void ReleaseConfinement() {
-  if (!MousePresent) return;
+  if (!TheMachine().MousePresent) return;
   MouseXRange(0, 632);
   MouseYRange(0, 192);
 }
 
 bool LeftReleaseInside(int x1, int y1, int x2, int y2) {
-  if (!MouseEvent) return false;
+  if (!TheMachine().MouseEvent) return false;
   int count, x, y;
   MouseReleaseInfo(kLeftButton, count, x, y);
   if (count == 0) return false;  // the press came first; wait for its release
-  MouseEvent = false;
+  TheMachine().MouseEvent = false;
   return x >= x1 && x <= x2 && y >= y1 && y <= y2;
 }
 
@@ -30,7 +30,7 @@ bool LeftReleaseInside(int x1, int y1, int x2, int y2) {
 void ScreenHeader(std::string_view title) {
   ScreenStateGuard guard;
   Window(1, 1, 80, 25);
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   ClearArea(1, 1, 80, 24, p.DeskBack);
   TextColor(p.DeskFrame);
   TextBackground(p.DeskBack);
@@ -50,7 +50,7 @@ void ScreenHeader(std::string_view title) {
 void StatusLine(std::string_view text, std::string_view highlights) {
   ScreenStateGuard guard;
   Window(1, 1, 80, 25);
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   std::uint8_t* mem = ScreenMemory();
   std::uint8_t base = static_cast<std::uint8_t>(p.MenuBack * 16 + p.MenuText);
   std::uint8_t hot = static_cast<std::uint8_t>(p.MenuBack * 16 + p.MenuHotKey);
@@ -69,7 +69,7 @@ void StatusLine(std::string_view text, std::string_view highlights) {
 }
 
 void ShowMessage(const MessageText& lines) {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   int empty = 0;
   for (std::size_t i = 1; i <= 4; ++i)
     if (lines[i].empty()) ++empty;
@@ -95,14 +95,14 @@ void ShowMessage(const MessageText& lines) {
   WriteAt(39, 21, "O");
   TextColor(p.MenuText);
   Write("k");
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     MouseXRange(288, 328);
     MouseYRange(152, 168);
     MouseSetPos(312, 160);
   }
   ShowMouse();
   DiscardTypeAhead();
-  MouseEvent = false;
+  TheMachine().MouseEvent = false;
   for (;;) {
     if (LeftReleaseInside(288, 152, 335, 175)) break;
     if (KeyPressed()) {
@@ -127,7 +127,7 @@ int HotPos(std::string_view t) {
 }
 
 void DrawButton(const YesNoButtons& b, int which, bool selected) {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   int left = which == 0 ? 17 : 54;
   TextColor(p.MenuText);
   TextBackground(p.MenuBack);
@@ -146,7 +146,7 @@ void DrawButton(const YesNoButtons& b, int which, bool selected) {
 
 void AskYesNo(std::string_view question, std::string_view first, std::string_view second, bool& answer) {
   ScreenStateGuard guard(KeepScreen::Contents);
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   Window(1, 1, 80, 25);
   PaintAttr(16, 19, 66, 24, p.ShadowBack, p.MenuBack);
   ClearArea(15, 18, 65, 23, p.MenuBack);
@@ -159,7 +159,7 @@ void AskYesNo(std::string_view question, std::string_view first, std::string_vie
   WriteAt((80 - static_cast<int>(question.size())) / 2, 19, question);
   DrawButton(b, 0, answer);
   DrawButton(b, 1, !answer);
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     MouseXRange(112, 512);
     MouseYRange(136, 176);
     MouseSetPos(320, 168);
@@ -176,11 +176,11 @@ void AskYesNo(std::string_view question, std::string_view first, std::string_vie
     ShowMouse();
   };
   for (;;) {
-    if (MouseEvent) {
+    if (TheMachine().MouseEvent) {
       int count, x, y;
       MouseReleaseInfo(kLeftButton, count, x, y);
       if (count > 0) {
-        MouseEvent = false;
+        TheMachine().MouseEvent = false;
         if (x >= 128 && x <= 207 && y >= 152 && y <= 175) { answer = true; break; }
         if (x >= 424 && x <= 503 && y >= 152 && y <= 175) { answer = false; break; }
       }
@@ -202,12 +202,12 @@ void WaitForAnyKey() {
   ScreenStateGuard guard;
   StatusLine("                         Weiter mit einer beliebigen Taste", "");
   ShowMouse();
-  MouseEvent = false;
+  TheMachine().MouseEvent = false;
   for (;;) {
-    if (MouseEvent) {
+    if (TheMachine().MouseEvent) {
       int count = 0, x = 0, y = 0;
       MouseReleaseInfo(kLeftButton, count, x, y);
-      MouseEvent = false;
+      TheMachine().MouseEvent = false;
       if (count > 0) break;
     }
     if (KeyPressed()) {

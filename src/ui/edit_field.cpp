@@ -11,8 +11,6 @@
 
 namespace zov {
 
-bool InsertMode = false;
-
 namespace {
 
 constexpr unsigned char kUe = 0x81, kAe = 0x84, kAeUp = 0x8E, kOe = 0x94, kOeUp = 0x99, kUeUp = 0x9A;
@@ -194,7 +192,7 @@ class FieldEditor {
     // one it is an ordinary character ("Dt. Bank").
     if (c == '.' && f_.dotPos > 0) {
       JumpToDot();
-    } else if (!InsertMode) {
+    } else if (!TheMachine().InsertMode) {
       if (cursor_ >= 1 && cursor_ <= d) At(value_, cursor_) = c;
     } else if (d >= 1 && At(value_, d) != ' ') {
       Beep();
@@ -227,7 +225,7 @@ class FieldEditor {
       done_ = true;
       value_ = entry_;
     } else {
-      SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
+      SetCursorShape(TheMachine().InsertMode ? kCursorHalfBlock : kCursorUnderline);
     }
   }
 
@@ -249,8 +247,8 @@ class FieldEditor {
 
   void ToggleInsert() {
     untouched_ = false;
-    InsertMode = !InsertMode;
-    SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
+    TheMachine().InsertMode = !TheMachine().InsertMode;
+    SetCursorShape(TheMachine().InsertMode ? kCursorHalfBlock : kCursorUnderline);
   }
 
   void Home() {
@@ -291,16 +289,16 @@ class FieldEditor {
 // is neither (the left button already let go) is spent: the keys are read
 // again, and the field does not spin on it.
 bool ReadFieldInput(int& code, bool& extended) {
-  if (MouseEvent) {
+  if (TheMachine().MouseEvent) {
     if (MouseLeftDown()) {
-      MouseEvent = false;
+      TheMachine().MouseEvent = false;
       code = key::kEnter;
       extended = false;
       return true;
     }
     int count = 0, mx = 0, my = 0;
     MousePressInfo(kRightButton, count, mx, my);
-    MouseEvent = false;
+    TheMachine().MouseEvent = false;
     if (count == 0) return false;
     code = scan::kF1;
     extended = true;
@@ -317,9 +315,9 @@ bool ReadFieldInput(int& code, bool& extended) {
 
 void EditField(int x, int y, std::string& value, std::string_view tmpl, int& key) {
   ScreenStateGuard guard;
-  SetCursorShape(InsertMode ? kCursorHalfBlock : kCursorUnderline);
-  TextColor(ScreenPalette.FieldText);
-  TextBackground(ScreenPalette.FieldBack);
+  SetCursorShape(TheMachine().InsertMode ? kCursorHalfBlock : kCursorUnderline);
+  TextColor(TheMachine().ScreenPalette.FieldText);
+  TextBackground(TheMachine().ScreenPalette.FieldBack);
 
   FieldEditor field(tmpl, value);
   const int d = field.Width();

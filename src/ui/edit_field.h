@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "ui/screen.h"
+
 namespace zov {
 
-// Program-wide insert mode (false = overwrite at start); Ins and Ctrl-V
-// toggle it inside any field.
-extern bool InsertMode;
+// The insert mode is the machine's (TheMachine().InsertMode).
 
 // Edits value (CP437) in place at screen column x, row y under the
 // template; key receives the ending key: 13, 27, 59, 72, 73, 80 or 81.

@@ -20,7 +20,7 @@ bool LockForWriting(DataFolderLock& lock) {
       return false;
     }
     // The text above the question, in a box of its own.
-    const auto& p = ScreenPalette;
+    const auto& p = TheMachine().ScreenPalette;
     const std::uint8_t attr = TextAttr();
     int x1, y1, x2, y2;
     GetWindow(x1, y1, x2, y2);

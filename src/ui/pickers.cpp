@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
@@ -34,7 +35,7 @@ bool LineEmpty(const ListPage& page, int line) {
 }
 
 void ReleasePointer() {
-  if (!MousePresent) return;
+  if (!TheMachine().MousePresent) return;
   MouseXRange(0, 632);
   MouseYRange(0, 288);
 }
@@ -44,7 +45,7 @@ void ReleasePointer() {
 // ---- The page window.
 
 ListChoice ListWindow(const ListPage& page, Point topLeft) {
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   const int x = topLeft.X, y = topLeft.Y;
   ScreenStateGuard guard(KeepScreen::Contents);
   Window(1, 1, 80, 25);
@@ -55,7 +56,7 @@ ListChoice ListWindow(const ListPage& page, Point topLeft) {
   TextColor(p.MenuFrame);
   ClrScr();
   Window(1, 1, 80, 25);
-  if (MousePresent)
+  if (TheMachine().MousePresent)
     StatusLine("                             = Auswahl,                      = Abbruch"_cp,
                "      Linke Maustaste/Return            Rechte Maustaste/ESC"_cp);
   else
@@ -64,7 +65,7 @@ ListChoice ListWindow(const ListPage& page, Point topLeft) {
   TextBackground(p.MenuBack);
   TextColor(p.MenuFrame);
   DrawFrame(x, y, x + 26, y + 16, 0);
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     WriteAt(x + 26, y + 1, "\x18");
     WriteAt(x + 26, y + 15, "\x19");
   }
@@ -87,7 +88,7 @@ ListChoice ListWindow(const ListPage& page, Point topLeft) {
     ShowMouse();
   };
 
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     MouseXRange(8 * x, 8 * (x + 25));
     MouseYRange(8 * y, 8 * (y + 14));
     MouseSetPos(8 * (x + 24), 8 * y);
@@ -99,7 +100,7 @@ ListChoice ListWindow(const ListPage& page, Point topLeft) {
   for (;;) {
     int code = -1;
     bool arrow = false;  // a click on an arrow leaves the page at once
-    if (MouseEvent) {
+    if (TheMachine().MouseEvent) {
       int count = 0, px = 0, py = 0;
       bool right = MouseRightDown();
       MousePressInfo(kRightButton, count, px, py);
@@ -119,7 +120,7 @@ ListChoice ListWindow(const ListPage& page, Point topLeft) {
           }
         }
       }
-      MouseEvent = false;
+      TheMachine().MouseEvent = false;
     } else if (KeyPressed()) {
       code = key::Folded(ReadKeyCode());
     }
@@ -207,7 +208,7 @@ int RunTitlePicker(char filter, std::string start, TitleNode*& picked) {
   if (!start.empty() && start.back() == '*') start.pop_back();
   const std::string wanted = UpCaseStr(start);
 
-  TitleNode* node = Titles.Head;
+  TitleNode* node = Data().Titles.Head;
   bool atEnd = node == nullptr;
   while (node && !atEnd && UpCaseStr(node->Aktienname.View()) < wanted)
     StepTitle(StepDirection::Forward, f, node, atEnd);
@@ -215,7 +216,7 @@ int RunTitlePicker(char filter, std::string start, TitleNode*& picked) {
   TitlePage page;
   FillTitlePage(filter, node, page);
   TitleNode* first = page.Lines[1];
-  if (!first || !FirstMatchFrom(filter, Titles.Head) || !Matches(filter, *first)) {
+  if (!first || !FirstMatchFrom(filter, Data().Titles.Head) || !Matches(filter, *first)) {
     ShowMessage({"", std::string("      Es wurde kein Aktientitel gefunden."_cp),
                  std::string("    Die Titeldatei enthält keine Einträge."_cp), "", ""});
     return 0;
@@ -238,7 +239,7 @@ int RunTitlePicker(char filter, std::string start, TitleNode*& picked) {
       StepTitlePage(StepDirection::Forward, f, kPageLines, top, atEnd);
       FillTitlePage(filter, top, page);
     }
-    if (!page.Lines[1]) FillTitlePage(filter, FirstMatchFrom(filter, Titles.Head), page);
+    if (!page.Lines[1]) FillTitlePage(filter, FirstMatchFrom(filter, Data().Titles.Head), page);
   }
 }
 
@@ -246,7 +247,7 @@ int RunTitlePicker(char filter, std::string start, TitleNode*& picked) {
 
 void SelectTitle(int x, int y, char filter, TitleNode*& title, std::string& name, int& key) {
   ScreenStateGuard guard(KeepScreen::Contents);
-  if (MousePresent) StatusLine("                           Menüauswahl"_cp, "F1 oder rechte Maustaste = "_cp);
+  if (TheMachine().MousePresent) StatusLine("                           Menüauswahl"_cp, "F1 oder rechte Maustaste = "_cp);
   else StatusLine("     Menüauswahl"_cp, "F1 = "_cp);
   static constexpr std::string_view kNameTemplate = "XXXXXXXXXXXXXXXXXXXXXXXXX";
   for (;;) {

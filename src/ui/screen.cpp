@@ -11,10 +11,8 @@
 
 namespace zov {
 
-ScreenPaletteRecord ScreenPalette = kColourSet;
-
 void ChooseScreenPalette(int adapterKind) {
-  ScreenPalette = (adapterKind == kEga || adapterKind == kVga) ? kColourSet : kMonochromeSet;
+  TheMachine().ScreenPalette = (adapterKind == kEga || adapterKind == kVga) ? kColourSet : kMonochromeSet;
 }
 
 void DrawFrame(int x1, int y1, int x2, int y2, int style) {
@@ -107,14 +105,12 @@ const MouseShape kHourglassShape = {
      0x7FFE, 0x0000, 0x0000},
     7, 7};
 
-MouseShape CurrentMouseShape = kArrowShape;
-bool MousePresent = false;
-volatile bool MouseEvent = false;
-volatile bool BreakFlag = false;
-bool MouseModeChanged = false;
-int LargestX = 639;
-int LargestY = 199;
-bool HerculesFlag = false;
+Machine& TheMachine() {
+  static Machine machine;
+  return machine;
+}
+
+void Machine::Reset() { *this = Machine{}; }
 
 namespace {
 bool g_pointerShown = false;
@@ -126,7 +122,7 @@ bool SameShape(const MouseShape& a, const MouseShape& b) {
 }
 
 void BreakCheck() {
-  if (!BreakFlag) return;
+  if (!TheMachine().BreakFlag) return;
   if (GraphActive()) CloseGraph();
   NoSound();
   HaltWithMessage(1, "Break");
@@ -139,15 +135,15 @@ void HerculesAdjustment() {
 }
 
 void ModeChangeStep() {
-  if (BiosVideoMode() == 7 && MouseModeChanged) {
+  if (BiosVideoMode() == 7 && TheMachine().MouseModeChanged) {
     HerculesAdjustment();
     MouseSetHandler(10, MouseHandler);
-    MouseModeChanged = false;
+    TheMachine().MouseModeChanged = false;
   }
 }
 }  // namespace
 
-void MouseReset() { MousePresent = MouseDrvReset(); }
+void MouseReset() { TheMachine().MousePresent = MouseDrvReset(); }
 void MouseShowPointer() { MouseDrvShow(); }
 void MouseHidePointer() { MouseDrvHide(); }
 
@@ -169,7 +165,7 @@ bool MouseRightDown() {
   return (b & 2) != 0;
 }
 
-void MouseSetPos(int x, int y) { MouseDrvSetPos(std::min(x, LargestX), std::min(y, LargestY)); }
+void MouseSetPos(int x, int y) { MouseDrvSetPos(std::min(x, TheMachine().LargestX), std::min(y, TheMachine().LargestY)); }
 
 bool MousePressInfo(int button, int& count, int& x, int& y) {
   int state = MouseDrvPressInfo(button, count, x, y);
@@ -181,8 +177,8 @@ bool MouseReleaseInfo(int button, int& count, int& x, int& y) {
   return (state & (1 << button)) == 0;
 }
 
-void MouseXRange(int minX, int maxX) { MouseDrvXRange(std::min(minX, LargestX), std::min(maxX, LargestX)); }
-void MouseYRange(int minY, int maxY) { MouseDrvYRange(std::min(minY, LargestY), std::min(maxY, LargestY)); }
+void MouseXRange(int minX, int maxX) { MouseDrvXRange(std::min(minX, TheMachine().LargestX), std::min(maxX, TheMachine().LargestX)); }
+void MouseYRange(int minY, int maxY) { MouseDrvYRange(std::min(minY, TheMachine().LargestY), std::min(maxY, TheMachine().LargestY)); }
 
 void MouseSetShape(const MouseShape& shape) {
   if (g_haveShape && SameShape(shape, g_lastShape)) return;
@@ -195,8 +191,8 @@ void MouseSetHandler(int mask, MouseEventRoutine routine) { MouseDrvSetHandler(m
 
 MousePress TakeMousePress(const MousePressRule& rule) {
   MousePress p;
-  if (!MouseEvent) return p;
-  MouseEvent = false;
+  if (!TheMachine().MouseEvent) return p;
+  TheMachine().MouseEvent = false;
   int count = 0;
   if (rule.left) {
     const bool down = MousePressInfo(kLeftButton, count, p.X, p.Y);
@@ -218,7 +214,7 @@ KeyOrMouse PollKeyOrMouse(InputOrder order, const MousePressRule& rule,
                           const std::function<int(const MousePress&)>& mouseKey) {
   KeyOrMouse in;
   auto fromMouse = [&] {
-    if (!MouseEvent) return false;
+    if (!TheMachine().MouseEvent) return false;
     in.Code = mouseKey(TakeMousePress(rule));
     in.FromMouse = in.Code != 0;
     return in.FromMouse;
@@ -259,15 +255,15 @@ bool MouseInRect(int x1, int y1, int x2, int y2) {
 }
 
 void ShowMouse() {
-  if (!MousePresent || g_pointerShown) return;
+  if (!TheMachine().MousePresent || g_pointerShown) return;
   ModeChangeStep();
   MouseDrvShow();
   g_pointerShown = true;
-  MouseEvent = false;
+  TheMachine().MouseEvent = false;
 }
 
 void HideMouse() {
-  if (!MousePresent || !g_pointerShown) return;
+  if (!TheMachine().MousePresent || !g_pointerShown) return;
   ModeChangeStep();
   MouseDrvHide();
   g_pointerShown = false;
@@ -277,8 +273,8 @@ bool MouseShown() { return g_pointerShown; }
 
 void MouseHandler(int, int buttons, int, int) {
   switch (buttons) {
-    case 1: Sound(440); MouseEvent = true; break;
-    case 2: MouseEvent = true; Sound(880); break;
+    case 1: Sound(440); TheMachine().MouseEvent = true; break;
+    case 2: TheMachine().MouseEvent = true; Sound(880); break;
     case 3: Sound(990); break;
     default: break;
   }
@@ -289,17 +285,17 @@ void MouseHandler(int, int buttons, int, int) {
 void StartToolkit() {
   g_pointerShown = false;
   g_haveShape = false;
-  MouseEvent = false;
-  BreakFlag = false;
-  MouseModeChanged = false;
+  TheMachine().MouseEvent = false;
+  TheMachine().BreakFlag = false;
+  TheMachine().MouseModeChanged = false;
   MouseReset();
-  if (MousePresent) {
+  if (TheMachine().MousePresent) {
     AddExitHandler([] {
       MouseDrvReset();
       NoSound();
-      if (HerculesFlag) BiosVideoMode() = 7;
+      if (TheMachine().HerculesFlag) BiosVideoMode() = 7;
     });
-    SetBreakHook([] { BreakFlag = true; });
+    SetBreakHook([] { TheMachine().BreakFlag = true; });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/graphics.h"
 #include "platform/mouse_driver.h"
 
 namespace zov {
@@ -15,7 +16,6 @@ struct ScreenPaletteRecord {
   std::uint8_t MenuBack, SelectBack, MenuText, SelectText, MenuHotKey, SelectHotKey, MenuFrame,
       DeskFrame, DeskBack, ShadowBack, FieldText, DeskText, FieldBack, PanelBack;
 };
-extern ScreenPaletteRecord ScreenPalette;
 inline constexpr ScreenPaletteRecord kColourSet = {7, 0, 0, 15, 4, 12, 0, 15, 9, 0, 0, 14, 11, 11};
 inline constexpr ScreenPaletteRecord kMonochromeSet = {0, 7, 7, 0, 15, 15, 7, 7, 0, 0, 0, 7, 15, 0};
 // The colour set for adapter kinds 3 and 9, the monochrome set otherwise.
@@ -46,15 +46,31 @@ extern const MouseShape kArrowShape;
 extern const MouseShape kCheckShape;
 extern const MouseShape kHandShape;
 extern const MouseShape kHourglassShape;
-extern MouseShape CurrentMouseShape;
 
-extern bool MousePresent;
-extern volatile bool MouseEvent;
-extern volatile bool BreakFlag;
-extern bool MouseModeChanged;  // set by the chart engine after a mode switch
-extern int LargestX;           // graphics screen size chosen by the shell
-extern int LargestY;
-extern bool HerculesFlag;      // the shell's adapter is Hercules
+// The machine the dialogs run on: adapter, screen size and colours, mouse,
+// Ctrl-Break and the keyboard's insert mode. One instance serves the run.
+struct Machine {
+  // The display adapter the program chose at start-up (kCga, kHercMono,
+  // kVga, ...; kDetect before the choice): the charts open the graphics
+  // screen with this driver and size their grids by it.
+  int AdapterKind = kDetect;
+  ScreenPaletteRecord ScreenPalette = kColourSet;
+  MouseShape CurrentMouseShape = kArrowShape;
+  bool MousePresent = false;
+  volatile bool MouseEvent = false;
+  volatile bool BreakFlag = false;
+  bool MouseModeChanged = false;  // set by the chart engine after a mode switch
+  int LargestX = 639;             // graphics screen size chosen by the shell
+  int LargestY = 199;
+  bool HerculesFlag = false;      // the shell's adapter is Hercules
+  bool InsertMode = false;        // false: overwrite; Ins and Ctrl-V toggle it in any field
+
+  // Back to the state at start.
+  void Reset();
+};
+
+// The machine of the run.
+Machine& TheMachine();
 
 inline constexpr int kLeftButton = 0;
 inline constexpr int kRightButton = 1;

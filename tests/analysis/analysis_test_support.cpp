@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -50,15 +51,15 @@ std::vector<std::string> Utf8Lines(const TextList& list) {
 
 AnalysisDataDir::AnalysisDataDir() {
   testing_support::UseDataPaths("", "");
-  FreeTitleList(Titles);
-  CurrentTitle.Clear();
+  FreeTitleList(Data().Titles);
+  Data().CurrentTitle.Clear();
   EXPECT_EQ(OpenTitleFile(), 0);
 }
 
 AnalysisDataDir::~AnalysisDataDir() {
   CloseTitleFile();
-  FreeTitleList(Titles);
-  CurrentTitle.Clear();
+  FreeTitleList(Data().Titles);
+  Data().CurrentTitle.Clear();
 }
 
 void AddTitleWithPrices(const std::string& name, const std::string& dosName,
@@ -77,7 +78,7 @@ void AddTitleWithPrices(const std::string& name, const std::string& dosName,
     out.write(reinterpret_cast<const char*>(&pr), sizeof pr);
   }
   out.close();
-  ASSERT_EQ(LoadTitleList(Titles), 0);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
 }
 
 std::vector<std::string> FixtureLines(const std::string& fixture) {

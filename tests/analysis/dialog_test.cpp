@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/printer_port.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "support/dialogs.h"
 #include "support/files.h"
 #include "ui/edit_field.h"
@@ -28,7 +29,7 @@ class AnalysisDialogTest : public ::testing::Test {
     headless::Start();
     MouseReset();
     MouseSetHandler(10, MouseHandler);
-    InsertMode = false;
+    TheMachine().InsertMode = false;
     Window(1, 1, 80, 25);
     SetLastPrinterStatus(0);
   }
@@ -45,12 +46,12 @@ class AnalysisDialogTest : public ::testing::Test {
     headless::Keys("j");
   }
   void UseFixtureSettings() {
-    Config.AnalysisDays.Set(50);
-    Config.MovingAverageDays.Set(20);
-    Config.RsiDays.Set(14);
-    Config.OverboughtDays.Set(10);
-    Config.MomentumDays.Set(5);
-    (void)EncodeFloat48(2.5, Config.BreakthroughPercent);
+    Data().Config.AnalysisDays.Set(50);
+    Data().Config.MovingAverageDays.Set(20);
+    Data().Config.RsiDays.Set(14);
+    Data().Config.OverboughtDays.Set(10);
+    Data().Config.MomentumDays.Set(5);
+    (void)EncodeFloat48(2.5, Data().Config.BreakthroughPercent);
   }
   void AddFixtureTitle() {
     AddTitleWithPrices("Steigend AG", "STEIGEND", "Frankfurt", 'N', {1});
@@ -80,9 +81,9 @@ TEST_F(AnalysisDialogTest, SwitchedOnTheMarketAnalysisEndsTheReport) {
   AddTitleWithPrices("Zwei AG", "ZWEI", "Frankfurt", 'N', steady);
   AddTitleWithPrices("DAX", "DAX", "Frankfurt", 'J', std::vector<double>(30, 100.0));
   UseFixtureSettings();
-  Config.IndexTitle.Set("DAX");
-  Config.MarketExchange.Set("Frankfurt");
-  CurrentTitle.Set(FindTitleByName("Steigend AG"));  // DAX comes first in the list
+  Data().Config.IndexTitle.Set("DAX");
+  Data().Config.MarketExchange.Set("Frankfurt");
+  Data().CurrentTitle.Set(FindTitleByName("Steigend AG"));  // DAX comes first in the list
   for (int i = 0; i < 3; ++i) headless::Extended(scan::kUp);  // to the switch
   headless::Keys("j");
   headless::Extended(scan::kPgDn);
@@ -108,7 +109,7 @@ TEST_F(AnalysisDialogTest, MessagesInsteadOfAReport) {
     AnalysisDataDir dir;
     AddTitleWithPrices("Muster", "MUSTER", "Frankfurt", 'N', std::vector<double>(47, 10.0));
     if (c.prices < 0) std::remove("MUSTER.KRS");
-    Config.AnalysisDays.Set(50);
+    Data().Config.AnalysisDays.Set(50);
     headless::Enter();
     std::string screen = ScreenWhenWaiting();
     EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
@@ -122,7 +123,7 @@ TEST_F(AnalysisDialogTest, NoTitlesNoAnalysis) {
 
 TEST_F(AnalysisDialogTest, FreeAverageMustBeAboveTen) {
   AddFixtureTitle();
-  Config.MovingAverageDays.Set(90);
+  Data().Config.MovingAverageDays.Set(90);
   for (int i = 0; i < 8; ++i) headless::Extended(scan::kUp);  // entry 3
   headless::Keys("10");
   headless::Enter();  // refused: the field stays open
@@ -132,8 +133,8 @@ TEST_F(AnalysisDialogTest, FreeAverageMustBeAboveTen) {
   Leave();
   TechnicalAnalysis();
   EXPECT_TRUE(headless::ScriptEmpty());
-  EXPECT_EQ(Config.MovingAverageDays.Get(), 11);
-  EXPECT_FLOAT_EQ(Config.BreakthroughPercent.ToDouble(), 2.5);
+  EXPECT_EQ(Data().Config.MovingAverageDays.Get(), 11);
+  EXPECT_FLOAT_EQ(Data().Config.BreakthroughPercent.ToDouble(), 2.5);
 }
 
 TEST_F(AnalysisDialogTest, CountsOfDaysMustBeAtLeastOne) {
@@ -143,10 +144,10 @@ TEST_F(AnalysisDialogTest, CountsOfDaysMustBeAtLeastOne) {
     int ups;  // from "Ok" to the entry
     std::int16_t (*get)();
   } cases[] = {
-      {9, [] { return Config.AnalysisDays.Get(); }},
-      {6, [] { return Config.MomentumDays.Get(); }},
-      {5, [] { return Config.RsiDays.Get(); }},
-      {4, [] { return Config.OverboughtDays.Get(); }},
+      {9, [] { return Data().Config.AnalysisDays.Get(); }},
+      {6, [] { return Data().Config.MomentumDays.Get(); }},
+      {5, [] { return Data().Config.RsiDays.Get(); }},
+      {4, [] { return Data().Config.OverboughtDays.Get(); }},
   };
   AddFixtureTitle();
   for (const Case& c : cases) {
@@ -183,13 +184,13 @@ TEST_F(AnalysisDialogTest, CountsOfDaysMustBeAtLeastOne) {
 
 TEST_F(AnalysisDialogTest, ExchangeIsTakenAsATitleHasIt) {
   AddFixtureTitle();
-  Config.MarketExchange.Set("Berlin");
+  Data().Config.MarketExchange.Set("Berlin");
   headless::Extended(scan::kUp);  // entry 10
   headless::Keys("frankfurt");
   headless::Enter();
   Leave();
   TechnicalAnalysis();
-  EXPECT_EQ(Config.MarketExchange.Str(), "Frankfurt");
+  EXPECT_EQ(Data().Config.MarketExchange.Str(), "Frankfurt");
 
   // An exchange no title has keeps the field open until it is cleared.
   headless::Extended(scan::kUp);
@@ -200,27 +201,27 @@ TEST_F(AnalysisDialogTest, ExchangeIsTakenAsATitleHasIt) {
   Leave();
   TechnicalAnalysis();
   EXPECT_TRUE(headless::ScriptEmpty());
-  EXPECT_EQ(Config.MarketExchange.Str(), "");
+  EXPECT_EQ(Data().Config.MarketExchange.Str(), "");
 }
 
 TEST_F(AnalysisDialogTest, NextAndPreviousTitleStopAtTheEnds) {
   AddTitleWithPrices("Alpha", "ALPHA", "Frankfurt", 'N', {1});
   AddTitleWithPrices("Beta", "BETA", "Frankfurt", 'N', {1});
-  CurrentTitle.Set(FindTitleByName("Beta"));
+  Data().CurrentTitle.Set(FindTitleByName("Beta"));
   headless::Keys("n");
   Leave();
   TechnicalAnalysis();
-  EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Beta"));
+  EXPECT_EQ(Data().CurrentTitle.Node, FindTitleByName("Beta"));
   headless::Keys("vv");
   Leave();
   TechnicalAnalysis();
-  EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Alpha"));
+  EXPECT_EQ(Data().CurrentTitle.Node, FindTitleByName("Alpha"));
   EXPECT_TRUE(headless::ScriptEmpty());
 }
 
 TEST_F(AnalysisDialogTest, SaveWritesTheParameterRecord) {
   AddFixtureTitle();
-  Config.RsiDays.Set(33);
+  Data().Config.RsiDays.Set(33);
   headless::Keys("s");
   headless::Enter();  // confirms the message
   Leave();
@@ -247,9 +248,9 @@ TEST_F(AnalysisDialogTest, MouseOnOkAndOnTheStatusLine) {
 
 TEST_F(AnalysisDialogTest, ParameterScreenResultsAndMouse) {
   AddFixtureTitle();
-  Config.RsiDays.Set(25);
+  Data().Config.RsiDays.Set(25);
   AnalysisSelection sel;
-  sel.Title = Titles.Head;
+  sel.Title = Data().Titles.Head;
   sel.MarketAnalysis = true;
   headless::ClickCell(10, 15);  // the row of "RSI-Tage:"
   headless::Keys("33");
@@ -259,7 +260,7 @@ TEST_F(AnalysisDialogTest, ParameterScreenResultsAndMouse) {
   headless::Keys("n");             // stay
   headless::Enter();
   EXPECT_EQ(AnalysisParameters(sel), 0);
-  EXPECT_EQ(Config.RsiDays.Get(), 33);
+  EXPECT_EQ(Data().Config.RsiDays.Get(), 33);
   EXPECT_FALSE(sel.MarketAnalysis);  // off at every opening
   EXPECT_TRUE(headless::ScriptEmpty());
 

@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/test_hooks.h"
 
@@ -115,7 +116,7 @@ AnalysisSettings MarketSettings() {
   AnalysisSettings s;
   s.AnalysisDays = 20;
   s.MomentumDays = 5;
-  Config.AnalysisDays.Set(20);
+  Data().Config.AnalysisDays.Set(20);
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include "analysis_test_support.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/test_hooks.h"
 
 namespace zov {
@@ -17,12 +18,12 @@ using namespace testing_support;
 
 AnalysisSettings UseSettings(int analysisDays, int n, int rsi, int overbought, int momentum,
                              double breakthrough) {
-  Config.AnalysisDays.Set(static_cast<std::int16_t>(analysisDays));
-  Config.MovingAverageDays.Set(static_cast<std::int16_t>(n));
-  Config.RsiDays.Set(static_cast<std::int16_t>(rsi));
-  Config.OverboughtDays.Set(static_cast<std::int16_t>(overbought));
-  Config.MomentumDays.Set(static_cast<std::int16_t>(momentum));
-  (void)EncodeFloat48(breakthrough, Config.BreakthroughPercent);
+  Data().Config.AnalysisDays.Set(static_cast<std::int16_t>(analysisDays));
+  Data().Config.MovingAverageDays.Set(static_cast<std::int16_t>(n));
+  Data().Config.RsiDays.Set(static_cast<std::int16_t>(rsi));
+  Data().Config.OverboughtDays.Set(static_cast<std::int16_t>(overbought));
+  Data().Config.MomentumDays.Set(static_cast<std::int16_t>(momentum));
+  (void)EncodeFloat48(breakthrough, Data().Config.BreakthroughPercent);
   return SettingsFromConfig();
 }
 

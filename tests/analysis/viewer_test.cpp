@@ -13,6 +13,7 @@
 #include "platform/printer_port.h"
 #include "platform/test_hooks.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "support/dialogs.h"
 #include "support/files.h"
 #include "support/pdf_tools.h"
@@ -31,7 +32,7 @@ class ViewerTest : public ::testing::Test {
     MouseReset();
     MouseSetHandler(10, MouseHandler);
     Window(1, 1, 80, 25);
-    Config.AnalysisDays.Set(5);
+    Data().Config.AnalysisDays.Set(5);
     title_.Aktienname.Set("Muster AG ");
     prices_ = MakeSeries({10, 11, 12, 13, 14, 15, 16});
     SetLastPrinterStatus(0);

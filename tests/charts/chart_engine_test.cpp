@@ -15,7 +15,9 @@
 #include "platform/cp437.h"
 #include "platform/mouse_driver.h"
 #include "platform/png_writer.h"
+#include "store/data_set.h"
 #include "support/data_dir.h"
+#include "ui/screen.h"
 
 namespace zov {
 namespace {
@@ -58,7 +60,7 @@ TEST_F(ChartEngineTest, StartSetsScreenPlotAreaAndColoursByAdapter) {
     EXPECT_EQ(SeriesStyles()[2].Pattern, c.colour ? 0xFFFF : 0x5555);
     EXPECT_EQ(SeriesStyles()[8].Colour, c.colour ? 14 : 15);
     EXPECT_EQ(Chart.Scale.CurrentSlot, 0);
-    EXPECT_TRUE(MouseModeChanged);
+    EXPECT_TRUE(TheMachine().MouseModeChanged);
     // The mouse counts in pixels of the graphics screen.
     EXPECT_EQ(MouseDrvVirtualWidth(), c.maxX + 1);
     EXPECT_EQ(MouseDrvVirtualHeight(), c.maxY + 1);
@@ -78,16 +80,16 @@ TEST_F(ChartEngineTest, StartSetsScreenPlotAreaAndColoursByAdapter) {
 TEST_F(ChartEngineTest, SettingsAreCopiedWithTheirTextsAndTheOverlayTitle) {
   auto* bmw = new TitleNode;
   bmw->Aktienname = "BMW";
-  InsertTitleSorted(bmw, Titles);
-  Config.ChartPriceKind = 'W';
-  Config.ChartScale = 1;
-  Config.MovingAverageDays.Set(90);
-  Config.TrendPoints.Set(1000);
-  (void)EncodeFloat48(0.025, Config.NetErrorLimit);
-  Config.PnfReversal = 3;
-  Config.PnfMinTrend = 12;
-  Config.OverlayTitle = "bmw ";
-  CopyChartSettings(Config, Chart.Settings);
+  InsertTitleSorted(bmw, Data().Titles);
+  Data().Config.ChartPriceKind = 'W';
+  Data().Config.ChartScale = 1;
+  Data().Config.MovingAverageDays.Set(90);
+  Data().Config.TrendPoints.Set(1000);
+  (void)EncodeFloat48(0.025, Data().Config.NetErrorLimit);
+  Data().Config.PnfReversal = 3;
+  Data().Config.PnfMinTrend = 12;
+  Data().Config.OverlayTitle = "bmw ";
+  CopyChartSettings(Data().Config, Chart.Settings);
   const ChartSettingsRecord& s = Chart.Settings;
   EXPECT_EQ(s.PriceKindIndex, 1);
   EXPECT_EQ(s.ChartScale, 1);
@@ -100,9 +102,9 @@ TEST_F(ChartEngineTest, SettingsAreCopiedWithTheirTextsAndTheOverlayTitle) {
 
   ChartSettingsRecord other;
   other.PriceKindIndex = 2;
-  Config.ChartPriceKind = 'X';
-  Config.OverlayTitle = "Daimler";
-  CopyChartSettings(Config, other);
+  Data().Config.ChartPriceKind = 'X';
+  Data().Config.OverlayTitle = "Daimler";
+  CopyChartSettings(Data().Config, other);
   EXPECT_EQ(other.PriceKindIndex, 2);  // an unknown kind keeps the index
   EXPECT_EQ(other.OverlayNode, nullptr);
 }

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "ui/screen.h"
 
@@ -23,8 +24,8 @@ class ChartScreenTest : public ::testing::Test {
  protected:
   ChartState Chart;  // the chart the tests draw, as a chart dialog owns it
   void StartScreen(int driver) {
-    LargestX = driver == kHercMono ? 719 : 639;
-    LargestY = driver == kCga ? 199 : driver == kEga ? 349 : driver == kHercMono ? 347 : 479;
+    TheMachine().LargestX = driver == kHercMono ? 719 : 639;
+    TheMachine().LargestY = driver == kCga ? 199 : driver == kEga ? 349 : driver == kHercMono ? 347 : 479;
     int mode = 0, status = -1;
     StartChartGraphics(Chart, driver, mode, status);
     ASSERT_EQ(status, 0);
@@ -33,16 +34,16 @@ class ChartScreenTest : public ::testing::Test {
     headless::Start();
     StartToolkit();
     MouseSetHandler(10, MouseHandler);
-    SetConfigDefaults(Config);
-    Config.ChartSpacing = 5;
-    Config.ChartLineWidth = 0;
+    SetConfigDefaults(Data().Config);
+    Data().Config.ChartSpacing = 5;
+    Data().Config.ChartLineWidth = 0;
     StartScreen(kVga);
     SetBkColor(ChartPalette().ChartBack);
     ClearDevice();
   }
   void TearDown() override {
     SetChartImageAllocationLimit(-1);
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     if (GraphActive()) EndChartGraphics();
     headless::Stop();
     SetOfferedGraph(kVga, kVgaHi);

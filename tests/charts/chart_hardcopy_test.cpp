@@ -12,6 +12,7 @@
 #include "chart_fixture.h"
 #include "platform/png_writer.h"
 #include "platform/printer_port.h"
+#include "store/data_set.h"
 #include "support/data_dir.h"
 #include "support/files.h"
 #include "support/pdf_tools.h"
@@ -40,7 +41,7 @@ class ChartHardcopyTest : public ChartScreenTest {
     dir_ = std::make_unique<testing_support::TempDataDir>();
     printerFile_ = dir_->path() + "/drucker.prn";
     ASSERT_TRUE(SetPrinterTarget("file:" + printerFile_));
-    Config.PrinterType = 1;
+    Data().Config.PrinterType = 1;
     // A chart with a key bar on top and the hint bar at the bottom.
     FillBox(0, 0, GetMaxX(), 27, ChartPalette().ChartBack);
     FillBox(0, 0, GetMaxX() - 3, 11, ChartPalette().WindowFill);
@@ -150,7 +151,7 @@ TEST_F(ChartHardcopyTest, WithoutAReadyPrinterOnlyThePictureIsKept) {
 }
 
 TEST_F(ChartHardcopyTest, AKeyStopsThePrintoutAfterAPass) {
-  Config.PrinterType = 0;
+  Data().Config.PrinterType = 0;
   headless::Keys("x");
   headless::Enter();
   const ChartHardcopyResult r = ChartHardcopy();

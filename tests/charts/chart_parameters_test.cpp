@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "support/data_dir.h"
 #include "support/files.h"
 
@@ -34,11 +35,11 @@ class ChartParametersTest : public ChartScreenTest {
   void SetUp() override {
     ChartScreenTest::SetUp();
     dir_ = std::make_unique<testing_support::TempDataDir>();
-    SetConfigDefaults(Config);
-    Config.ChartSpacing = 5;
-    Config.ChartLineWidth = 0;
-    ASSERT_EQ(SaveConfig(Config), 0);
-    CopyChartSettings(Config, Chart.Settings);
+    SetConfigDefaults(Data().Config);
+    Data().Config.ChartSpacing = 5;
+    Data().Config.ChartLineWidth = 0;
+    ASSERT_EQ(SaveConfig(Data().Config), 0);
+    CopyChartSettings(Data().Config, Chart.Settings);
     Chart.Settings.ChartSpacing = 5;
     Chart.Settings.ChartLineWidth = 0;
     // A mark to tell whether the window showed any message.
@@ -92,7 +93,7 @@ TEST_F(ChartParametersTest, ToggledRowsApplyOnlyWithOk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CopyChartSettings(Config, Chart.Settings);
+    CopyChartSettings(Data().Config, Chart.Settings);
     Chart.Settings.ChartSpacing = 5;
     for (std::uint8_t k : c.toggles) headless::Extended(k);
     if (c.close) headless::Extended(c.close);
@@ -111,7 +112,7 @@ TEST_F(ChartParametersTest, RedHotLettersActLikeTheirAltKeys) {
   // K kind, S scale, V vertical lines, L line width, O Ok; either case.
   for (const char* keys : {"ksvlo", "KSVLO"}) {
     SCOPED_TRACE(keys);
-    CopyChartSettings(Config, Chart.Settings);
+    CopyChartSettings(Data().Config, Chart.Settings);
     Chart.Settings.ChartSpacing = 5;
     headless::Keys(keys);
     headless::Key(' ');  // the closing message
@@ -205,7 +206,7 @@ TEST_F(ChartParametersTest, DoubtfulValuesWarnButStay) {
     SCOPED_TRACE(c.name);
     headless::Start();
     StartToolkit();
-    CopyChartSettings(Config, Chart.Settings);
+    CopyChartSettings(Data().Config, Chart.Settings);
     Chart.Settings.ChartSpacing = static_cast<std::uint8_t>(c.spacing);
     Chart.Settings.ChartLineWidth = c.key == kAltZ ? 3 : 0;
     headless::Extended(c.key);
@@ -237,7 +238,7 @@ TEST_F(ChartParametersTest, OnlyASaveWritesTheFile) {
   RunToEnd();
   EXPECT_EQ(Chart.Settings.ChartScale, 1);
   EXPECT_EQ(ReadAll("CONFIG.ZOV"), original);
-  EXPECT_EQ(Config.ChartScale, 0);
+  EXPECT_EQ(Data().Config.ChartScale, 0);
 
   // Save, then Esc: the values stay and Esc has nothing to report.
   headless::Extended(kAltW);
@@ -248,8 +249,8 @@ TEST_F(ChartParametersTest, OnlyASaveWritesTheFile) {
   headless::Esc();
   RunToEnd();
   EXPECT_EQ(LastChartMessage().Line1, "Die Parameter wurden erfolgreich");
-  EXPECT_EQ(Config.ChartScale, 1);
-  EXPECT_EQ(Config.PnfReversal, 5);
+  EXPECT_EQ(Data().Config.ChartScale, 1);
+  EXPECT_EQ(Data().Config.PnfReversal, 5);
   const std::string saved = ReadAll("CONFIG.ZOV");
   ASSERT_EQ(saved.size(), original.size());
   for (std::size_t i = 0; i < saved.size(); ++i) {

@@ -10,7 +10,9 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/mouse_driver.h"
+#include "store/data_set.h"
 #include "ui/edit_field.h"
+#include "ui/screen.h"
 
 namespace zov {
 namespace {
@@ -53,10 +55,10 @@ class GraphLineEditTest : public ChartScreenTest {
  protected:
   void SetUp() override {
     ChartScreenTest::SetUp();
-    InsertMode = false;
+    TheMachine().InsertMode = false;
   }
   void TearDown() override {
-    InsertMode = false;
+    TheMachine().InsertMode = false;
     ChartScreenTest::TearDown();
   }
 };
@@ -94,7 +96,7 @@ TEST_F(GraphLineEditTest, KeysEditTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InsertMode = c.insert;
+    TheMachine().InsertMode = c.insert;
     Script(c.script);
     std::string text = c.entry;
     char lastKey = 0;
@@ -111,7 +113,7 @@ TEST_F(GraphLineEditTest, InsKeyTogglesTheModeForLaterCalls) {
   char key = 0;
   GraphLineEdit(100, 100, 10, key, text);
   EXPECT_EQ(text, "xab");
-  EXPECT_TRUE(InsertMode);
+  EXPECT_TRUE(TheMachine().InsertMode);
   Script("{Home}y{Enter}");
   GraphLineEdit(100, 100, 10, key, text);
   EXPECT_EQ(text, "yxab");
@@ -138,7 +140,7 @@ TEST_F(GraphLineEditTest, FieldIsLeftWithTheTextInTheEntryColour) {
 }
 
 TEST_F(GraphLineEditTest, WhileEditingTheFieldShowsTextAndCursor) {
-  InsertMode = true;
+  TheMachine().InsertMode = true;
   SetTextJustify(kLeftText, kCenterText);
   headless::Keys("ab");
   std::string text;
@@ -159,7 +161,7 @@ class TitleWindowTest : public ChartScreenTest {
     auto* n = new TitleNode;
     n->Aktienname = name;
     n->IndexKz = std::string(1, indexKz);
-    InsertTitleSorted(n, Titles);
+    InsertTitleSorted(n, Data().Titles);
   }
   // Titles "T01" .. "Tnn", every fifth an index.
   void AddNumbered(int count) {
@@ -279,7 +281,7 @@ TEST_F(TitleWindowTest, NoMatchingTitleIsReported) {
   EXPECT_EQ(LastChartMessage().Line2, "Aktientitel gefunden");
   EXPECT_TRUE(headless::ScriptEmpty());
 
-  FreeTitleList(Titles);
+  FreeTitleList(Data().Titles);
   headless::Enter();
   node = reinterpret_cast<TitleNode*>(1);
   TitleWindow(251, 0, ' ', "", node);

@@ -22,6 +22,7 @@
 #include "platform/printer_port.h"
 #include "shell/shell.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/price_file.h"
 #include "store/test_hooks.h"
@@ -49,23 +50,23 @@ class LineChartDialogTest : public ::testing::Test {
     StartToolkit();
     MouseSetHandler(10, MouseHandler);
     SetOfferedGraph(kVga, kVgaHi);
-    LargestX = 639;
-    LargestY = 479;
-    AdapterKind = kVga;
-    InsertMode = false;
+    TheMachine().LargestX = 639;
+    TheMachine().LargestY = 479;
+    TheMachine().AdapterKind = kVga;
+    TheMachine().InsertMode = false;
     Window(1, 1, 80, 25);
     dir_ = std::make_unique<testing_support::TempDataDir>();
     testing_support::UseDataPaths("", "");
-    Config.OverlayTitle.Set("Beta");
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    Data().Config.OverlayTitle.Set("Beta");
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     ASSERT_EQ(OpenTitleFile(), 0);
     AddTitle("Alpha", "ALPHA", 150, AlphaPrice);
     AddTitle("Beta", "BETA", 150, BetaPrice);
     AddTitle("Empty", "EMPTY", 0, nullptr);
     AddTitle("Gamma", "GAMMA", 30, GammaPrice);
     AddTitle("Zeta", "ZETA", 0, nullptr);
-    ASSERT_EQ(LoadTitleList(Titles), 0);
+    ASSERT_EQ(LoadTitleList(Data().Titles), 0);
     headless::SetTodayForTests(1994, 6, 30);
   }
   void TearDown() override {
@@ -74,8 +75,8 @@ class LineChartDialogTest : public ::testing::Test {
     SetChartImageAllocationLimit(-1);
     if (GraphActive()) EndChartGraphics();
     CloseTitleFile();
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     dir_.reset();
     headless::Stop();
     SetOfferedGraph(kVga, kVgaHi);
@@ -109,7 +110,7 @@ class LineChartDialogTest : public ::testing::Test {
     EXPECT_EQ(status, 0);
     state_ = std::make_unique<LineChartState>(Chart);
     state_->Title = Find(name);
-    CurrentTitle.Set(state_->Title);
+    Data().CurrentTitle.Set(state_->Title);
     InitChartScreen(*state_);
     return DrawSeries1(*state_);
   }
@@ -196,9 +197,9 @@ TEST_F(LineChartDialogTest, PennyStocksAndPricesOfZeroChartOnALogScale) {
                {"ZeroInside", "ZERO1", ZeroInsidePrice},
                {"ZeroNewest", "ZERO2", ZeroNewestPrice}};
   for (const auto& c : cases) AddTitle(c.name, c.dosName, 150, c.price);
-  FreeTitleList(Titles);
-  ASSERT_EQ(LoadTitleList(Titles), 0);
-  Config.ChartScale = 1;
+  FreeTitleList(Data().Titles);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
+  Data().Config.ChartScale = 1;
   for (const auto& c : cases) {
     // A message box would wait for a key the script does not hold.
     ASSERT_EQ(StartChart(c.name), 0) << c.name;
@@ -231,8 +232,8 @@ TEST_F(LineChartDialogTest, KeyBarsLeaveTheTitleWhole) {
   AddTitle("BASF", "BASF", 150, AlphaPrice);
   AddTitle("Allianz", "ALLIANZ", 150, AlphaPrice);
   AddTitle(Utf8ToCp437("Übergang Holding"), "UBERGANG", 150, AlphaPrice);
-  FreeTitleList(Titles);
-  ASSERT_EQ(LoadTitleList(Titles), 0);
+  FreeTitleList(Data().Titles);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
   for (const char* name : {"BASF", "Allianz", "Übergang Holding"}) {
     const std::string title = Utf8ToCp437(name);
     int driver = kVga, mode = 0, status = -1;
@@ -298,8 +299,8 @@ TEST_F(LineChartDialogTest, NewSettingsFromF1RedrawTheChart) {
       }
     }
   }
-  FreeTitleList(Titles);
-  ASSERT_EQ(LoadTitleList(Titles), 0);
+  FreeTitleList(Data().Titles);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
   ASSERT_EQ(StartChart("Mixed"), 0);
   EXPECT_EQ(state_->Kind1, 'T');
   EXPECT_EQ(state_->Count1, 100);
@@ -364,7 +365,7 @@ TEST_F(LineChartDialogTest, TitleWithFewPricesGetsNoAverageButItsChart) {
 }
 
 TEST_F(LineChartDialogTest, NoDaysForTheNDayLineGivesNoLine) {
-  Config.MovingAverageDays.Set(0);
+  Data().Config.MovingAverageDays.Set(0);
   ASSERT_EQ(StartChart("Alpha"), 0);
   EXPECT_EQ(state_->Count1, 100);
   headless::Extended(scan::kF8);
@@ -376,7 +377,7 @@ TEST_F(LineChartDialogTest, NoDaysForTheNDayLineGivesNoLine) {
 }
 
 TEST_F(LineChartDialogTest, SecondTitleGetsItsOwnScaleAndTabSwitchesTheStudies) {
-  Config.ChartScale = 1;  // logarithmic
+  Data().Config.ChartScale = 1;  // logarithmic
   ASSERT_EQ(StartChart("Alpha"), 0);
   headless::Extended(scan::kF2);
   headless::Keys("beta");
@@ -484,7 +485,7 @@ TEST_F(LineChartDialogTest, PlusAndMinusStepThroughTheTitles) {
     headless::Esc();
     RunLoop();
     EXPECT_EQ(state_->Title, Find(c.title));
-    EXPECT_EQ(CurrentTitle.Node, Find(c.title));
+    EXPECT_EQ(Data().CurrentTitle.Node, Find(c.title));
     EXPECT_EQ(state_->Count1, c.count);
     EXPECT_EQ(Chart.Scale.CurrentList, state_->Series1.Head);
     if (std::string(c.title) != c.start || c.count > 38) {
@@ -561,7 +562,7 @@ TEST_F(LineChartDialogTest, ClicksActLikeTheirKeysAndReadThePrice) {
 }
 
 TEST_F(LineChartDialogTest, LongKeyBarAndStudiesFromTheKeys) {
-  (void)EncodeFloat48(9.0, Config.NetErrorLimit);  // the learned curve without training
+  (void)EncodeFloat48(9.0, Data().Config.NetErrorLimit);  // the learned curve without training
   FixNetSeed(1);
   ASSERT_EQ(StartChart("Alpha"), 0);
   headless::Extended(scan::kF10);
@@ -594,7 +595,7 @@ TEST_F(LineChartDialogTest, EscReturnsToTheTextScreenAndHardcopyKeepsAPicture) {
   // No printer: the picture alone (the printout belongs to the hardcopy's
   // own tests).
   ASSERT_TRUE(SetPrinterTarget("file:" + dir_->path() + "/missing/drucker.prn"));
-  CurrentTitle.Set(Find("Beta"));
+  Data().CurrentTitle.Set(Find("Beta"));
   headless::Enter();                     // the offered title
   headless::Extended(scan::kAltF1 + 9);  // Alt-F10
   headless::Enter();                     // its report
@@ -603,7 +604,7 @@ TEST_F(LineChartDialogTest, EscReturnsToTheTextScreenAndHardcopyKeepsAPicture) {
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_FALSE(GraphActive());
   EXPECT_EQ(headless::ScreenUtf8(), before);
-  EXPECT_EQ(CurrentTitle.Node, Find("Beta"));
+  EXPECT_EQ(Data().CurrentTitle.Node, Find("Beta"));
   EXPECT_TRUE(std::filesystem::exists(dir_->path() + "/ZOV0001.PNG"));
   PngPicture picture;
   ASSERT_EQ(ReadPng(dir_->path() + "/ZOV0001.PNG", picture), grOk);
@@ -614,14 +615,14 @@ TEST_F(LineChartDialogTest, EscReturnsToTheTextScreenAndHardcopyKeepsAPicture) {
 }
 
 TEST_F(LineChartDialogTest, AskedTitleIsShownInTheField) {
-  CurrentTitle.Set(Find("Alpha"));
+  Data().CurrentTitle.Set(Find("Alpha"));
   headless::Enter();
   headless::Esc();
   RunLineChart();
   EXPECT_FALSE(GraphActive());
   EXPECT_NE(headless::RowUtf8(6).find("   Aktientitel eingeben : Alpha   "), std::string::npos);
   EXPECT_EQ(headless::CharAt(28, 6), 'A');
-  EXPECT_EQ(headless::AttrAt(28, 6), (ScreenPalette.FieldBack & 7) * 16 + ScreenPalette.FieldText);
+  EXPECT_EQ(headless::AttrAt(28, 6), (TheMachine().ScreenPalette.FieldBack & 7) * 16 + TheMachine().ScreenPalette.FieldText);
 }
 
 TEST_F(LineChartDialogTest, FailuresBeforeTheChartAreReportedInTextMode) {
@@ -638,8 +639,8 @@ TEST_F(LineChartDialogTest, FailuresBeforeTheChartAreReportedInTextMode) {
     SCOPED_TRACE("no graphics");
     headless::Start();
     SetOfferedGraph(kDetect, 0);
-    AdapterKind = kDetect;
-    CurrentTitle.Set(Find("Alpha"));
+    TheMachine().AdapterKind = kDetect;
+    Data().CurrentTitle.Set(Find("Alpha"));
     headless::Enter();
     const std::string screen = ScreenWhenWaiting();
     EXPECT_NE(screen.find("Grafikfehler : "), std::string::npos) << screen;
@@ -647,7 +648,7 @@ TEST_F(LineChartDialogTest, FailuresBeforeTheChartAreReportedInTextMode) {
 }
 
 TEST_F(LineChartDialogTest, OutOfMemoryEndsTheChartWithATextMessage) {
-  CurrentTitle.Set(Find("Alpha"));
+  Data().CurrentTitle.Set(Find("Alpha"));
   headless::Enter();
   headless::Enter();  // "Nicht genügend Speicher" on the chart screen
   SetNodeAllocationLimit(20);

@@ -16,9 +16,11 @@
 #include "platform/graphics.h"
 #include "platform/png_writer.h"
 #include "platform/printer_port.h"
+#include "store/data_set.h"
 #include "store/title_file.h"
 #include "support/config_paths.h"
 #include "support/data_dir.h"
+#include "ui/screen.h"
 
 namespace zov {
 
@@ -275,21 +277,21 @@ class PnfDialogTest : public ::testing::Test {
     StartToolkit();
     dir_ = std::make_unique<testing_support::TempDataDir>();
     testing_support::UseDataPaths("", "");
-    Config.PnfReversal = 3;
-    Config.PnfMinTrend = 3;
-    Config.ChartPriceKind = 'T';
-    Config.ChartScale = 1;
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    Data().Config.PnfReversal = 3;
+    Data().Config.PnfMinTrend = 3;
+    Data().Config.ChartPriceKind = 'T';
+    Data().Config.ChartScale = 1;
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     ASSERT_EQ(OpenTitleFile(), 0);
-    AdapterKind = kVga;
+    TheMachine().AdapterKind = kVga;
     ASSERT_TRUE(SetPrinterTarget("file:" + dir_->path() + "/missing/drucker.prn"));
   }
   void TearDown() override {
     (void)SetPrinterTarget("");
     CloseTitleFile();
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     dir_.reset();
     headless::Stop();
   }
@@ -312,10 +314,10 @@ class PnfDialogTest : public ::testing::Test {
         out.write(reinterpret_cast<const char*>(&pr), sizeof pr);
       }
     }
-    ASSERT_EQ(LoadTitleList(Titles), 0);
+    ASSERT_EQ(LoadTitleList(Data().Titles), 0);
   }
   void Choose(const std::string& name) {
-    CurrentTitle.Set(FindTitleByName(name));
+    Data().CurrentTitle.Set(FindTitleByName(name));
     headless::Enter();
   }
   std::unique_ptr<testing_support::TempDataDir> dir_;
@@ -345,7 +347,7 @@ TEST_F(PnfDialogTest, ChartWithTrendLinesAsAPicture) {
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_FALSE(GraphActive());
   EXPECT_EQ(LastChartMessage().Line1, "Drucker nicht bereit !");
-  EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Wellen AG"));
+  EXPECT_EQ(Data().CurrentTitle.Node, FindTitleByName("Wellen AG"));
 
   PngPicture picture;
   ASSERT_EQ(ReadPng(dir_->path() + "/ZOV0001.PNG", picture), grOk);
@@ -390,7 +392,7 @@ TEST_F(PnfDialogTest, MessagesThatEndTheDialog) {
     SCOPED_TRACE(c.name);
     headless::Start({.mouse = false});
     StartToolkit();
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     std::filesystem::remove("TITEL.DAT");
     ASSERT_EQ(OpenTitleFile(), 0);
@@ -417,14 +419,14 @@ TEST_F(PnfDialogTest, PlusAndMinusStepTheTitles) {
   RunPointFigure();
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(LastChartMessage().Line1, "Ende der Liste erreicht");
-  EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Beta"));
+  EXPECT_EQ(Data().CurrentTitle.Node, FindTitleByName("Beta"));
 
   Choose("Alpha");
   headless::Key('-');
   headless::Key(' ');
   RunPointFigure();
   EXPECT_EQ(LastChartMessage().Line1, "Anfang der Liste erreicht");
-  EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Alpha"));
+  EXPECT_EQ(Data().CurrentTitle.Node, FindTitleByName("Alpha"));
 }
 
 TEST_F(PnfDialogTest, ParametersWindowSeesTheSavedScale) {
@@ -438,7 +440,7 @@ TEST_F(PnfDialogTest, ParametersWindowSeesTheSavedScale) {
   RunPointFigure();
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_EQ(LastChartMessage().Line1, "Parameter wurden übernommen,"_cp);
-  EXPECT_EQ(Config.ChartScale, 1);
+  EXPECT_EQ(Data().Config.ChartScale, 1);
 }
 
 TEST_F(PnfDialogTest, MouseClickOnEscEnds) {

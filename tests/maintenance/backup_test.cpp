@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/settings.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/test_hooks.h"
@@ -57,10 +58,10 @@ class BackupTest : public ::testing::Test {
     ResetDrives(dir_.path());
     SetCopyFaultForTests(CopyFault::None);
     SetDriveFreeBytesForTests(nullptr);
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir_.path() + "/");
     fs::create_directory(Kurse());
-    Config.PricePath.Set(Kurse() + "/");
+    Data().Config.PricePath.Set(Kurse() + "/");
   }
   void TearDown() override {
     SetCopyFaultForTests(CopyFault::None);
@@ -301,7 +302,7 @@ class RestoreTest : public BackupTest {
   }
   std::vector<std::string> ListNames() {
     std::vector<std::string> names;
-    for (TitleNode* n = Titles.Head; n; n = n->Next) names.push_back(n->Aktienname.Str());
+    for (TitleNode* n = Data().Titles.Head; n; n = n->Next) names.push_back(n->Aktienname.Str());
     return names;
   }
 };

@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/settings.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
@@ -58,9 +59,9 @@ class HostileBackupTest : public ::testing::Test {
     ResetDrives(data_.string());
     SetCopyFaultForTests(CopyFault::None);
     SetDriveFreeBytesForTests(nullptr);
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(data_.string() + "/");
-    Config.PricePath.Set(data_.string() + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(data_.string() + "/");
+    Data().Config.PricePath.Set(data_.string() + "/");
     WriteAll(data_ / "TITEL.DAT", testing_support::BytesOf(std::vector<TitleRecord>{
                                       MakeNewTitleRecord("Alpha", "ALPHA"), MakeNewTitleRecord("Beta", "BETA")}));
     WriteAll(data_ / "ALPHA.KRS", "alpha prices");
@@ -205,7 +206,7 @@ TEST_F(HostileBackupTest, AMappedDriveIsShownWithItsRealFolder) {
 // empty price path "C:" would name the root of the disk (here a folder
 // standing for it), "D:" a mapped folder elsewhere.
 TEST_F(HostileBackupTest, ANameWithADriveLetterIsNeverRestored) {
-  Config.PricePath.Set("");
+  Data().Config.PricePath.Set("");
   const fs::path disk = root_ / "disk";
   fs::create_directories(disk);
   MapDrive('C', disk.string());

@@ -33,6 +33,7 @@
 #include "platform/headless.h"
 #include "platform/settings.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -91,9 +92,9 @@ class HostileFolderTest : public ::testing::Test {
     headless::SetTodayForTests(1991, 7, 8);
     ClearSettings();
     ResetDrives(data_.string());
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(data_.string() + "/");
-    Config.PricePath.Set(data_.string() + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(data_.string() + "/");
+    Data().Config.PricePath.Set(data_.string() + "/");
     ASSERT_EQ(SaveConfig(), 0);
     ASSERT_EQ(OpenTitleFile(), 0);
     ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
@@ -103,7 +104,7 @@ class HostileFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     FreeTitleList();
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     CloseProfileFile();
     ClearSettings();
@@ -229,7 +230,7 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
     EXPECT_NE(shown.find("Kursdatei ist nicht vorhanden"), std::string::npos) << shown;
     checkOutside("correction");
     // The entry of a single price.
-    Config.EntryMode = 'E';
+    Data().Config.EntryMode = 'E';
     headless::Keys(title);
     headless::Enter();
     headless::Keys("08071991");
@@ -241,7 +242,7 @@ TEST_F(HostileFolderTest, ADosNameLeadingOutOfTheFolderIsNeverUsed) {
     EXPECT_NE(shown.find("Kursdatei"), std::string::npos) << shown;
     checkOutside("single entry");
     // The entry of all titles at once, a price for each.
-    Config.EntryMode = 'A';
+    Data().Config.EntryMode = 'A';
     headless::Enter();  // the date offered
     for (std::size_t i = 0; i < HostileNames().size() + 1; ++i) {
       headless::Keys("150");
@@ -342,8 +343,8 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
     EXPECT_EQ(TakeImage(root_, data_), outside) << where << ": beside the data folder";
   };
   (void)LoadConfig();
-  Config.PricePath.Set(data_.string() + "/");
-  Config.TitlePath = Config.PricePath;
+  Data().Config.PricePath.Set(data_.string() + "/");
+  Data().Config.TitlePath = Data().Config.PricePath;
 
   // Reading through the link: the price file's records.
   {
@@ -354,7 +355,7 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
     EXPECT_EQ(n * kPriceRecordSize, ReadAll(root_ / "elsewhere" / "ALPHA.KRS").size());
   }
   // The single entry.
-  Config.EntryMode = 'E';
+  Data().Config.EntryMode = 'E';
   headless::Keys("Alpha");
   headless::Enter();
   std::string shown = Run(EnterPrices);
@@ -397,7 +398,7 @@ TEST_F(HostileFolderTest, LinksInTheFolderAreReadButNeverWrittenThrough) {
   shown = Run(BackupFiles);
   checkOutside("backup");
   // The parameters saved.
-  Config.ChartSpacing = 7;
+  Data().Config.ChartSpacing = 7;
   ASSERT_EQ(SaveConfig(), 0);
   checkOutside("saving the parameters");
   EXPECT_FALSE(fs::is_symlink(data_ / "CONFIG.ZOV"));
@@ -468,7 +469,7 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
   WriteAll(data_ / "einer.txt", "05.07.1991   90.00\n08.07.1991   95.00\n");
   for (const auto& [dos, bytes] : testing_support::HostilePriceFiles()) {
     SCOPED_TRACE(dos);
-    Config.EntryMode = 'E';
+    Data().Config.EntryMode = 'E';
     headless::Keys(dos);
     headless::Enter();
     headless::Keys("08071991");
@@ -487,7 +488,7 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
       if (OpenTextLines("einer.txt", run.Text) == 0) ImportOneTitle(run);
     });
   }
-  Config.EntryMode = 'A';
+  Data().Config.EntryMode = 'A';
   headless::Enter();
   for (int i = 0; i < 12; ++i) {
     headless::Keys("7");
@@ -525,11 +526,11 @@ TEST_F(HostileFolderTest, AbsurdPriceFilesThroughEntryImportAndReorganisation) {
 // The parameter dialog opened on records out of every range shows them
 // and saves them again without a crash; saved, the record is 476 bytes.
 TEST_F(HostileFolderTest, ParametersOutOfRangeOpenAndSave) {
-  const ConfigRecord defaults = Config;
+  const ConfigRecord defaults = Data().Config;
   for (const auto& [what, change] : testing_support::HostileParameters()) {
     SCOPED_TRACE(what);
-    Config = defaults;
-    change(Config);
+    Data().Config = defaults;
+    change(Data().Config);
     ASSERT_EQ(SaveConfig(), 0);
     (void)LoadConfig();
     for (int i = 0; i < 30; ++i) headless::Extended(scan::kDown);
@@ -538,7 +539,7 @@ TEST_F(HostileFolderTest, ParametersOutOfRangeOpenAndSave) {
     EXPECT_NE(shown.find("Parameter"), std::string::npos) << shown;
     EXPECT_EQ(fs::file_size(data_ / "CONFIG.ZOV"), 476u);
   }
-  Config = defaults;
+  Data().Config = defaults;
 }
 
 // A price file with a long run of zero records (a hole of a sparse file)

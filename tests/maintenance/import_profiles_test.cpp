@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "store/data_set.h"
 #include "store/store_test_util.h"
 #include "ui/pickers.h"
 
@@ -118,7 +119,7 @@ TEST_F(ProfileTest, RemovingTheMiddleOfThreeKeepsTheOrder) {
   Store({Named("Erster"), Named("Zweiter"), Named("Dritter")});
   ASSERT_EQ(OpenProfileFile(), 0);
   ASSERT_EQ(RemoveProfileRecord(1), 0);
-  EXPECT_TRUE(ProfileConfig.IsOpen());
+  EXPECT_TRUE(ImportProfiles(Data()).IsOpen());
   std::int32_t n = 0;
   ASSERT_EQ(ProfileCount(n), 0);
   EXPECT_EQ(n, 2);
@@ -240,7 +241,7 @@ TEST_F(ProfileTest, CreateRefusesANameThatDiffersOnlyInCaseAndBlanks) {
   EXPECT_EQ(stored[0].PriceToColumn, 29);
   EXPECT_EQ(stored[0].StartLine.Get(), 3);
   EXPECT_EQ(stored[1].ProviderName.Str(), Padded("Onvista"));
-  EXPECT_FALSE(ProfileConfig.IsOpen());
+  EXPECT_FALSE(ImportProfiles(Data()).IsOpen());
 }
 
 TEST_F(ProfileTest, ChangeAsksToSaveOnlyAfterAChange) {
@@ -444,7 +445,7 @@ TEST_F(ProfileTest, PickerPagesThroughTwentyProfiles) {
       EXPECT_EQ(pageLine(line), want) << c.what << " line " << line;
     }
     EXPECT_NE(shown.find("┤ Kurs-Anbieter ├"), std::string::npos);
-    EXPECT_TRUE(ProfileConfig.IsOpen());
+    EXPECT_TRUE(ImportProfiles(Data()).IsOpen());
     CloseProfileFile();
   }
 }

@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -44,7 +45,7 @@ class CorrectionTest : public ::testing::Test {
     ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")), 0);
     ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Beta", "BETA")), 0);
     ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Gamma", "GAMMA")), 0);
-    ASSERT_EQ(LoadTitleList(Titles), 0);
+    ASSERT_EQ(LoadTitleList(Data().Titles), 0);
     PriceFile f;
     ASSERT_EQ(OpenPriceFile("ALPHA", f, FileOpenMode::CreateEmpty), 0);
     int k = 0;
@@ -54,8 +55,8 @@ class CorrectionTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     headless::Stop();
   }
@@ -126,7 +127,7 @@ TEST_F(CorrectionTest, FridaysNewPriceRewritesTheWeeksAndTheMonthsAverages) {
 
   EXPECT_EQ(Describe(Prices("ALPHA")), Describe(expected));
   TitleNode* alpha = FindTitleByName("Alpha");
-  EXPECT_EQ(CurrentTitle.Node, alpha);
+  EXPECT_EQ(Data().CurrentTitle.Node, alpha);
   // The corrected price is the title's new highest price.
   EXPECT_EQ(alpha->KursMin, F(100));
   EXPECT_EQ(alpha->KursMax, F(130));
@@ -155,7 +156,7 @@ TEST_F(CorrectionTest, TwelveNewestDailyPricesAreShownNewestFirst) {
 TEST_F(CorrectionTest, KeysTypedBeforeTheDialogOpensChooseTheTitle) {
   // "alpha" Enter typed quickly: already in the key buffer when the title
   // field opens with another title preset.
-  CurrentTitle.Set(FindTitleByName("Gamma"));
+  Data().CurrentTitle.Set(FindTitleByName("Gamma"));
   for (char c : std::string("alpha\r")) PushKeyByte(static_cast<std::uint8_t>(c));
   std::string screen = ScreenWhenWaiting(CorrectPrices);
   // Alpha's prices are up for correction, not Gamma's (which has none).
@@ -221,7 +222,7 @@ TEST_F(CorrectionTest, NothingToCorrectIsExplained) {
   };
   for (const auto& c : cases) {
     headless::Start({.mouse = false});
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     headless::Keys(c.title);
     headless::Enter();
     EXPECT_THROW(CorrectPrices(), headless::ScriptExhausted) << c.title;

@@ -15,6 +15,7 @@
 #include "platform/file_faults.h"
 #include "platform/headless.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -49,8 +50,8 @@ class EntryTest : public ::testing::Test {
     ASSERT_EQ(OpenTitleFile(), 0);
   }
   void TearDown() override {
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     headless::Stop();
   }
@@ -68,7 +69,7 @@ class EntryTest : public ::testing::Test {
     ASSERT_EQ(AppendTitle(t), 0);
     WritePrices(dos, recs);
   }
-  void LoadTitles() { ASSERT_EQ(LoadTitleList(Titles), 0); }
+  void LoadTitles() { ASSERT_EQ(LoadTitleList(Data().Titles), 0); }
 
   static void WritePrices(std::string_view dos, const std::vector<PriceRecord>& recs) {
     PriceFile f;
@@ -170,7 +171,7 @@ TEST_F(EntryTest, StoringARowNeverReachedWritesNothingAndClosesTheFile) {
   LoadTitles();
   EntrySlots slots;
   Window(3, 8, 77, 19);
-  LoadEntryRow(slots[1], 2, Titles.Head);
+  LoadEntryRow(slots[1], 2, Data().Titles.Head);
   Window(1, 1, 80, 25);
   EXPECT_EQ(Describe(slots[1].Previous), Describe(Rec("19910627", 100)));
   EXPECT_TRUE(slots[1].File.IsOpen());
@@ -188,7 +189,7 @@ TEST_F(EntryTest, DiscardingRestoresTheExtremesTheDiscardedPriceHadSet) {
   {
     PriceFile f;
     ASSERT_EQ(OpenPriceFile("ALPHA", f), 0);
-    ASSERT_EQ(AppendDailyPrice(f, *Titles.Head, Rec("19910701", 150), AppendVariant::Entry), 0);
+    ASSERT_EQ(AppendDailyPrice(f, *Data().Titles.Head, Rec("19910701", 150), AppendVariant::Entry), 0);
   }
   ExpectExtremes("Alpha", 100, 150);
   DiscardEntryDate("01.07.1991", EntrySet{'A', ""});
@@ -204,7 +205,7 @@ TEST_F(EntryTest, DiscardingThatCannotBeWrittenIsReported) {
   {
     PriceFile f;
     ASSERT_EQ(OpenPriceFile("ALPHA", f), 0);
-    ASSERT_EQ(AppendDailyPrice(f, *Titles.Head, Rec("19910701", 150), AppendVariant::Entry), 0);
+    ASSERT_EQ(AppendDailyPrice(f, *Data().Titles.Head, Rec("19910701", 150), AppendVariant::Entry), 0);
   }
   const std::string prices = Bytes("ALPHA");
   struct Case {
@@ -230,7 +231,7 @@ class SingleEntryTest : public EntryTest {
  protected:
   void SetUp() override {
     EntryTest::SetUp();
-    Config.EntryMode = 'E';
+    Data().Config.EntryMode = 'E';
     AddTitle("Alpha", "ALPHA", history_);
     AddTitle("Beta", "BETA", {Rec("19910627", 10)});
     LoadTitles();
@@ -285,7 +286,7 @@ TEST_F(SingleEntryTest, PricesAcrossWeekAndMonthEndBringTheirAverages) {
   ExpectPrices("ALPHA", expected);
   ExpectExtremes("Alpha", 95, 150);
   ExpectPrices("BETA", {Rec("19910627", 10)});
-  EXPECT_EQ(CurrentTitle.Node, FindTitleByName("Alpha"));
+  EXPECT_EQ(Data().CurrentTitle.Node, FindTitleByName("Alpha"));
   EXPECT_EQ(TonesOf(220), 0);
 }
 
@@ -302,7 +303,7 @@ TEST_F(SingleEntryTest, RefusedDatesExplainThemselves) {
   const std::string before = Bytes("ALPHA");
   for (const auto& c : cases) {
     headless::Start({.mouse = false});
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     headless::Keys("Alpha");
     headless::Enter();
     headless::Keys(c.typed);
@@ -390,7 +391,7 @@ class GlobalEntryTest : public TableEntryTest {
  protected:
   void SetUp() override {
     TableEntryTest::SetUp();
-    Config.EntryMode = 'A';
+    Data().Config.EntryMode = 'A';
     for (int i = 1; i <= 15; ++i) AddTitle(Name(i), Dos(i), {Rec("19910627", Previous(i))});
     LoadTitles();
   }
@@ -469,7 +470,7 @@ TEST_F(GlobalEntryTest, EveryRowPassedIsStoredAtTheEnd) {
   for (int i = 1; i <= 15; ++i) ExpectStored(i, true);
   ExpectExtremes(Name(4), 90.91, 100);
   ExpectExtremes(Name(15), 115, 115);
-  EXPECT_EQ(CurrentTitle.Node, Titles.Head);
+  EXPECT_EQ(Data().CurrentTitle.Node, Data().Titles.Head);
 }
 
 TEST_F(GlobalEntryTest, TheEndsOfTheListAskBeforeStoring) {
@@ -500,13 +501,13 @@ TEST_F(TableEntryTest, OnlyPricesAboveZeroAreStored) {
   } cases[] = {{"abc"}, {"0"}, {" "}};
   for (const Case& c : cases) {
     // A fresh data folder for each case.
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     testing_support::TempDataDir dir;
-    Config.TitlePath.Set(dir.path() + "/");
-    Config.PricePath.Set(dir.path() + "/");
+    Data().Config.TitlePath.Set(dir.path() + "/");
+    Data().Config.PricePath.Set(dir.path() + "/");
     ASSERT_EQ(OpenTitleFile(), 0);
-    Config.EntryMode = 'A';
+    Data().Config.EntryMode = 'A';
     AddTitle("Alpha", "ALPHA", {Rec("19910627", 100)});
     AddTitle("Beta", "BETA", {});
     AddTitle("Gamma", "GAMMA", {Rec("19910627", 50)});
@@ -540,7 +541,7 @@ TEST_F(TableEntryTest, OnlyPricesAboveZeroAreStored) {
     ASSERT_EQ(ReadTitle(FindTitleByName("Beta")->RecordNumber, beta), 0);
     EXPECT_EQ(beta.KursMin, betaBefore.KursMin) << c.typed;
     EXPECT_EQ(beta.KursMax, betaBefore.KursMax) << c.typed;
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
   }
 }
@@ -549,7 +550,7 @@ class DiscardTest : public TableEntryTest {
  protected:
   void SetUp() override {
     TableEntryTest::SetUp();
-    Config.EntryMode = 'A';
+    Data().Config.EntryMode = 'A';
     for (int i = 1; i <= 15; ++i)
       AddTitle(Name(i), Dos(i), {Rec("19910627", 100), Rec("19910628", 100 + i)});
     AddTitle("Zeta", "ZETA", {Rec("19910701", 50)});  // the entry date only
@@ -596,7 +597,7 @@ TEST_F(DiscardTest, DiscardAfterScrollingReallyHadStoredTheScrolledRows) {
 // ---- Mode 'B'.
 
 TEST_F(TableEntryTest, ExchangeIsMatchedUpperCasedAndTakesInLongerNames) {
-  Config.EntryMode = 'B';
+  Data().Config.EntryMode = 'B';
   AddTitle("Adler", "ADLER", {Rec("19910627", 10)}, "Frankfurt");
   AddTitle("Bayer", "BAYER", {Rec("19910627", 20)}, "Frankfurt/M");
   AddTitle("Conti", "CONTI", {Rec("19910627", 30)}, "München");

@@ -12,6 +12,7 @@
 
 #include "platform/headless.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -47,11 +48,11 @@ class ReorganisationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start({.mouse = false});
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir_.path() + "/");
     fs::create_directory(Kurse());
-    Config.PricePath.Set(Kurse() + "/");
-    CurrentTitle.Clear();
+    Data().Config.PricePath.Set(Kurse() + "/");
+    Data().CurrentTitle.Clear();
 
     // Beta before Alpha in the file, and a deleted Gamma between them;
     // the stored extremes are stale.
@@ -126,11 +127,11 @@ TEST_F(ReorganisationTest, AllTitlesWithTheDefaultWindow) {
   EXPECT_FALSE(fs::exists(Kurse() + "/ALPHA0.Neu"));
 
   // The list is rebuilt from the new file.
-  ASSERT_NE(Titles.Head, nullptr);
-  EXPECT_EQ(Titles.Head->RecordNumber, 0);
-  EXPECT_EQ(Titles.Head->KursMax, F(6));
-  EXPECT_EQ(Titles.Head->Next->RecordNumber, 1);
-  EXPECT_EQ(Titles.Head->Next->KursMin, F(8));
+  ASSERT_NE(Data().Titles.Head, nullptr);
+  EXPECT_EQ(Data().Titles.Head->RecordNumber, 0);
+  EXPECT_EQ(Data().Titles.Head->KursMax, F(6));
+  EXPECT_EQ(Data().Titles.Head->Next->RecordNumber, 1);
+  EXPECT_EQ(Data().Titles.Head->Next->KursMin, F(8));
 
   EXPECT_TRUE(headless::ScreenContains("Titeldatei erfolgreich reorganisiert"));
   EXPECT_TRUE(headless::ScreenContains("Datei   ALPHA0 -> gelesen:     2 übernommen:     2"));

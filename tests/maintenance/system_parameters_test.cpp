@@ -14,6 +14,7 @@
 #include "platform/file_faults.h"
 #include "platform/headless.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "support/config_paths.h"
@@ -51,7 +52,7 @@ class SystemParametersTest : public ::testing::Test {
   std::string ConfigFile() const { return dir_.path() + "/CONFIG.ZOV"; }
   bool SavedAsInMemory() {
     std::string bytes = ReadAll(ConfigFile());
-    return bytes.size() == sizeof(ConfigRecord) && std::memcmp(bytes.data(), &Config, sizeof Config) == 0;
+    return bytes.size() == sizeof(ConfigRecord) && std::memcmp(bytes.data(), &Data().Config, sizeof Data().Config) == 0;
   }
   static void LeaveFromOk() {
     headless::Esc();
@@ -84,11 +85,11 @@ TEST_F(SystemParametersTest, EveryFieldIsEditedAndSOnOkSavesTheRecord) {
   SystemParameters();
 
   // A directory inside the data folder is stored relative to it.
-  EXPECT_EQ(Config.TitlePath.Str(), "./");
-  EXPECT_EQ(Config.PricePath.Str(), "kurse/neu/");
-  EXPECT_EQ(Config.PrinterType, 1);
-  EXPECT_EQ(Config.BackupDrive.Str(), "B:");
-  EXPECT_EQ(Config.EntryMode, 'E');
+  EXPECT_EQ(Data().Config.TitlePath.Str(), "./");
+  EXPECT_EQ(Data().Config.PricePath.Str(), "kurse/neu/");
+  EXPECT_EQ(Data().Config.PrinterType, 1);
+  EXPECT_EQ(Data().Config.BackupDrive.Str(), "B:");
+  EXPECT_EQ(Data().Config.EntryMode, 'E');
   EXPECT_TRUE(SavedAsInMemory());
 }
 
@@ -106,7 +107,7 @@ TEST_F(SystemParametersTest, EnterOnOkAsksBeforeSavingAndEnds) {
   headless::Enter();    // "Ok"
   headless::Keys("n");  // "Parameter speichern ?"
   SystemParameters();
-  EXPECT_EQ(Config.EntryMode, 'B');  // kept for the run
+  EXPECT_EQ(Data().Config.EntryMode, 'B');  // kept for the run
   EXPECT_FALSE(fs::exists(ConfigFile()));
 
   headless::Enter();
@@ -134,7 +135,7 @@ TEST_F(SystemParametersTest, EscInAFieldAsksTwiceAndSavesNothing) {
   headless::Extended(scan::kPgDn);
   LeaveFromOk();
   SystemParameters();
-  EXPECT_EQ(Config.EntryMode, 'A');
+  EXPECT_EQ(Data().Config.EntryMode, 'A');
   EXPECT_FALSE(fs::exists(ConfigFile()));
 }
 
@@ -171,10 +172,10 @@ TEST_F(SystemParametersTest, AChangedTitleDirectoryReloadsTheTitleList) {
   headless::Extended(scan::kPgDn);
   LeaveFromOk();
   SystemParameters();
-  EXPECT_EQ(Config.TitlePath.Str(), "./other/");
-  ASSERT_NE(Titles.Head, nullptr);
-  EXPECT_EQ(Titles.Head->Aktienname.Str(), "Neu AG");
-  EXPECT_EQ(Titles.Head->Next, nullptr);
+  EXPECT_EQ(Data().Config.TitlePath.Str(), "./other/");
+  ASSERT_NE(Data().Titles.Head, nullptr);
+  EXPECT_EQ(Data().Titles.Head->Aktienname.Str(), "Neu AG");
+  EXPECT_EQ(Data().Titles.Head->Next, nullptr);
   EXPECT_TRUE(fs::equivalent(TitleFileOsPath(), other + "/titel.dat")) << TitleFileOsPath();
 
   // A directory without a title file gets an empty one.
@@ -183,7 +184,7 @@ TEST_F(SystemParametersTest, AChangedTitleDirectoryReloadsTheTitleList) {
   headless::Extended(scan::kPgDn);
   LeaveFromOk();
   SystemParameters();
-  EXPECT_EQ(Titles.Head, nullptr);
+  EXPECT_EQ(Data().Titles.Head, nullptr);
   EXPECT_TRUE(fs::exists(empty + "/TITEL.DAT"));
 }
 
@@ -225,7 +226,7 @@ TEST_F(SystemParametersTest, TheDesktopFrameStaysWhole) {
          headless::Extended(scan::kPgDn);
        }},
   };
-  Config.PricePath.Set(longPath + "/");
+  Data().Config.PricePath.Set(longPath + "/");
   for (const auto& c : cases) {
     c.script();
     const std::string screen = ScreenWhenWaiting(SystemParameters);  // waits on "Ok"
@@ -234,12 +235,12 @@ TEST_F(SystemParametersTest, TheDesktopFrameStaysWhole) {
     auto pathRow = [](const std::string& path) {
       return "║    " + path + std::string(73 - path.size(), ' ') + "║";
     };
-    EXPECT_EQ(headless::RowUtf8(7), pathRow(Config.TitlePath.Str())) << c.what;
-    EXPECT_EQ(headless::RowUtf8(9), pathRow(Config.PricePath.Str())) << c.what;
+    EXPECT_EQ(headless::RowUtf8(7), pathRow(Data().Config.TitlePath.Str())) << c.what;
+    EXPECT_EQ(headless::RowUtf8(9), pathRow(Data().Config.PricePath.Str())) << c.what;
     headless::Stop();
     headless::Start();
   }
-  EXPECT_EQ(Config.PricePath.Str(), "./");
+  EXPECT_EQ(Data().Config.PricePath.Str(), "./");
 }
 
 TEST_F(SystemParametersTest, ATitleDirectoryThatDoesNotExistIsRefused) {
@@ -253,9 +254,9 @@ TEST_F(SystemParametersTest, ATitleDirectoryThatDoesNotExistIsRefused) {
   headless::Extended(scan::kPgDn);
   LeaveFromOk();
   SystemParameters();
-  EXPECT_EQ(Config.TitlePath.Str(), "./");  // the data folder it was, kept relative
-  ASSERT_NE(Titles.Head, nullptr);
-  EXPECT_EQ(Titles.Head->Aktienname.Str(), "Alt AG");
+  EXPECT_EQ(Data().Config.TitlePath.Str(), "./");  // the data folder it was, kept relative
+  ASSERT_NE(Data().Titles.Head, nullptr);
+  EXPECT_EQ(Data().Titles.Head->Aktienname.Str(), "Alt AG");
   EXPECT_TRUE(TitleFileIsOpen());
   EXPECT_FALSE(fs::exists(dir_.path() + "/missing"));
 }
@@ -283,7 +284,7 @@ TEST_F(SystemParametersTest, TheMouseChoosesFieldsMarksAndKeys) {
   Press(20, 25);      // "<ESC>"
   headless::Keys("j");
   SystemParameters();
-  EXPECT_EQ(Config.PrinterType, 1);
+  EXPECT_EQ(Data().Config.PrinterType, 1);
   EXPECT_TRUE(SavedAsInMemory());
 
   // The right button on "Ok" leaves the screen as Esc does.

@@ -20,6 +20,7 @@
 #include "platform/printer_port.h"
 #include "platform/test_hooks.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/test_hooks.h"
@@ -45,13 +46,13 @@ class TitlesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start({.mouse = false});
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir_.path() + "/");
     fs::create_directory(dir_.path() + "/kurse");
-    Config.PricePath.Set(dir_.path() + "/kurse/");
+    Data().Config.PricePath.Set(dir_.path() + "/kurse/");
     SetNodeAllocationLimit(-1);
     ASSERT_EQ(LoadTitleList(), 0);
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     SetLastPrinterStatus(0);
   }
   void TearDown() override {
@@ -60,7 +61,7 @@ class TitlesTest : public ::testing::Test {
     (void)PrinterPortFinish(0);
     (void)SetPrinterTarget("");
     FreeTitleList();
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     headless::Stop();
   }
@@ -74,7 +75,7 @@ class TitlesTest : public ::testing::Test {
 
   std::vector<std::string> ListNames() {
     std::vector<std::string> names;
-    for (TitleNode* n = Titles.Head; n; n = n->Next) names.push_back(n->Aktienname.Str());
+    for (TitleNode* n = Data().Titles.Head; n; n = n->Next) names.push_back(n->Aktienname.Str());
     return names;
   }
 
@@ -177,10 +178,10 @@ TEST_F(TitlesTest, NewTitlesGetTheirRecordPriceFileAndNode) {
   }
   // Sorted by name, the newer of two equal names first.
   ASSERT_EQ(ListNames(), (std::vector<std::string>{"ABC", "Muster AG", "Muster AG"}));
-  EXPECT_EQ(Titles.Head->Next->DosName.Str(), "Muster_1");
-  EXPECT_EQ(Titles.Head->Next->RecordNumber, 1);
-  ASSERT_NE(CurrentTitle.Node, nullptr);
-  EXPECT_EQ(CurrentTitle.Node->DosName.Str(), "ABC0");
+  EXPECT_EQ(Data().Titles.Head->Next->DosName.Str(), "Muster_1");
+  EXPECT_EQ(Data().Titles.Head->Next->RecordNumber, 1);
+  ASSERT_NE(Data().CurrentTitle.Node, nullptr);
+  EXPECT_EQ(Data().CurrentTitle.Node->DosName.Str(), "ABC0");
 }
 
 TEST_F(TitlesTest, NewTitleShowsItsFileNameAndHonoursTheQuestions) {
@@ -212,7 +213,7 @@ TEST_F(TitlesTest, NewTitleShowsItsFileNameAndHonoursTheQuestions) {
   NewTitle();
   EXPECT_TRUE(headless::ScriptEmpty());
   EXPECT_TRUE(Records().empty());
-  EXPECT_TRUE(Titles.empty());
+  EXPECT_TRUE(Data().Titles.empty());
   EXPECT_TRUE(fs::is_empty(dir_.path() + "/kurse"));
 }
 
@@ -235,7 +236,7 @@ TEST_F(TitlesTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     std::function<void()> breakIt;
     std::string_view message;
   } cases[] = {
-      {"price folder missing", [this] { Config.PricePath.Set(dir_.path() + "/fehlt/"); },
+      {"price folder missing", [this] { Data().Config.PricePath.Set(dir_.path() + "/fehlt/"); },
        "anlegen der Kursdatei Muster_0.KRS"},
       {"title file closed", [] { CloseTitleFile(); }, "speichern des Titels in der Titeldatei"},
       {"no memory for the node", [] { SetNodeAllocationLimit(0); }, "Speicher nicht ausgereicht"},
@@ -244,7 +245,7 @@ TEST_F(TitlesTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     SCOPED_TRACE(c.what);
     headless::Start({.mouse = false});
     ASSERT_EQ(OpenTitleFile(), 0);
-    Config.PricePath.Set(dir_.path() + "/kurse/");
+    Data().Config.PricePath.Set(dir_.path() + "/kurse/");
     std::size_t before = Records().size();
     int liveBefore = 0;
     for (const TitleRecord& r : Records()) liveBefore += r.DeletionMark == ' ';
@@ -260,8 +261,8 @@ TEST_F(TitlesTest, FailedSavesAreReportedAndLeaveNothingBehind) {
     EXPECT_NE(screen.find("Kritischer"), std::string::npos) << screen;
     EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
     SetNodeAllocationLimit(-1);
-    EXPECT_TRUE(Titles.empty());
-    EXPECT_EQ(CurrentTitle.Node, nullptr);
+    EXPECT_TRUE(Data().Titles.empty());
+    EXPECT_EQ(Data().CurrentTitle.Node, nullptr);
     EXPECT_FALSE(fs::exists(PricePath("Muster_0.KRS")));
     int live = 0;
     for (const TitleRecord& r : Records()) live += r.DeletionMark == ' ';
@@ -288,7 +289,7 @@ TEST_F(TitlesTest, ARecordThatCannotBeTakenBackAfterAFailedNodeIsReported) {
   ResetFileSteps();
   SetNodeAllocationLimit(-1);
   EXPECT_NE(screen.find("speichern des Titels in der Titeldatei"), std::string::npos) << screen;
-  EXPECT_TRUE(Titles.empty());
+  EXPECT_TRUE(Data().Titles.empty());
   // The record stays live on disk, and so does its price file.
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_EQ(Records()[0].DeletionMark, ' ');
@@ -363,9 +364,9 @@ TEST_F(TitlesTest, RenameMovesTheNodeAndRewritesTheRecord) {
   EXPECT_TRUE(headless::ScriptEmpty());
 
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"Beta", "Gamma", "Zeta"}));
-  TitleNode* zeta = Titles.Tail;
+  TitleNode* zeta = Data().Titles.Tail;
   EXPECT_EQ(zeta->RecordNumber, 0);
-  EXPECT_EQ(CurrentTitle.Node, zeta);
+  EXPECT_EQ(Data().CurrentTitle.Node, zeta);
   EXPECT_EQ(Records()[0].Aktienname.Str(), "Zeta");
   EXPECT_EQ(Records()[0].WPK.Str(), "999999");
   EXPECT_EQ(Records()[0].DosName.Str(), "Alpha0");
@@ -402,13 +403,13 @@ TEST_F(TitlesTest, AChangeKeepsTheExtremesAnotherProcessStoredMeanwhile) {
   EXPECT_EQ(Records()[0].Aktienname.Str(), "Zeta");
   EXPECT_EQ(Records()[0].KursMin, F(12.5));
   EXPECT_EQ(Records()[0].KursMax, F(99));
-  EXPECT_EQ(Titles.Head->KursMax, F(99));
+  EXPECT_EQ(Data().Titles.Head->KursMax, F(99));
 }
 
 TEST_F(TitlesTest, CaseOnlyRenameKeepsTheNodeInPlace) {
   TitleNode* older = AddTitle("muster ag", "muster_0");
   TitleNode* newer = AddTitle("MUSTER ag", "MUSTER_1");
-  ASSERT_EQ(Titles.Head, newer);
+  ASSERT_EQ(Data().Titles.Head, newer);
   // Pick the second line in the picker: the older title.
   headless::Extended(scan::kF1);
   headless::Extended(scan::kDown);
@@ -422,9 +423,9 @@ TEST_F(TitlesTest, CaseOnlyRenameKeepsTheNodeInPlace) {
   EXPECT_EQ(Records()[0].Aktienname.Str(), "MUSTER AG");
   EXPECT_EQ(older->Aktienname.Str(), "MUSTER AG");
   // Re-inserting would have put it before the equal name.
-  EXPECT_EQ(Titles.Head, newer);
-  EXPECT_EQ(Titles.Tail, older);
-  EXPECT_EQ(CurrentTitle.Node, older);
+  EXPECT_EQ(Data().Titles.Head, newer);
+  EXPECT_EQ(Data().Titles.Tail, older);
+  EXPECT_EQ(Data().CurrentTitle.Node, older);
 }
 
 TEST_F(TitlesTest, ChangeLeftWithEscChangesNothing) {
@@ -471,15 +472,15 @@ TEST_F(TitlesTest, DeletingMarksTheRecordAndErasesThePrices) {
 
   // The only title left: the list and CurrentTitle end up empty.
   headless::Start({.mouse = false});
-  CurrentTitle.Set(Titles.Head);
+  Data().CurrentTitle.Set(Data().Titles.Head);
   headless::Enter();  // the offered title
   headless::Keys("j");  // wirklich löschen ?
   headless::Enter();    // message
   headless::Keys("j");  // Titellöschungen beenden ?
   DeleteTitle();
   EXPECT_TRUE(headless::ScriptEmpty());
-  EXPECT_TRUE(Titles.empty());
-  EXPECT_EQ(CurrentTitle.Node, nullptr);
+  EXPECT_TRUE(Data().Titles.empty());
+  EXPECT_EQ(Data().CurrentTitle.Node, nullptr);
   EXPECT_EQ(Records()[0].DeletionMark, '*');
   EXPECT_FALSE(fs::exists(PricePath("Alpha0.KRS")));
 }
@@ -505,7 +506,7 @@ TEST_F(TitlesTest, DeletionThatCannotBeWrittenKeepsTheTitle) {
   headless::Keys("j");  // Titellöschungen beenden ?
   DeleteTitle();
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alpha", "Beta"}));
-  EXPECT_EQ(CurrentTitle.Node, Titles.Head);
+  EXPECT_EQ(Data().CurrentTitle.Node, Data().Titles.Head);
   EXPECT_EQ(Records()[1].DeletionMark, ' ');
 }
 

@@ -33,6 +33,7 @@
 #include "platform/headless.h"
 #include "platform/settings.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -185,7 +186,7 @@ class WriteStepsTest : public ::testing::Test {
   void TearDown() override {
     ResetFileSteps();
     FreeTitleList();
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     CloseProfileFile();
     ClearSettings();
@@ -213,10 +214,10 @@ class WriteStepsTest : public ::testing::Test {
   // Loads what the operations work on, as the program has it after start.
   static void LoadDataSet() {
     (void)LoadConfig();
-    Config.TitlePath.Set(std::string(fs::current_path()) + "/");
-    Config.PricePath = Config.TitlePath;
+    Data().Config.TitlePath.Set(std::string(fs::current_path()) + "/");
+    Data().Config.PricePath = Data().Config.TitlePath;
     (void)LoadTitleList();
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
   }
 
   // Runs op in a child process, the fault set at `step` (none for 0).
@@ -307,7 +308,7 @@ class WriteStepsTest : public ::testing::Test {
       CheckPriceRecords(RecordsOf(bytes));
     }
     ASSERT_EQ(LoadTitleList(), 0);
-    for (TitleNode* t = Titles.Head; t; t = t->Next) {
+    for (TitleNode* t = Data().Titles.Head; t; t = t->Next) {
       auto it = now.find(t->DosName.Str() + ".KRS");
       if (it == now.end()) continue;
       for (const PriceRecord& r : RecordsOf(it->second)) {
@@ -402,7 +403,7 @@ class WriteStepsTest : public ::testing::Test {
     return {
         {"saving the parameters", false,
          [] {
-           Config.ChartSpacing = 7;
+           Data().Config.ChartSpacing = 7;
            if (SaveConfig() != 0) ShowMessageLines("", "Fehler beim Speichern der Parameter");
          },
          {"Fehler beim Speichern der Parameter"}},

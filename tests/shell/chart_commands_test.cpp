@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "platform/png_writer.h"
 #include "shell/command_line.h"
+#include "store/data_set.h"
 #include "store/store_test_util.h"
 
 namespace zov {
@@ -83,7 +84,7 @@ class ChartCommandsTest : public testing_store::TempDirTest {
     auto here = std::filesystem::current_path();
     int rc = RunCommandLine(args, out, err_);
     std::filesystem::current_path(here);
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     return rc;
   }

@@ -24,6 +24,7 @@
 #include "platform/headless.h"
 #include "platform/png_writer.h"
 #include "shell/shell.h"
+#include "store/data_set.h"
 #include "store/store_test_util.h"
 #include "support/commands.h"
 #include "support/profiles.h"
@@ -65,7 +66,7 @@ class CommandLineTest : public testing_store::TempDirTest {
     int rc = RunCommandLine(args, out_, err_);
     EXPECT_NE(rc, kRunScreen);
     std::filesystem::current_path(here);
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     return rc;
   }
@@ -594,7 +595,7 @@ TEST_F(CommandLineTest, OutputLostOnAFullDeviceIsAnError) {
     auto here = std::filesystem::current_path();
     EXPECT_EQ(RunCommandLine(args, out, err), kExitError);
     std::filesystem::current_path(here);
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     EXPECT_EQ(err.str(), "zov: die Ausgabe konnte nicht geschrieben werden\n");
   }

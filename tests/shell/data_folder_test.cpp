@@ -17,6 +17,7 @@
 #include "shell/command_line.h"
 #include "shell/shell.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 #include "support/data_dir.h"
@@ -141,8 +142,8 @@ TEST_F(DataFolderTest, AFolderWhoseOldPlaceIsGoneUsesItselfAndSaysSo) {
   ASSERT_EQ(Run({"title", "add", "DAX", "--wpk", "846900"}, Path("alt")), kExitDone) << err_.str();
   fs::current_path(Path("alt"));
   ASSERT_EQ(LoadConfig(), 0);
-  Config.TitlePath.Set(Path("alt") + "/");
-  Config.PricePath.Set(Path("alt") + "/");
+  Data().Config.TitlePath.Set(Path("alt") + "/");
+  Data().Config.PricePath.Set(Path("alt") + "/");
   ASSERT_EQ(SaveConfig(), 0);
   fs::current_path(root_.path());
   fs::rename(Path("alt"), Path("neu"));
@@ -168,7 +169,7 @@ TEST_F(DataFolderTest, PricesKeptElsewhereAreNamedByEveryCommand) {
   ASSERT_EQ(Run({"title", "add", "DAX", "--wpk", "846900"}, Path("d")), kExitDone) << err_.str();
   fs::current_path(Path("d"));
   ASSERT_EQ(LoadConfig(), 0);
-  Config.PricePath.Set(Path("platte") + "/");
+  Data().Config.PricePath.Set(Path("platte") + "/");
   ASSERT_EQ(SaveConfig(), 0);
   fs::current_path(root_.path());
   fs::copy_file(Path("d/DAX0.KRS"), Path("platte/DAX0.KRS"));

@@ -21,6 +21,7 @@
 #include "platform/result_codes.h"
 #include "shell/command_line.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -61,8 +62,8 @@ class DataLockTest : public ::testing::Test {
   }
   void TearDown() override {
     SetLockPause(nullptr);
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
   }
   std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
@@ -239,18 +240,18 @@ class ScreenWhileImportingTest : public DataLockTest {
  protected:
   void SetUp() override {
     DataLockTest::SetUp();
-    Config.EntryMode = 'E';
+    Data().Config.EntryMode = 'E';
     ASSERT_EQ(SaveConfig(), 0);
     Fresh();
   }
   // Alpha with its history, the title list loaded as the screen keeps it.
   void Fresh() {
-    FreeTitleList(Titles);
+    FreeTitleList(Data().Titles);
     CloseTitleFile();
     testing_support::WriteAll(Path("TITEL.DAT"), "");
     ASSERT_EQ(OpenTitleFile(), 0);
     AddTitle("Alpha", "ALPHA", "111111", history_);
-    ASSERT_EQ(LoadTitleList(Titles), 0);
+    ASSERT_EQ(LoadTitleList(Data().Titles), 0);
     headless::Start({.mouse = false});
   }
   void TearDown() override {

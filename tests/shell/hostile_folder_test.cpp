@@ -29,6 +29,7 @@
 #include "shell/command_line.h"
 #include "shell/shell.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/lists.h"
 #include "store/price_file.h"
@@ -103,9 +104,9 @@ class HostilePricesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start({.mouse = false});
-    SetConfigDefaults(Config);
-    Config.TitlePath.Set(dir_.path() + "/");
-    Config.PricePath.Set(dir_.path() + "/");
+    SetConfigDefaults(Data().Config);
+    Data().Config.TitlePath.Set(dir_.path() + "/");
+    Data().Config.PricePath.Set(dir_.path() + "/");
     ASSERT_EQ(SaveConfig(), 0);
     ASSERT_EQ(OpenTitleFile(), 0);
     for (const auto& [dos, bytes] : HostilePriceFiles()) {
@@ -124,15 +125,15 @@ class HostilePricesTest : public ::testing::Test {
       std::ofstream(dir_.path() + "/" + dos + ".KRS", std::ios::binary) << bytes;
     }
     // The index of the market analysis is one of them.
-    Config.IndexTitle.Set("GUT");
-    Config.MarketExchange.Set("Frankfurt");
+    Data().Config.IndexTitle.Set("GUT");
+    Data().Config.MarketExchange.Set("Frankfurt");
     ASSERT_EQ(SaveConfig(), 0);
-    defaults_ = Config;
+    defaults_ = Data().Config;
     CloseTitleFile();
   }
   void TearDown() override {
     FreeTitleList();
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     headless::Stop();
   }
@@ -172,8 +173,8 @@ TEST_F(HostilePricesTest, CommandsForScriptsTakeAbsurdPricesAndParameters) {
   bool first = true;
   for (const auto& [what, change] : HostileParameters()) {
     SCOPED_TRACE(what);
-    Config = defaults_;
-    change(Config);
+    Data().Config = defaults_;
+    change(Data().Config);
     ASSERT_EQ(SaveConfig(), 0);
     for (const auto& [dos, bytes] : HostilePriceFiles()) {
       SCOPED_TRACE(dos);
@@ -217,8 +218,8 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
   const auto parameters = HostileParameters();
   for (std::size_t p : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{6}, std::size_t{7}}) {
     SCOPED_TRACE(parameters[p].first);
-    Config = defaults_;
-    parameters[p].second(Config);
+    Data().Config = defaults_;
+    parameters[p].second(Data().Config);
     // The record on disk is the one in memory: a dialog that stores its
     // settings (the analysis screen's "S", reached by the letters after a
     // title name is unique) writes the same bytes again.
@@ -227,7 +228,7 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
       SCOPED_TRACE(dos);
       FreeTitleList();
       ASSERT_EQ(LoadTitleList(), 0);
-      CurrentTitle.Clear();
+      Data().CurrentTitle.Clear();
       headless::Keys(dos);
       headless::Enter();
       for (std::uint8_t k : {scan::kF5, scan::kF6, scan::kF7, scan::kF8, scan::kF9, scan::kF5, scan::kLeft,
@@ -236,7 +237,7 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
       headless::Keys("\t+-");
       headless::Esc();
       run(RunLineChart);
-      CurrentTitle.Clear();
+      Data().CurrentTitle.Clear();
       headless::Keys(dos);
       headless::Enter();
       headless::Extended(scan::kF5);
@@ -244,11 +245,11 @@ TEST_F(HostilePricesTest, DialogsTakeAbsurdPricesAndParameters) {
       headless::Esc();
       run(RunPointFigure);
       // The analysis screen starts on its Ok field with the current title.
-      CurrentTitle.Set(FindTitleByName(dos));
-      ASSERT_NE(CurrentTitle.Node, nullptr);
+      Data().CurrentTitle.Set(FindTitleByName(dos));
+      ASSERT_NE(Data().CurrentTitle.Node, nullptr);
       headless::Enter();
       run(TechnicalAnalysis);
-      CurrentTitle.Clear();
+      Data().CurrentTitle.Clear();
       headless::Keys(dos);
       headless::Enter();
       for (int i = 0; i < 12; ++i) headless::Enter();
@@ -268,7 +269,7 @@ TEST(HostileStartTest, ALinkedTitleFileIsNamedAtStartUp) {
   fs::create_directories(fs::path(dir.path()) / "daten");
   ASSERT_EQ(chdir("daten"), 0);
   {
-    SetConfigDefaults(Config);
+    SetConfigDefaults(Data().Config);
     ASSERT_EQ(SaveConfig(), 0);
     ASSERT_EQ(OpenTitleFile(), 0);
     ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")), 0);
@@ -304,7 +305,7 @@ class HostileDataFolderTest : public ::testing::Test {
     fs::create_directories(daten_);
     fs::create_directories(anderswo_);
     ASSERT_EQ(chdir(daten_.c_str()), 0);
-    SetConfigDefaults(Config);
+    SetConfigDefaults(Data().Config);
     ASSERT_EQ(SaveConfig(), 0);
     ASSERT_EQ(OpenTitleFile(), 0);
     ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Alpha", "ALPHA")), 0);
@@ -313,7 +314,7 @@ class HostileDataFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     FreeTitleList();
-    CurrentTitle.Clear();
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     EXPECT_EQ(chdir(dir_.path().c_str()), 0);
     alarm(0);
@@ -384,7 +385,7 @@ TEST_F(HostileDataFolderTest, AFifoWhereADataFileIsExpectedBlocksNoReader) {
 // (a link) is removed and the user is told; the file it pointed to stays.
 TEST_F(HostileDataFolderTest, StartUpClearsLeftoversOnlyInTheDataFolder) {
   ASSERT_EQ(LoadConfig(), 0);
-  Config.PricePath.Set(anderswo_.string() + "/");
+  Data().Config.PricePath.Set(anderswo_.string() + "/");
   ASSERT_EQ(SaveConfig(), 0);
   for (const char* name : {"ALPHA.Neu", "TempZov.~~~", "titel.neu", "TITEL.DAT.tmp~", "ALPHA.KRS.tmp~"})
     testing_support::WriteAll(anderswo_ / name, "not yours");

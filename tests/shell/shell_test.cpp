@@ -19,6 +19,7 @@
 #include "shell/command_line.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/title_file.h"
@@ -78,8 +79,8 @@ TEST_F(ShellTest, StartUpCreatesFilesAndDrawsTheDesktop) {
   EXPECT_EQ(std::filesystem::file_size("Config.BTX"), 0u);
   EXPECT_EQ(std::filesystem::file_size("CONFIG.ZOV"), 476u);
   EXPECT_EQ(std::filesystem::file_size("TITEL.DAT"), 0u);
-  EXPECT_EQ(AdapterKind, 9);
-  const auto& p = ScreenPalette;
+  EXPECT_EQ(TheMachine().AdapterKind, 9);
+  const auto& p = TheMachine().ScreenPalette;
   std::string row1 = headless::Row(1);
   EXPECT_EQ(row1.substr(2, 5), "Datei");
   EXPECT_EQ(row1.substr(22, 6), "Grafik");
@@ -120,9 +121,9 @@ TEST_F(ShellTest, StartUpSetsRightWhatAKilledRunLeft) {
   StartProgram();
   for (const std::string& name : scratch) EXPECT_FALSE(std::filesystem::exists(name)) << name;
   EXPECT_TRUE(std::filesystem::exists("OTHER.Neu"));
-  ASSERT_NE(Titles.Head, nullptr);
-  EXPECT_EQ(Titles.Head->KursMin.ToDouble(), 10);
-  EXPECT_EQ(Titles.Head->KursMax.ToDouble(), 15);
+  ASSERT_NE(Data().Titles.Head, nullptr);
+  EXPECT_EQ(Data().Titles.Head->KursMin.ToDouble(), 10);
+  EXPECT_EQ(Data().Titles.Head->KursMax.ToDouble(), 15);
   TitleRecord back;
   ASSERT_EQ(ReadTitle(0, back), 0);
   EXPECT_EQ(back.KursMax.ToDouble(), 15);
@@ -139,10 +140,10 @@ TEST_F(ShellTest, AdapterArgumentChoosesColourSetAndSize) {
                {"vga", 9, 639, 479, true},  {"xyz", 0, 639, 199, false}};
   for (const auto& c : cases) {
     StartProgram(c.arg);
-    EXPECT_EQ(AdapterKind, c.kind) << c.arg;
-    EXPECT_EQ(LargestX, c.maxX) << c.arg;
-    EXPECT_EQ(LargestY, c.maxY) << c.arg;
-    EXPECT_EQ(ScreenPalette.DeskBack, c.colour ? 9 : 0) << c.arg;
+    EXPECT_EQ(TheMachine().AdapterKind, c.kind) << c.arg;
+    EXPECT_EQ(TheMachine().LargestX, c.maxX) << c.arg;
+    EXPECT_EQ(TheMachine().LargestY, c.maxY) << c.arg;
+    EXPECT_EQ(TheMachine().ScreenPalette.DeskBack, c.colour ? 9 : 0) << c.arg;
   }
 }
 
@@ -158,7 +159,7 @@ TEST_F(ShellTest, AltKeyOpensDropDownWithGeometryAndRemembersItem) {
   RunUntilIdle();
   EXPECT_TRUE(ran_.empty());
   // Menu 1 is open again with item 3 remembered: columns 1-21, rows 2-12.
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   EXPECT_EQ(headless::CharAt(1, 2), '\xDA');
   EXPECT_EQ(headless::CharAt(21, 12), '\xD9');
   EXPECT_EQ(headless::RowUtf8(5).substr(0, 17), "│Ändern  Titel");
@@ -188,8 +189,8 @@ TEST_F(ShellTest, InactiveBarIgnoresLettersAndArrowsOnlyMoveTheMenu) {
   headless::Key('q');
   EXPECT_EQ(RunLoop(), -1);
   EXPECT_TRUE(ran_.empty());
-  EXPECT_EQ(MenuState.CurrentMenu, 1);
-  EXPECT_FALSE(MenuState.BarActive);
+  EXPECT_EQ(TheShell().MenuState.CurrentMenu, 1);
+  EXPECT_FALSE(TheShell().MenuState.BarActive);
   EXPECT_EQ(headless::CharAt(1, 3), '\xBA');
 }
 
@@ -247,7 +248,7 @@ TEST_F(ShellTest, ClicksOnBarAndDropDown) {
   headless::Key('q');
   EXPECT_EQ(RunLoop(), -1);
   EXPECT_EQ(ran_, (std::vector<std::string>{"P & F-Grafik", "Sichern Dateien"}));
-  EXPECT_EQ(MenuState.CurrentMenu, 4);
+  EXPECT_EQ(TheShell().MenuState.CurrentMenu, 4);
   // Every press gave its click tone.
   ASSERT_FALSE(headless::Tones().empty());
   EXPECT_EQ(headless::Tones().front().hz, 440);
@@ -346,7 +347,7 @@ TEST_F(ShellTest, AboutBoxShowsFreeMemoryInItsLine) {
 
 TEST_F(ShellTest, WithoutMouseEveryCommandIsReachableByKeyboard) {
   StartProgram("", {.mouse = false});
-  EXPECT_FALSE(MousePresent);
+  EXPECT_FALSE(TheMachine().MousePresent);
   headless::Extended(scan::kF9);
   headless::Extended(scan::AltLetter('E'));  // Alt-E opens Grafik too
   headless::Keys("p");
@@ -422,7 +423,7 @@ TEST_F(ShellTest, AReadOnlyOrUnreadableDataSetIsNamedAtStartUpAndLeftUntouched) 
       EXPECT_TRUE(headless::ScreenContains(c.title)) << headless::ScreenUtf8();
       EXPECT_TRUE(headless::ScreenContains(c.line)) << headless::ScreenUtf8();
       std::size_t n = 0;
-      for (TitleNode* node = Titles.Head; node; node = node->Next) ++n;
+      for (TitleNode* node = Data().Titles.Head; node; node = node->Next) ++n;
       EXPECT_EQ(n, c.titles) << c.title;
       if (c.titles > 0) {
         // Reading for the charts and the analysis works.

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store/test_hooks.h"
 #include "store_test_util.h"
@@ -86,63 +87,63 @@ TEST_F(ListsTest, LoadSkipsDeletedTitlesAndKeepsRecordNumbers) {
   // A partial tail record is ignored.
   CloseTitleFile();
   std::filesystem::resize_file(Path("TITEL.DAT"), 4 * 111 + 40);
-  ASSERT_EQ(LoadTitleList(Titles), 0);
-  EXPECT_EQ(Names(Titles), (Lines{"ALPHA", "Alpha", "beta"}));
-  EXPECT_EQ(Titles.Head->RecordNumber, 3);
-  EXPECT_EQ(Titles.Head->Next->RecordNumber, 1);
-  EXPECT_EQ(Titles.Tail->RecordNumber, 0);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
+  EXPECT_EQ(Names(Data().Titles), (Lines{"ALPHA", "Alpha", "beta"}));
+  EXPECT_EQ(Data().Titles.Head->RecordNumber, 3);
+  EXPECT_EQ(Data().Titles.Head->Next->RecordNumber, 1);
+  EXPECT_EQ(Data().Titles.Tail->RecordNumber, 0);
   EXPECT_TRUE(TitleFileIsOpen());
   // The order equals that of inserting the records one by one.
   TitleList byInsert;
   for (auto& r : recs)
     if (r.DeletionMark != '*') InsertTitleSorted(MakeTitleNode(r), byInsert);
-  EXPECT_EQ(Names(byInsert), Names(Titles));
+  EXPECT_EQ(Names(byInsert), Names(Data().Titles));
 }
 
 TEST_F(ListsTest, LoadCreatesAMissingTitleFile) {
-  ASSERT_EQ(LoadTitleList(Titles), 0);
-  EXPECT_TRUE(Titles.empty());
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
+  EXPECT_TRUE(Data().Titles.empty());
   EXPECT_TRUE(std::filesystem::exists(Path("TITEL.DAT")));
-  Config.TitlePath.Set(dir_ + "/fehlt/");
-  EXPECT_NE(LoadTitleList(Titles), 0);
-  EXPECT_TRUE(Titles.empty());
+  Data().Config.TitlePath.Set(dir_ + "/fehlt/");
+  EXPECT_NE(LoadTitleList(Data().Titles), 0);
+  EXPECT_TRUE(Data().Titles.empty());
 }
 
 TEST_F(ListsTest, ReloadKeepsCurrentTitleByName) {
   WriteTitleFile({Rec("Alpha"), Rec("Beta")});
-  ASSERT_EQ(LoadTitleList(Titles), 0);
-  CurrentTitle.Set(Titles.Tail);
-  ASSERT_EQ(LoadTitleList(Titles), 0);
-  ASSERT_NE(CurrentTitle.Node, nullptr);
-  EXPECT_EQ(CurrentTitle.Node, Titles.Tail);
-  EXPECT_EQ(CurrentTitle.Aktienname.View(), "Beta");
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
+  Data().CurrentTitle.Set(Data().Titles.Tail);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
+  ASSERT_NE(Data().CurrentTitle.Node, nullptr);
+  EXPECT_EQ(Data().CurrentTitle.Node, Data().Titles.Tail);
+  EXPECT_EQ(Data().CurrentTitle.Aktienname.View(), "Beta");
   // Unlinking and freeing the current title clears the reference.
-  TitleNode* n = Titles.Tail;
-  UnlinkTitle(n, Titles);
+  TitleNode* n = Data().Titles.Tail;
+  UnlinkTitle(n, Data().Titles);
   FreeTitleNode(n);
-  EXPECT_EQ(CurrentTitle.Node, nullptr);
-  EXPECT_EQ(Names(Titles), (Lines{"Alpha"}));
+  EXPECT_EQ(Data().CurrentTitle.Node, nullptr);
+  EXPECT_EQ(Names(Data().Titles), (Lines{"Alpha"}));
 }
 
 TEST_F(ListsTest, RenameByUnlinkAndReinsert) {
   WriteTitleFile({Rec("Alpha"), Rec("Beta"), Rec("Gamma")});
-  ASSERT_EQ(LoadTitleList(Titles), 0);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
   TitleNode* beta = FindTitleByName("beta");
   ASSERT_NE(beta, nullptr);
-  UnlinkTitle(beta, Titles);
+  UnlinkTitle(beta, Data().Titles);
   beta->Aktienname.Set("Zulu");
-  InsertTitleSorted(beta, Titles);
-  EXPECT_EQ(Names(Titles), (Lines{"Alpha", "Gamma", "Zulu"}));
-  TitleNode* alpha = Titles.Head;
-  UnlinkTitle(alpha, Titles);
+  InsertTitleSorted(beta, Data().Titles);
+  EXPECT_EQ(Names(Data().Titles), (Lines{"Alpha", "Gamma", "Zulu"}));
+  TitleNode* alpha = Data().Titles.Head;
+  UnlinkTitle(alpha, Data().Titles);
   alpha->Aktienname.Set("Omega");
-  InsertTitleSorted(alpha, Titles);
-  EXPECT_EQ(Names(Titles), (Lines{"Gamma", "Omega", "Zulu"}));
+  InsertTitleSorted(alpha, Data().Titles);
+  EXPECT_EQ(Names(Data().Titles), (Lines{"Gamma", "Omega", "Zulu"}));
 }
 
 TEST_F(ListsTest, FindByNameAndWpkTrimAndFold) {
   WriteTitleFile({Rec("MUSTER ", "N", " 1234 "), Rec("Other", "J", "654321")});
-  ASSERT_EQ(LoadTitleList(Titles), 0);
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
   TitleNode* m = FindTitleByName("Muster");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->Aktienname.View(), "MUSTER ");
@@ -156,8 +157,8 @@ TEST_F(ListsTest, FindByNameAndWpkTrimAndFold) {
 
 TEST_F(ListsTest, StepTitleHonoursTheFilterAndTheEnds) {
   WriteTitleFile({Rec("A", "J"), Rec("B", "N"), Rec("C", "N"), Rec("D", "J"), Rec("E", "N")});
-  ASSERT_EQ(LoadTitleList(Titles), 0);
-  TitleNode* n = Titles.Head;
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
+  TitleNode* n = Data().Titles.Head;
   bool atEnd = false;
   StepTitle(StepDirection::Forward, "J", n, atEnd);
   EXPECT_EQ(n->Aktienname.View(), "D");
@@ -168,9 +169,9 @@ TEST_F(ListsTest, StepTitleHonoursTheFilterAndTheEnds) {
   StepTitle(StepDirection::Backward, " ", n, atEnd);
   EXPECT_EQ(n->Aktienname.View(), "D");
   EXPECT_FALSE(atEnd);
-  n = Titles.Head;
+  n = Data().Titles.Head;
   StepTitle(StepDirection::Backward, " ", n, atEnd);
-  EXPECT_EQ(n, Titles.Head);
+  EXPECT_EQ(n, Data().Titles.Head);
   EXPECT_TRUE(atEnd);
   TitleNode* none = nullptr;
   StepTitle(StepDirection::Forward, " ", none, atEnd);
@@ -181,8 +182,8 @@ TEST_F(ListsTest, PageForwardAtTheEndShowsTheLastFullPage) {
   std::vector<TitleRecord> recs;
   for (char c = 'A'; c <= 'J'; ++c) recs.push_back(Rec(std::string(1, c).c_str()));
   WriteTitleFile(recs);
-  ASSERT_EQ(LoadTitleList(Titles), 0);
-  TitleNode* top = Titles.Head;
+  ASSERT_EQ(LoadTitleList(Data().Titles), 0);
+  TitleNode* top = Data().Titles.Head;
   bool atEnd = false;
   StepTitlePage(StepDirection::Forward, " ", 4, top, atEnd);  // A -> E
   EXPECT_EQ(top->Aktienname.View(), "E");
@@ -203,8 +204,8 @@ TEST_F(ListsTest, PageForwardAtTheEndShowsTheLastFullPage) {
 TEST_F(ListsTest, AllocationFailureGivesMinus203AndKeepsThePartBuilt) {
   WriteTitleFile({Rec("C"), Rec("A"), Rec("B"), Rec("D")});
   SetNodeAllocationLimit(2);
-  EXPECT_EQ(LoadTitleList(Titles), -203);
-  EXPECT_EQ(Names(Titles), (Lines{"A", "C"}));
+  EXPECT_EQ(LoadTitleList(Data().Titles), -203);
+  EXPECT_EQ(Names(Data().Titles), (Lines{"A", "C"}));
 
   SetNodeAllocationLimit(0);
   EXPECT_EQ(MakeTitleNode(Rec("X")), nullptr);
@@ -317,7 +318,7 @@ TEST_F(ListsTest, RelativeSeriesDividesByTheOlderPrice) {
   EXPECT_EQ(RelativeSeries(1, src, out), 1);
   EXPECT_EQ((Series(out)), (Lines{"19910131 110.0000"}));
   // At most AnalysisDays nodes; a zero older price gives 0.
-  Config.AnalysisDays.Set(2);
+  Data().Config.AnalysisDays.Set(2);
   PriceSeries src2 = Source({50, 0, 40, 20});
   EXPECT_EQ(RelativeSeries(1, src2, out), 2);
   EXPECT_EQ((Series(out)), (Lines{"19910131 0.0000", "19910130 0.0000"}));

@@ -5,6 +5,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/files.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store_test_util.h"
 
@@ -27,7 +28,7 @@ class PriceFileCacheTest : public TempDirTest {
       ASSERT_EQ(ReadTitle(dos[0] == 'P' ? 0 : 1, r), 0);
       TitleNode* n = MakeTitleNode(r);
       ASSERT_NE(n, nullptr);
-      InsertTitleSorted(n, Titles);
+      InsertTitleSorted(n, Data().Titles);
       (dos[0] == 'P' ? plain_ : cached_) = n;
     }
     Prefill({});

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "platform/cp437.h"
+#include "store/data_set.h"
 #include "store/dates.h"
 #include "store_test_util.h"
 
@@ -20,7 +21,7 @@ class PriceFileTest : public TempDirTest {
     ASSERT_EQ(ReadTitle(0, r), 0);
     node_ = MakeTitleNode(r);
     ASSERT_NE(node_, nullptr);
-    InsertTitleSorted(node_, Titles);
+    InsertTitleSorted(node_, Data().Titles);
     ASSERT_EQ(OpenPriceFile("Muster_0", file_, FileOpenMode::CreateEmpty), 0);
   }
   int Add(const char* date, double price, AppendVariant v = AppendVariant::Entry,
@@ -267,6 +268,31 @@ TEST_F(PriceFileTest, DosNamesThatLeaveTheDirectoryAreRefused) {
   std::filesystem::rename(Path("Müller0.KRS"), Path("MÜLLER0.krs"));
   EXPECT_EQ(OpenPriceFile("müller0"_cp, f), 0);
   EXPECT_EQ(OpenPriceFile("Fehlt0", f), 2);
+}
+
+// The path comes from the data set it is asked of, never from the program's.
+TEST(DataSetPriceFile, PathFollowsTheDataSetsOwnPricePath) {
+  struct Case {
+    const char* priceDir;
+    const char* dosName;
+    int rc;
+    const char* path;
+  } const cases[] = {
+      {"kurse/", "SIEMENS", 0, "kurse/SIEMENS.KRS"},
+      {" /daten/kurse ", "BASF", 0, "/daten/kurse/BASF.KRS"},
+      {"", "BAYER", 0, "BAYER.KRS"},
+      {"kurse/", "../BAYER", 2, ""},
+  };
+  Data().Config.PricePath.Set("anderswo/");
+  for (const Case& c : cases) {
+    DataSet data;
+    data.Config.PricePath.Set(c.priceDir);
+    std::string path;
+    EXPECT_EQ(data.PriceFilePath(c.dosName, path), c.rc) << c.priceDir << c.dosName;
+    if (c.rc == 0) {
+      EXPECT_EQ(path, c.path) << c.priceDir << c.dosName;
+    }
+  }
 }
 
 }  // namespace

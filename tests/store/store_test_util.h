@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/price_file.h"
 #include "store/test_hooks.h"
@@ -44,8 +45,8 @@ class TempDirTest : public ::testing::Test {
   }
   void TearDown() override {
     SetNodeAllocationLimit(-1);
-    FreeTitleList(Titles);
-    CurrentTitle.Clear();
+    FreeTitleList(Data().Titles);
+    Data().CurrentTitle.Clear();
     CloseTitleFile();
     folder_.reset();
   }

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "platform/cp437.h"
+#include "store/data_set.h"
 #include "store_test_util.h"
 
 namespace zov {
@@ -59,7 +60,7 @@ TEST_F(TitleFileTest, OpenCreatesAnEmptyFile) {
 }
 
 TEST_F(TitleFileTest, OpenFailsForAMissingDirectory) {
-  Config.TitlePath.Set(dir_ + "/nicht/da/");
+  Data().Config.TitlePath.Set(dir_ + "/nicht/da/");
   EXPECT_NE(OpenTitleFile(), 0);
   EXPECT_FALSE(TitleFileIsOpen());
 }

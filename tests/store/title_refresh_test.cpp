@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "store/data_lock.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/store_test_util.h"
 #include "store/title_file.h"
@@ -37,7 +38,7 @@ class TitleRefreshTest : public testing_store::TempDirTest {
   }
   static std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (TitleNode* n = Titles.Head; n; n = n->Next) out.push_back(TrimName(*n));
+    for (TitleNode* n = Data().Titles.Head; n; n = n->Next) out.push_back(TrimName(*n));
     return out;
   }
   static std::string TrimName(const TitleNode& n) {
@@ -56,7 +57,7 @@ TEST_F(TitleRefreshTest, NodesTakeTheFileAsAnotherProcessLeftIt) {
   TitleNode* alpha = FindTitleByName("Alpha");
   TitleNode* beta = FindTitleByName("Beta");
   TitleNode* gamma = FindTitleByName("Gamma");
-  CurrentTitle.Set(beta);
+  Data().CurrentTitle.Set(beta);
 
   // In place: new extremes, a rename, a deletion and a new title.
   WriteInPlace(0, Title("Alpha", "ALPHA", 5, 25));
@@ -74,7 +75,7 @@ TEST_F(TitleRefreshTest, NodesTakeTheFileAsAnotherProcessLeftIt) {
   // The deleted title's node is still there for whoever held it, out of
   // the list and without a record to write to.
   EXPECT_EQ(beta->RecordNumber, -1);
-  EXPECT_EQ(CurrentTitle.Node, nullptr);
+  EXPECT_EQ(Data().CurrentTitle.Node, nullptr);
   EXPECT_EQ(FindTitleByName("Delta")->RecordNumber, 3);
 
   // A reorganised file, renamed over the old one: the titles are found by
@@ -123,7 +124,7 @@ TEST_F(TitleRefreshTest, TheListIsReadAgainOnlyWhenAnotherProcessWrote) {
   WriteLockCounter(fd, ReadLockCounter(fd) + 1);
   (void)CloseFile(fd);
   EXPECT_TRUE(RefreshIfChangedElsewhere());
-  EXPECT_EQ(Titles.Head->KursMin, F(7));
+  EXPECT_EQ(Data().Titles.Head->KursMin, F(7));
   EXPECT_FALSE(RefreshIfChangedElsewhere());
 }
 

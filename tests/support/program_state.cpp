@@ -27,6 +27,7 @@
 #include "shell/shell.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/test_hooks.h"
 #include "store/title_file.h"
@@ -46,22 +47,6 @@ namespace {
 struct Snapshot {
   std::string workingDirectory;
   std::array<std::string, 26> drives;
-  // platform
-  int adapterKind;
-  // store
-  ConfigRecord config;
-  // ui
-  ScreenPaletteRecord screenPalette;
-  MouseShape currentMouseShape;
-  bool mousePresent;
-  bool mouseEvent;
-  bool breakFlag;
-  bool mouseModeChanged;
-  int largestX, largestY;
-  bool herculesFlag;
-  bool insertMode;
-  // shell
-  MenuStateRecord menuState;
 };
 
 std::optional<Snapshot>& Saved() {
@@ -80,19 +65,6 @@ void RememberProgramState() {
   Snapshot s{};
   s.workingDirectory = WorkingDirectory();
   for (int i = 0; i < 26; ++i) s.drives[static_cast<std::size_t>(i)] = DriveDirectory(static_cast<char>('A' + i));
-  s.adapterKind = AdapterKind;
-  s.config = Config;
-  s.screenPalette = ScreenPalette;
-  s.currentMouseShape = CurrentMouseShape;
-  s.mousePresent = MousePresent;
-  s.mouseEvent = MouseEvent;
-  s.breakFlag = BreakFlag;
-  s.mouseModeChanged = MouseModeChanged;
-  s.largestX = LargestX;
-  s.largestY = LargestY;
-  s.herculesFlag = HerculesFlag;
-  s.insertMode = InsertMode;
-  s.menuState = MenuState;
   Saved() = std::move(s);
 }
 
@@ -105,10 +77,6 @@ void ResetProgramState() {
   (void)PrinterPortFinish(0);
   (void)SetPrinterTarget("");
   SetLastPrinterStatus(0);
-  CloseProfileFile();
-  FreeTitleList(Titles);
-  CurrentTitle.Clear();
-  CloseTitleFile();
   headless::Stop();
   ResetTextScreen();
   MouseDrvInstall(false);
@@ -129,24 +97,17 @@ void ResetProgramState() {
   SetDriveFreeBytesForTests(nullptr);
   CommandOverride = nullptr;
 
+  // The owned objects: the data set (files closed, lists freed), the
+  // machine and the shell.
+  Data().Reset();
+  TheMachine().Reset();
+  TheShell().Reset();
+
   if (!Saved()) return;
   const Snapshot& s = *Saved();
   if (WorkingDirectory() != s.workingDirectory && chdir(s.workingDirectory.c_str()) != 0)
     std::perror(("working directory " + s.workingDirectory).c_str());
   for (int i = 0; i < 26; ++i) MapDrive(static_cast<char>('A' + i), s.drives[static_cast<std::size_t>(i)]);
-  AdapterKind = s.adapterKind;
-  Config = s.config;
-  ScreenPalette = s.screenPalette;
-  CurrentMouseShape = s.currentMouseShape;
-  MousePresent = s.mousePresent;
-  MouseEvent = s.mouseEvent;
-  BreakFlag = s.breakFlag;
-  MouseModeChanged = s.mouseModeChanged;
-  LargestX = s.largestX;
-  LargestY = s.largestY;
-  HerculesFlag = s.herculesFlag;
-  InsertMode = s.insertMode;
-  MenuState = s.menuState;
 }
 
 }  // namespace zov::testing_support

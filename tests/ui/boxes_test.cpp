@@ -16,8 +16,8 @@ class BoxesTest : public ::testing::Test {
     StartToolkit();
     MouseSetHandler(10, MouseHandler);
     ChooseScreenPalette(9);
-    LargestX = 639;
-    LargestY = 479;
+    TheMachine().LargestX = 639;
+    TheMachine().LargestY = 479;
   }
   void TearDown() override { headless::Stop(); }
   // Runs f until the script is used up; the box stays on the screen.
@@ -40,7 +40,7 @@ TEST_F(BoxesTest, MessageBoxGrowsWithItsLinesAndRestoresTheScreen) {
   EXPECT_EQ(headless::CharAt(66, 23), '\xBC');
   EXPECT_EQ(headless::Row(19).find("Zeile zwei"), 15u);  // column 16
   EXPECT_EQ(headless::Row(17).substr(33, 14), " Datei-Fehler ");  // column (50 - 14) div 2 + 16
-  EXPECT_EQ(headless::AttrAt(35, 17), ScreenPalette.MenuBack * 16 + ScreenPalette.SelectHotKey);
+  EXPECT_EQ(headless::AttrAt(35, 17), TheMachine().ScreenPalette.MenuBack * 16 + TheMachine().ScreenPalette.SelectHotKey);
   EXPECT_EQ(headless::Row(21).substr(38, 2), "Ok");
 }
 
@@ -83,7 +83,7 @@ TEST_F(BoxesTest, YesNoKeys) {
 TEST_F(BoxesTest, YesNoDrawsButtonsAndTakesClicksOnThem) {
   bool answer = true;
   UntilIdle([&] { AskYesNo("Frage ?", "   Ja", "  Nein", answer); });
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   EXPECT_EQ(headless::Row(19).substr(35, 7), "Frage ?");  // column (80 - 7) div 2
   EXPECT_EQ(headless::Row(21).substr(20, 2), "Ja");       // hot letter at 17 + 4
   EXPECT_EQ(headless::AttrAt(21, 21), p.SelectBack * 16 + p.SelectHotKey);
@@ -105,23 +105,23 @@ TEST_F(BoxesTest, HeaderAndStatusLine) {
   EXPECT_EQ(headless::CharAt(32, 2), '\xB5');
   EXPECT_EQ(headless::CharAt(47, 2), '\xC6');
   EXPECT_EQ(headless::Row(2).substr(32, 13), "Anlegen Titel");
-  EXPECT_EQ(headless::AttrAt(45, 2), ScreenPalette.SelectBack * 16 + ScreenPalette.SelectText);
+  EXPECT_EQ(headless::AttrAt(45, 2), TheMachine().ScreenPalette.SelectBack * 16 + TheMachine().ScreenPalette.SelectText);
   EXPECT_EQ(headless::CharAt(1, 2), '\xC9');
   StatusLine("   = Hilfe", "F1");
   EXPECT_EQ(headless::RowUtf8(25), "F1 = Hilfe");
-  EXPECT_EQ(headless::AttrAt(1, 25), ScreenPalette.MenuBack * 16 + ScreenPalette.MenuHotKey);
-  EXPECT_EQ(headless::AttrAt(4, 25), ScreenPalette.MenuBack * 16 + ScreenPalette.MenuText);
+  EXPECT_EQ(headless::AttrAt(1, 25), TheMachine().ScreenPalette.MenuBack * 16 + TheMachine().ScreenPalette.MenuHotKey);
+  EXPECT_EQ(headless::AttrAt(4, 25), TheMachine().ScreenPalette.MenuBack * 16 + TheMachine().ScreenPalette.MenuText);
 }
 
 TEST_F(BoxesTest, MouseHandlerTonesAndEvents) {
-  MouseEvent = false;
+  TheMachine().MouseEvent = false;
   MouseHandler(2, 3, 0, 0);
-  EXPECT_FALSE(MouseEvent);
+  EXPECT_FALSE(TheMachine().MouseEvent);
   MouseHandler(2, 2, 0, 0);
-  EXPECT_TRUE(MouseEvent);
-  MouseEvent = false;
+  EXPECT_TRUE(TheMachine().MouseEvent);
+  TheMachine().MouseEvent = false;
   MouseHandler(2, 1, 0, 0);
-  EXPECT_TRUE(MouseEvent);
+  EXPECT_TRUE(TheMachine().MouseEvent);
   ASSERT_EQ(headless::Tones().size(), 3u);
   EXPECT_EQ(headless::Tones()[0].hz, 990);
   EXPECT_EQ(headless::Tones()[1].hz, 880);

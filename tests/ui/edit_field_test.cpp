@@ -73,10 +73,10 @@ class EditFieldTest : public ::testing::Test {
     headless::Start();
     MouseReset();
     MouseSetHandler(10, MouseHandler);
-    InsertMode = false;
+    TheMachine().InsertMode = false;
     Window(1, 1, 80, 25);
   }
-  void TearDown() override { InsertMode = false; }
+  void TearDown() override { TheMachine().InsertMode = false; }
 
   // Runs one field at (10, 5) and returns the value; the key in key_.
   std::string Run(std::string_view tmpl, std::string_view value, std::string_view script) {
@@ -168,7 +168,7 @@ TEST_F(EditFieldTest, KeyTable) {
   for (const FieldCase& c : kCases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    InsertMode = c.insert;
+    TheMachine().InsertMode = c.insert;
     std::string v = Run(c.tmpl, c.value, c.script);
     EXPECT_EQ(v, c.result);
     EXPECT_EQ(key_, c.key);
@@ -187,7 +187,7 @@ TEST_F(EditFieldTest, ShowsFieldInFieldColoursAndRestoresState) {
   int key = 0;
   EditField(20, 7, v, "99.99.9999", key);
   EXPECT_EQ(headless::RowUtf8(7).substr(19), "12.  .");
-  std::uint8_t field = static_cast<std::uint8_t>((ScreenPalette.FieldBack & 7) * 16 + ScreenPalette.FieldText);
+  std::uint8_t field = static_cast<std::uint8_t>((TheMachine().ScreenPalette.FieldBack & 7) * 16 + TheMachine().ScreenPalette.FieldText);
   EXPECT_EQ(headless::AttrAt(20, 7), field);
   EXPECT_EQ(headless::AttrAt(29, 7), field);
   EXPECT_NE(headless::AttrAt(30, 7), field);
@@ -203,10 +203,10 @@ TEST_F(EditFieldTest, ShowsFieldInFieldColoursAndRestoresState) {
 TEST_F(EditFieldTest, InsertModeOutlivesTheCall) {
   std::string v = Run(kText, "abc", "{Ins}{Home}x{Enter}");
   EXPECT_EQ(v, "xabc      ");
-  EXPECT_TRUE(InsertMode);
+  EXPECT_TRUE(TheMachine().InsertMode);
   v = Run(kText, "abc", "{Home}y{CtrlV}z{Enter}");
   EXPECT_EQ(v, "yzbc      ");
-  EXPECT_FALSE(InsertMode);
+  EXPECT_FALSE(TheMachine().InsertMode);
 }
 
 TEST_F(EditFieldTest, LongValueIsCutAndKeysTypedAheadAreKept) {

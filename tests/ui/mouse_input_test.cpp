@@ -65,9 +65,9 @@ TEST_F(MouseInputTest, EachRuleTakesItsPress) {
       headless::MouseButtons(2);
     }
     Deliver();
-    if (!c.rightPress) MouseEvent = true;  // a report while the button is held
+    if (!c.rightPress) TheMachine().MouseEvent = true;  // a report while the button is held
     EXPECT_EQ(Show(TakeMousePress(c.rule)), c.press) << c.what;
-    EXPECT_FALSE(MouseEvent) << c.what;
+    EXPECT_FALSE(TheMachine().MouseEvent) << c.what;
     TearDown();
   }
 }
@@ -79,7 +79,7 @@ TEST_F(MouseInputTest, RightButtonHeldCountsOnlyWhenTheRuleSaysSo) {
     headless::MouseButtons(2);
     Deliver();
     EXPECT_EQ(Show(TakeMousePress({.left = false, .right = right})), "right 200,100");
-    MouseEvent = true;  // a report while the button is held
+    TheMachine().MouseEvent = true;  // a report while the button is held
     EXPECT_EQ(Show(TakeMousePress({.left = false, .right = right})),
               right == Right::Press ? "none" : "right 200,100");
     TearDown();
@@ -114,7 +114,7 @@ TEST_F(MouseInputTest, KeyOrMouseInTheDialogsOrder) {
   first = PollKeyOrMouse(InputOrder::MouseFirst, {}, [](const MousePress&) { return 0; });
   EXPECT_EQ(first.Code, 'k');
   EXPECT_FALSE(first.FromMouse);
-  EXPECT_FALSE(MouseEvent);
+  EXPECT_FALSE(TheMachine().MouseEvent);
 }
 
 }  // namespace

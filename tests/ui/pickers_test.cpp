@@ -67,7 +67,7 @@ class PickerTest : public ::testing::Test {
     MouseSetHandler(10, MouseHandler);
     ChooseScreenPalette(9);
     Window(1, 1, 80, 25);
-    InsertMode = false;
+    TheMachine().InsertMode = false;
   }
   void TearDown() override {
     FreeTitleList();
@@ -157,7 +157,7 @@ TEST_F(ListWindowTest, DrawsWindowStatusLineAndConfinesThePointer) {
   EXPECT_EQ(headless::CharAt(kX + 26, kY + 15), '\x19');
   EXPECT_EQ(WindowLine(1), "Zeile 1");
   EXPECT_EQ(WindowLine(11), "");
-  const auto& p = ScreenPalette;
+  const auto& p = TheMachine().ScreenPalette;
   EXPECT_EQ(headless::AttrAt(kX + 25, kY + 1), (p.SelectBack & 7) * 16 + p.SelectText);
   EXPECT_EQ(headless::AttrAt(kX + 1, kY + 2), (p.MenuBack & 7) * 16 + p.MenuText);
   EXPECT_EQ(headless::AttrAt(kX + 27, kY + 17), p.ShadowBack * 16 + p.MenuHotKey);
