@@ -11,10 +11,10 @@
 #include "base/strings.h"
 #include "chart_fixture.h"
 #include "charts/test_hooks.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/mouse_driver.h"
-#include "platform/png_writer.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/graphics/png_writer.h"
 #include "support/data_dir.h"
 
 namespace zov {

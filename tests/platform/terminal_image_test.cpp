@@ -2,14 +2,14 @@
 // chart drew (found again while on the screen, gone once covered), the
 // tints of patterned lines, the terminal's answers, the picture's place and
 // its sixel encoding.
-#include "platform/terminal_image.h"
+#include "platform/backends/terminal/terminal_image.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "support/graphics_screen.h"
 
 namespace zov {

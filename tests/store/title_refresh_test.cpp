@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_lock.h"
 #include "store/lists.h"
 #include "store/store_test_util.h"

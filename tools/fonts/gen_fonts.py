@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates the fonts built into the graphics library as C++ source:
 
-  src/platform/font8x8.cpp   8 x 8 bitmap font, all 256 CP437 codes
-  src/platform/font8x16.cpp  8 x 16 bitmap font, all 256 CP437 codes
-  src/platform/triplex.cpp   stroked triplex roman (CP437 32..126, ä ö ü Ä Ö Ü ß)
+  src/platform/graphics/fonts/font8x8.cpp   8 x 8 bitmap font, all 256 CP437 codes
+  src/platform/graphics/fonts/font8x16.cpp  8 x 16 bitmap font, all 256 CP437 codes
+  src/platform/graphics/fonts/triplex.cpp   stroked triplex roman (CP437 32..126, ä ö ü Ä Ö Ü ß)
 
 Sources (licences in LICENSES/):
   8 x 16: Terminus Font ter-u16n (SIL Open Font License 1.1), from the
@@ -41,7 +41,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 
 
 def cp437_table():
-    src = open(os.path.join(ROOT, 'src/platform/cp437.h'), encoding='utf-8').read()
+    src = open(os.path.join(ROOT, 'src/base/cp437.h'), encoding='utf-8').read()
     body = src[src.index('kCp437ToUnicode'):]
     vals = [int(x, 16) for x in re.findall(r'0x([0-9A-Fa-f]{4})', body)][:256]
     assert len(vals) == 256
@@ -346,7 +346,7 @@ def write_triplex(path, glyphs, src, lic):
                 points.append((x, y))
             points.append((-128, -128))
         entries.append((left, right, start, len(points) - start))
-    out = [HEADER.format(src=src, lic=lic), '#include "platform/triplex.h"\n\n', 'namespace zov {\n\n']
+    out = [HEADER.format(src=src, lic=lic), '#include "platform/graphics/fonts/triplex.h"\n\n', 'namespace zov {\n\n']
     out.append('const std::int8_t kTriplexPoints[%d] = {\n' % (2 * len(points)))
     for i in range(0, len(points), 8):
         out.append('    ' + ' '.join('%d, %d,' % p for p in points[i:i + 8]) + '\n')
