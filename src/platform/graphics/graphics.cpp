@@ -57,21 +57,15 @@ struct Graph {
   bool dirty = false;
   int offeredDriver = kVga;
   int offeredMode = kVgaHi;
-  // Character-art aids: which pixels belong to patterned lines (tint index
-  // << 4 | colour, 0 for none) and the texts on the screen, one record per
-  // character keyed by its place.
-  std::vector<std::uint8_t> tint;
-  std::uint8_t tintNow = 0;
-  // Per place the characters drawn there, newest last: a window that is
-  // taken away again brings back what was under it.
-  std::map<std::uint64_t, std::vector<GraphTextChar>> texts;
-  std::uint64_t textSeq = 0;
+  // The user pattern of the line being drawn (0: none or nobody watches).
+  std::uint16_t patternNow = 0;
   std::uint64_t textRun = 0;
   int textRunChars = 0;
 };
 
 Graph g;
 DrawingObserver* g_observer = nullptr;
+PixelObserver* g_pixels = nullptr;
 
 bool KnownDriver(int driver) {
   return driver == kCga || driver == kEga || driver == kVga || driver == kHercMono;
@@ -121,49 +115,26 @@ inline void Plot(int x, int y, std::uint8_t c, int op) {
   const std::size_t i = static_cast<std::size_t>(y) * g.width + x;
   std::uint8_t& p = g.pixels[i];
   p = op == kXorPut ? static_cast<std::uint8_t>((p ^ c) & g.maxColour) : c;
-  if (g.tintNow) g.tint[i] = static_cast<std::uint8_t>(g.tintNow | p);
+  if (g.patternNow) g_pixels->PatternPixel(i, g.patternNow, p);
 }
 
-// The tint of a line pattern: each pattern other than solid gets its own
-// index (1..7, in order of first use) for as long as the program runs.
-std::uint8_t TintOf(std::uint16_t pattern) {
-  static std::uint16_t known[7];
-  static int count = 0;
-  for (int i = 0; i < count; ++i)
-    if (known[i] == pattern) return static_cast<std::uint8_t>((i + 1) << 4);
-  if (count == 7) return static_cast<std::uint8_t>(7 << 4);
-  known[count++] = pattern;
-  return static_cast<std::uint8_t>(count << 4);
-}
-
-// A text character drawn now: its ink is what the glyph set, so it can be
-// checked later whether the character is still on the screen.
+// A text character drawn now: its ink is what the glyph set.
 void RecordTextChar(unsigned char ch, int left, int top, int w, int h, std::uint8_t colour,
                     std::vector<std::uint32_t> ink, std::vector<std::uint32_t> paper) {
-  if (ink.empty()) return;
-  const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(left)) << 32) |
-                            static_cast<std::uint32_t>(top);
-  std::vector<GraphTextChar>& stack = g.texts[key];
-  if (stack.size() >= 4) stack.erase(stack.begin());
-  stack.emplace_back();
-  GraphTextChar& t = stack.back();
-  t.ch = ch;
-  t.colour = colour;
-  t.x = left + w / 2;
-  t.y = top + h / 2;
-  t.seq = ++g.textSeq;
-  t.run = g.textRun;
-  t.runChars = g.textRunChars;
-  t.vertical = g.text.direction == kVertDir;
-  t.ink = std::move(ink);
-  t.paper = std::move(paper);
-  // Many charts redraw text at new places: forget what is gone.
-  if (g.texts.size() > 20000)
-    for (auto it = g.texts.begin(); it != g.texts.end();) {
-      bool any = false;
-      for (const GraphTextChar& c : it->second) any = any || GraphTextVisible(c, nullptr);
-      it = any ? std::next(it) : g.texts.erase(it);
-    }
+  if (!g_pixels || ink.empty()) return;
+  DrawnChar c;
+  c.ch = ch;
+  c.colour = colour;
+  c.left = left;
+  c.top = top;
+  c.width = w;
+  c.height = h;
+  c.run = g.textRun;
+  c.runChars = g.textRunChars;
+  c.vertical = g.text.direction == kVertDir;
+  c.ink = std::move(ink);
+  c.paper = std::move(paper);
+  g_pixels->CharDrawn(std::move(c));
 }
 
 std::uint16_t PatternOf(int style, std::uint16_t user) {
@@ -254,11 +225,11 @@ void StyledLine(int x1, int y1, int x2, int y2) {
       g_observer->LineXored(x1 + ox, y1 + oy, x2 + ox, y2 + oy, Mask(g.colour), g.linePattern, g.line.thickness,
                             c.x1, c.y1, c.x2, c.y2);
   }
-  // Patterned series lines carry their tint for the character art.
-  if (g.line.lineStyle == kUserBitLn && g.linePattern != 0xFFFF) g.tintNow = TintOf(g.linePattern);
+  // Patterned series lines: their pixels are told to the pixel observer.
+  if (g_pixels && g.line.lineStyle == kUserBitLn && g.linePattern != 0xFFFF) g.patternNow = g.linePattern;
   DrawLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, g.linePattern, g.line.thickness, Mask(g.colour),
            g.writeMode, DrawClip());
-  g.tintNow = 0;
+  g.patternNow = 0;
 }
 
 // Fill colour of a pixel under the current fill style.
@@ -352,8 +323,8 @@ void DrawBitmapText(int x, int y, std::string_view text, const ClipRect& clip) {
             const auto at = static_cast<std::uint32_t>(py * g.width + px);
             if (on) {
               Plot(px, py, c, kCopyPut);
-              ink.push_back(at);
-            } else if (a == 0 && b == 0 && g.pixels[at] != c) {
+              if (g_pixels) ink.push_back(at);
+            } else if (g_pixels && a == 0 && b == 0 && g.pixels[at] != c) {
               paper.push_back(at);
             }
           }
@@ -415,6 +386,7 @@ void DrawTriplexText(int x, int y, std::string_view text, const ClipRect& clip) 
     }
     pen += gl.right - gl.left;
     // The ink: what carries the text colour in the glyph's box now.
+    if (!g_pixels) continue;
     std::vector<std::uint32_t> ink, paper;
     for (int y = std::max(by1, clip.y1); y <= std::min(by2, clip.y2); ++y)
       for (int x = std::max(bx1, clip.x1); x <= std::min(bx2, clip.x2); ++x) {
@@ -464,6 +436,8 @@ DrawnText PlacedText(int x, int y, std::string_view text) {
 
 void SetDrawingObserver(DrawingObserver* observer) { g_observer = observer; }
 
+void SetPixelObserver(PixelObserver* observer) { g_pixels = observer; }
+
 // ---- Initialisation and status ------------------------------------------------
 
 void SetOfferedGraph(int driver, int mode) {
@@ -501,8 +475,7 @@ void InitGraph(int& driver, int& mode, std::string_view /*searchPath*/) {
     return;
   }
   g.pixels.swap(pixels);
-  g.tint.assign(g.pixels.size(), 0);
-  g.texts.clear();
+  if (g_pixels) g_pixels->ScreenCleared();
   g.active = true;
   g.driver = info->driver;
   g.mode = info->mode;
@@ -547,8 +520,7 @@ void CloseGraph() {
   if (!g.active) return;
   g.active = false;
   std::vector<std::uint8_t>().swap(g.pixels);
-  std::vector<std::uint8_t>().swap(g.tint);
-  g.texts.clear();
+  if (g_pixels) g_pixels->ScreenCleared();
   g.width = g.height = 0;
   Touch();
 }
@@ -601,8 +573,7 @@ int GetBkColor() { return g.bkColour; }
 void ClearDevice() {
   if (!Ready()) return;
   std::fill(g.pixels.begin(), g.pixels.end(), 0);
-  std::fill(g.tint.begin(), g.tint.end(), 0);
-  g.texts.clear();
+  if (g_pixels) g_pixels->ScreenCleared();
   g.cpX = g.cpY = 0;
   if (g_observer) g_observer->Filled(0, 0, g.width - 1, g.height - 1, 0);
   Touch();
@@ -949,57 +920,6 @@ std::array<RgbColour, 16> StandardPalette(int driver) {
 }
 
 std::uint64_t GraphFrameCounter() { return g.frames; }
-
-bool GraphTextVisible(const GraphTextChar& t, std::uint8_t* colourNow) {
-  if (!g.active || t.ink.empty()) return false;
-  const std::size_t n = g.pixels.size();
-  // The ink keeps one colour (its own, or another where the text was
-  // recoloured or inverted with its surroundings). A line crossing the text
-  // or a bar cutting off its top leaves it readable; a box over it or an
-  // erase takes (nearly) all of it.
-  int counts[16] = {};
-  for (std::uint32_t at : t.ink)
-    if (at < n) ++counts[g.pixels[at] & 15];
-  int colour = t.colour & 15;
-  if (static_cast<std::size_t>(counts[colour]) * 2 < t.ink.size()) {
-    // Recoloured: (nearly) all of the ink in one new colour.
-    for (int i = 0; i < 16; ++i)
-      if (counts[i] > counts[colour]) colour = i;
-    if (static_cast<std::size_t>(counts[colour]) * 4 < t.ink.size() * 3) return false;
-  }
-  // Painted over: most of the paper has gone the ink's colour too.
-  std::size_t same = 0;
-  for (std::uint32_t at : t.paper)
-    if (at >= n || g.pixels[at] == colour) ++same;
-  if (!t.paper.empty() && same * 2 > t.paper.size()) return false;
-  if (colourNow) *colourNow = static_cast<std::uint8_t>(colour);
-  return true;
-}
-
-void VisibleGraphText(std::vector<const GraphTextChar*>& out) {
-  out.clear();
-  for (auto& [key, stack] : g.texts)
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-      if (GraphTextVisible(*it, &it->colourNow)) {
-        out.push_back(&*it);
-        break;
-      }
-  std::sort(out.begin(), out.end(), [](const GraphTextChar* a, const GraphTextChar* b) { return a->seq < b->seq; });
-}
-
-void GraphArtPixels(std::vector<std::uint8_t>& out) {
-  out.assign(g.pixels.begin(), g.pixels.end());
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::uint8_t t = g.tint[i];
-    if (t && (t & 15) == out[i] && out[i] != 0) out[i] = static_cast<std::uint8_t>(15 + (t >> 4));
-  }
-}
-
-RgbColour ArtTintColour(int index) {
-  static const RgbColour kTints[8] = {{0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0x55}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0xFF},
-                                      {0x55, 0xFF, 0x55}, {0xFF, 0xAA, 0x00}, {0x55, 0xAA, 0xFF}, {0xFF, 0xAA, 0xAA}};
-  return kTints[index & 7];
-}
 
 bool TakeGraphDirty() {
   const bool d = g.dirty;

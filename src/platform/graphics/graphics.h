@@ -308,34 +308,35 @@ class DrawingObserver {
 // The observer of the drawing (null: none); the caller keeps it alive.
 void SetDrawingObserver(DrawingObserver* observer);
 
-// ---- Aids for showing the screen as character art --------------------------
+// ---- Watching the pixels ------------------------------------------------------
 
-// One character of text drawn on the graphics screen: its CP437 code, the
-// middle of its box (screen pixels), its colour, the pixels its glyph set
-// (ink) and a sample of those it left (paper), as indices into the pixels.
-struct GraphTextChar {
+// One character of a text set on the graphics screen: its CP437 code, its
+// box (screen pixels), its colour, the pixels its glyph set (ink) and a
+// sample of those it left (paper), as indices into the pixels.
+struct DrawnChar {
   unsigned char ch = 0;
-  std::uint8_t colour = 0;     // as drawn
-  std::uint8_t colourNow = 0;  // as shown now (set by VisibleGraphText)
-  int x = 0, y = 0;
-  std::uint64_t seq = 0;  // drawing order
+  std::uint8_t colour = 0;
+  int left = 0, top = 0, width = 0, height = 0;
   std::uint64_t run = 0;  // the characters of one text share it
   int runChars = 0;       // the length of that text
   bool vertical = false;
   std::vector<std::uint32_t> ink, paper;
 };
-// True while the character is still on the screen: at least half of its
-// ink keeps the text's colour (or three quarters share another colour after
-// the area was recoloured), and most of its paper does not have that colour.
-// colourNow (may be null) receives that colour.
-bool GraphTextVisible(const GraphTextChar& t, std::uint8_t* colourNow);
-// The characters on the screen now, in the order they were drawn, with
-// their colour now.
-void VisibleGraphText(std::vector<const GraphTextChar*>& out);
-// The pixels as colour indices 0..15, where lines drawn with a user pattern
-// show as 16 + tint - 1 (one tint per pattern, see ArtTintColour).
-void GraphArtPixels(std::vector<std::uint8_t>& out);
-// The colour that shows tint index (1..7) in character art.
-RgbColour ArtTintColour(int index);
+
+// Told of the pixels themselves, where a DrawingObserver is told of the
+// operations: for a picture made from the screen's own pixels.
+class PixelObserver {
+ public:
+  virtual ~PixelObserver() = default;
+  // The screen opened, cleared or closed: no pixel is set.
+  virtual void ScreenCleared() = 0;
+  // A character of a text drawn.
+  virtual void CharDrawn(DrawnChar&& c) = 0;
+  // A pixel (index into the pixels) of a line drawn with a user pattern
+  // other than solid, and the colour it has now.
+  virtual void PatternPixel(std::size_t at, std::uint16_t pattern, std::uint8_t colour) = 0;
+};
+// The observer of the pixels (null: none); the caller keeps it alive.
+void SetPixelObserver(PixelObserver* observer);
 
 }  // namespace zov

@@ -33,6 +33,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/files/settings.h"
+#include "platform/backends/terminal/terminal_art.h"
 #include "platform/backends/terminal/terminal_braille.h"
 #include "platform/backends/terminal/terminal_entry.h"
 #include "platform/backends/terminal/terminal_image.h"
@@ -437,6 +438,8 @@ class TerminalBackend final : public Backend {
   std::vector<ArtCell> gfxCells_;  // what each cell shows now
   std::vector<std::uint8_t> art_;
   std::vector<const GraphTextChar*> texts_;
+  // The texts and line tints of the graphics screen, kept for the art.
+  ArtRecorder artRecord_;
   // Pictures: chosen the first time a chart shows.
   bool pictureChosen_ = false;
   bool picture_ = false;
@@ -778,7 +781,7 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
     return;
   }
   const int w = GraphWidth(), h = GraphHeight();
-  GraphArtPixels(art_);
+  artRecord_.ArtPixels(art_);
   const std::uint8_t* px = art_.data();
   const auto& pal = GraphPalette();
   auto rgbOf = [&](int idx) {
@@ -813,7 +816,7 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
   // a cell stay readable.
   // Single characters (the crosses and noughts of Point & Figure, marks)
   // stay at their own row under the texts and move no text line.
-  VisibleGraphText(texts_);
+  artRecord_.VisibleText(texts_);
   auto isMark = [](const GraphTextChar* t) { return t->runChars < 2; };
   std::map<int, int> lineShift;  // middle row in pixels -> rows moved
   {
