@@ -8,7 +8,7 @@
 #include <string>
 
 #include "charts/chart_engine.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "store/config.h"
 #include "store/lists.h"
 

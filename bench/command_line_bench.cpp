@@ -14,7 +14,7 @@
 
 #include "maintenance/price_import.h"
 #include "maintenance/text_lines.h"
-#include "platform/headless.h"
+#include "platform/backends/scripted/headless.h"
 #include "shell/command_line.h"
 #include "store/config.h"
 #include "store/data_set.h"

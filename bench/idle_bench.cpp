@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "platform/backends/scripted/headless.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"
 

@@ -15,12 +15,12 @@
 
 #include "maintenance/price_import.h"
 #include "maintenance/text_lines.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/console.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/machine/mouse_driver.h"
 #ifdef ZOV_HAVE_SDL2
-#include "platform/window_backend.h"
+#include "platform/backends/window/window_backend.h"
 #endif
 #include "store/config.h"
 #include "store/data_set.h"

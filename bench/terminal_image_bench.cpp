@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "chart_screen.h"
-#include "platform/headless.h"
-#include "platform/terminal_image.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/backends/terminal/terminal_image.h"
 #include "store/data_set.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #   base < platform < store < ui < analysis, charts, maintenance < shell
 # The link of the layer libraries catches calls against the order; this
 # check also catches inline functions, templates and constants.
+# The back ends (platform/backends/<name>/) are chosen by the shell alone:
+# only src/shell and the files of the same back end include them.
 # Run: cmake -DSOURCE_DIR=<checkout> -P cmake/check_layers.cmake
 set(rank_base 0)
 set(rank_platform 1)
@@ -30,6 +32,11 @@ foreach(source ${sources})
     if(rank_${target} GREATER rank_${folder} OR
        (rank_${target} EQUAL rank_${folder} AND NOT target STREQUAL folder))
       string(APPEND wrong "  ${source}: ${line}\n")
+    elseif(line MATCHES "\"platform/backends/([^\"/]+)/" AND NOT folder STREQUAL "shell")
+      set(backend ${CMAKE_MATCH_1})
+      if(NOT source MATCHES "^platform/backends/${backend}/")
+        string(APPEND wrong "  ${source}: ${line} (only the shell chooses a back end)\n")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/keys.h"
+#include "platform/machine/console.h"
+#include "platform/files/drives.h"
+#include "platform/machine/keys.h"
 #include "shell/shell.h"
 #include "shell/test_hooks.h"
 #include "store/data_set.h"

@@ -27,7 +27,7 @@
 #include "maintenance/delimited_profiles.h"
 #include "maintenance/import_profiles.h"
 #include "maintenance/price_import.h"
-#include "platform/headless.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/lists.h"
 #include "store/float48.h"
 #include "store/price_file.h"

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "platform/drives.h"
-#include "platform/settings.h"
+#include "platform/files/drives.h"
+#include "platform/files/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& dir = zov::fuzz::ScratchDir();

@@ -10,10 +10,10 @@
 #include <map>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/printer_port.h"
+#include "platform/machine/console.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/machine/keys.h"
+#include "platform/print/printer_port.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/float48.h"

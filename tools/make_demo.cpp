@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "maintenance/demo_data.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

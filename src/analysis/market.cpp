@@ -7,8 +7,8 @@
 #include "analysis/indicators.h"
 #include "base/number_format.h"
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
 #include "store/float48.h"
 #include "ui/boxes.h"
 

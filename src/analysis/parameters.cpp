@@ -5,8 +5,8 @@
 
 #include "base/number_format.h"
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "ui/boxes.h"

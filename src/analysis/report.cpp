@@ -6,7 +6,7 @@
 #include "analysis/indicators.h"
 #include "base/number_format.h"
 #include "base/strings.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "store/dates.h"
 #include "store/float48.h"
 

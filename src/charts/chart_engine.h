@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "charts/neural_net.h"
-#include "platform/keys.h"
+#include "platform/machine/keys.h"
 #include "store/config.h"
 #include "store/float48.h"
 #include "store/lists.h"
@@ -283,7 +283,7 @@ void DrawHintBar();
 
 // ---- Chart keys -------------------------------------------------------------
 
-// The charts read keys as KeyCodes (platform/keys.h); a click inside the
+// The charts read keys as KeyCodes (platform/machine/keys.h); a click inside the
 // plot area gives kChartPlotClick.
 inline constexpr int kChartKeyExtended = key::kExtended;
 inline constexpr int kChartF1 = key::Extended(scan::kF1), kChartF10 = key::Extended(scan::kF10),

@@ -5,9 +5,9 @@
 
 #include "base/strings.h"
 #include "charts/chart_engine.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/graphics/graphics.h"
 #include "store/data_set.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"

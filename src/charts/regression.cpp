@@ -6,8 +6,8 @@
 #include "base/number_format.h"
 #include "charts/chart_engine.h"
 #include "charts/line_chart.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
+#include "base/cp437.h"
+#include "platform/graphics/graphics.h"
 
 namespace zov {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "charts/chart_engine.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
+#include "base/cp437.h"
+#include "platform/graphics/graphics.h"
 #include "store/dates.h"
 
 namespace zov {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/result_codes.h"
+#include "platform/files/result_codes.h"
 
 namespace zov {
 

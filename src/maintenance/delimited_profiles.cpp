@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/strings.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/dates.h"
 
 namespace zov {

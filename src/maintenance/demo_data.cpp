@@ -6,9 +6,9 @@
 
 #include "base/strings.h"
 #include "maintenance/titles.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/folder_tree.h"
+#include "base/cp437.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_tree.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/dates.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/result_codes.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/files/files.h"
+#include "platform/files/result_codes.h"
 #include "ui/boxes.h"
 #include "ui/folder_lock.h"
 #include "ui/edit_field.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/dates.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"
-#include "platform/result_codes.h"
+#include "platform/files/result_codes.h"
 #include "ui/boxes.h"
 #include "ui/folder_lock.h"
 #include "ui/edit_field.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/result_codes.h"
+#include "base/cp437.h"
+#include "platform/files/files.h"
+#include "platform/files/result_codes.h"
 
 namespace zov {
 namespace {

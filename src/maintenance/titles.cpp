@@ -5,9 +5,9 @@
 
 #include "base/number_format.h"
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/files/files.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"

@@ -1,6 +1,6 @@
 #include "shell/command_lock.h"
 
-#include "platform/result_codes.h"
+#include "platform/files/result_codes.h"
 
 namespace zov {
 

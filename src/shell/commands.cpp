@@ -11,7 +11,7 @@
 #include "maintenance/reorganisation.h"
 #include "maintenance/system_parameters.h"
 #include "maintenance/titles.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "shell/shell.h"
 #include "store/data_lock.h"
 

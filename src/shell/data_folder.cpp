@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/files.h"
-#include "platform/folder_tree.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_tree.h"
 #include "store/config.h"
 #include "store/title_file.h"
 

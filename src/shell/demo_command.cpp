@@ -1,7 +1,7 @@
 #include "shell/demo_command.h"
 
 #include "maintenance/demo_data.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "shell/command_line.h"
 
 namespace zov {

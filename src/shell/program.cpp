@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/drives.h"
-#include "platform/settings.h"
-#include "platform/terminal_backend.h"
+#include "platform/machine/console.h"
+#include "platform/files/files.h"
+#include "platform/files/drives.h"
+#include "platform/files/settings.h"
+#include "platform/backends/terminal/terminal_backend.h"
 #include "shell/command_line.h"
 #include "shell/data_folder.h"
 #include "shell/shell.h"

@@ -5,8 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <string_view>
 
-#include "platform/printer_port.h"
-#include "platform/terminal_image.h"
+#include "platform/print/printer_port.h"
+#include "platform/backends/terminal/terminal_image.h"
 #include "shell/command_line.h"
 
 namespace zov {

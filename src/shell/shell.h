@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings.h"
+#include "platform/files/settings.h"
 
 namespace zov {
 
@@ -67,7 +67,7 @@ struct ProgramOptions {
 int RunProgram(int argc, char** argv);
 // Reads the user's settings file and the data folder's (the current
 // directory); the lines of the folder's file that count only with the
-// user's agreement come back unless agreed to before (platform/settings.h).
+// user's agreement come back unless agreed to before (platform/files/settings.h).
 std::vector<HeldSetting> LoadDataFolderSettings();
 // LoadDataFolderSettings, then the options over them (drive letters,
 // printer target, graphics); the held lines the options do not override

@@ -2,17 +2,17 @@
 #include <string>
 
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/settings.h"
-#include "platform/terminal_backend.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/files/drives.h"
+#include "platform/files/files.h"
+#include "platform/files/settings.h"
+#include "platform/backends/terminal/terminal_backend.h"
 #include "shell/shell.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #ifdef ZOV_HAVE_SDL2
-#include "platform/window_backend.h"
+#include "platform/backends/window/window_backend.h"
 #endif
 
 namespace zov {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/strings.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "base/cp437.h"
+#include "platform/files/files.h"
 #include "store/title_file.h"
 
 namespace zov {

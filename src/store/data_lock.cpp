@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/result_codes.h"
+#include "platform/files/files.h"
+#include "platform/files/result_codes.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 

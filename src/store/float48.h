@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result_codes.h"
+#include "platform/files/result_codes.h"
 
 namespace zov {
 

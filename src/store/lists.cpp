@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/files.h"
-#include "platform/result_codes.h"
+#include "platform/files/files.h"
+#include "platform/files/result_codes.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/test_hooks.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/result_codes.h"
+#include "platform/files/files.h"
+#include "platform/files/result_codes.h"
 #include "store/dates.h"
 #include "store/float48.h"
 #include "store/lists.h"

@@ -1,6 +1,6 @@
 #include "store/status.h"
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace zov {
 namespace {

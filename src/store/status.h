@@ -1,5 +1,5 @@
 // The result of an operation on a file of the data set: the result code
-// (platform/result_codes.h) together with the file it concerns and what
+// (platform/files/result_codes.h) together with the file it concerns and what
 // was done to it, so that the one place that reports it can name both.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result_codes.h"
+#include "platform/files/result_codes.h"
 
 namespace zov {
 

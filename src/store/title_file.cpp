@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/result_codes.h"
+#include "platform/files/files.h"
+#include "platform/files/result_codes.h"
 #include "store/config.h"
 #include "store/data_set.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result_codes.h"
+#include "platform/files/result_codes.h"
 #include "store/float48.h"
 
 namespace zov {

@@ -1,8 +1,8 @@
 #include "ui/boxes.h"
 
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
 #include "ui/screen.h"
 #include "ui/screen_state.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 #include "ui/screen_state.h"

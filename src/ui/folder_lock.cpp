@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/result_codes.h"
+#include "platform/machine/console.h"
+#include "platform/files/result_codes.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/machine/console.h"
+#include "platform/graphics/graphics.h"
 #include "ui/printer.h"
 
 namespace zov {

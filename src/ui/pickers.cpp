@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/drives.h"
-#include "platform/files.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/files/drives.h"
+#include "platform/files/files.h"
 #include "store/data_set.h"
 #include "store/lists.h"
 #include "ui/boxes.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/printer_port.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/print/printer_port.h"
 
 namespace zov {
 namespace {

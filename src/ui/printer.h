@@ -1,6 +1,6 @@
 // Printer access for the text printouts: readiness test, sending a string
 // and the error line. Port 0 is the first parallel port (see
-// platform/printer_port.h for what stands behind it on this system).
+// platform/print/printer_port.h for what stands behind it on this system).
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/machine/console.h"
+#include "platform/graphics/graphics.h"
 #include "base/strings.h"
 
 namespace zov {

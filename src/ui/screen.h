@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/graphics.h"
-#include "platform/mouse_driver.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/mouse_driver.h"
 
 namespace zov {
 
@@ -119,7 +119,7 @@ struct KeyOrMouse {
 KeyOrMouse PollKeyOrMouse(InputOrder order, const MousePressRule& rule,
                           const std::function<int(const MousePress&)>& mouseKey);
 // One pass of a wait loop that takes a key or a left click: a waiting key
-// (as its KeyCode, platform/keys.h) comes first; else, after a mouse event,
+// (as its KeyCode, platform/machine/keys.h) comes first; else, after a mouse event,
 // a left button press, or the left button still being down, is a click at
 // the press position. Neither: Key 0 and Click false.
 struct KeyOrClick {

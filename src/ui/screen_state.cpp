@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/backend.h"
-#include "platform/console.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/console.h"
 
 namespace zov {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/dates.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis_test_support.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "base/cp437.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/dates.h"

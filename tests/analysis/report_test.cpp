@@ -6,7 +6,7 @@
 #include <set>
 
 #include "analysis_test_support.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/test_hooks.h"

@@ -7,11 +7,11 @@
 #include <iterator>
 
 #include "analysis_test_support.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
-#include "platform/printer_port.h"
-#include "platform/test_hooks.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/print/printer_port.h"
+#include "platform/machine/test_hooks.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "support/dialogs.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "chart_fixture.h"
-#include "platform/png_writer.h"
-#include "platform/printer_port.h"
+#include "platform/graphics/png_writer.h"
+#include "platform/print/printer_port.h"
 #include "store/data_set.h"
 #include "support/data_dir.h"
 #include "support/files.h"

@@ -10,8 +10,8 @@
 
 #include "chart_fixture.h"
 #include "charts/test_hooks.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "support/data_dir.h"

@@ -7,9 +7,9 @@
 
 #include "chart_fixture.h"
 #include "charts/test_hooks.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/machine/mouse_driver.h"
 #include "store/data_set.h"
 #include "ui/edit_field.h"
 #include "ui/screen.h"

@@ -14,12 +14,13 @@
 #include "charts/chart_engine.h"
 #include "charts/neural_net.h"
 #include "charts/test_hooks.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/png_writer.h"
-#include "platform/printer_port.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/backends/terminal/terminal_art.h"
+#include "platform/graphics/graphics.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/graphics/png_writer.h"
+#include "platform/print/printer_port.h"
 #include "shell/shell.h"
 #include "store/config.h"
 #include "store/data_set.h"
@@ -284,6 +285,7 @@ TEST_F(LineChartDialogTest, TitleInkStaysClearOfTheDateLineAndTheScaleLabels) {
 }
 
 TEST_F(LineChartDialogTest, NewSettingsFromF1RedrawTheChart) {
+  ArtRecorder art;  // the texts on the chart, as the terminal finds them
   // Daily prices and, on Fridays, a weekly one.
   ASSERT_EQ(AppendTitle(MakeNewTitleRecord("Mixed", "MIXED")), 0);
   {
@@ -304,9 +306,9 @@ TEST_F(LineChartDialogTest, NewSettingsFromF1RedrawTheChart) {
   ASSERT_EQ(StartChart("Mixed"), 0);
   EXPECT_EQ(state_->Kind1, 'T');
   EXPECT_EQ(state_->Count1, 100);
-  auto shown = [] {
+  auto shown = [&art] {
     std::vector<const GraphTextChar*> chars;
-    VisibleGraphText(chars);
+    art.VisibleText(chars);
     std::string text;
     for (const GraphTextChar* c : chars) text += static_cast<char>(c->ch);
     return text;

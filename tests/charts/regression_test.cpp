@@ -6,8 +6,8 @@
 
 #include "chart_fixture.h"
 #include "charts/line_chart.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "base/cp437.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/float48.h"
 
 namespace zov {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "maintenance/test_hooks.h"
-#include "platform/cp437.h"
-#include "platform/drives.h"
-#include "platform/headless.h"
-#include "platform/settings.h"
+#include "base/cp437.h"
+#include "platform/files/drives.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/files/settings.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/data_set.h"
 #include "store/store_test_util.h"
 #include "ui/pickers.h"

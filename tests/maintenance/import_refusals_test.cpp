@@ -11,7 +11,7 @@
 
 #include "maintenance/import_profiles.h"
 #include "maintenance/price_import.h"
-#include "platform/headless.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/lists.h"
 #include "store/store_test_util.h"
 #include "store/title_file.h"

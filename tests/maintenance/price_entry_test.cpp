@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/file_faults.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/files/file_faults.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/dates.h"

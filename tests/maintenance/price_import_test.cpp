@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "maintenance/text_lines.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/backends/scripted/headless.h"
 #include "support/dialogs.h"
 #include "store/store_test_util.h"
 #include "store/title_file.h"

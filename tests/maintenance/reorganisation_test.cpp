@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "platform/files/file_faults.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/file_faults.h"
-#include "platform/files.h"
-#include "platform/headless.h"
-#include "platform/printer_port.h"
-#include "platform/test_hooks.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/files/file_faults.h"
+#include "platform/files/files.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/print/printer_port.h"
+#include "platform/machine/test_hooks.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"

@@ -1,12 +1,12 @@
-#include "platform/console.h"
+#include "platform/machine/console.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "platform/headless.h"
-#include "platform/mouse_driver.h"
-#include "platform/test_hooks.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/test_hooks.h"
 
 namespace zov {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/drives.h"
+#include "platform/files/drives.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/settings.h"
+#include "platform/files/files.h"
+#include "platform/files/settings.h"
 #include "support/data_dir.h"
 
 namespace zov {

@@ -1,4 +1,4 @@
-#include "platform/escp_pdf.h"
+#include "platform/print/escp_pdf.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "support/data_dir.h"
 #include "support/pdf_tools.h"
 

@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/font8x16.h"
-#include "platform/png_writer.h"
+#include "base/cp437.h"
+#include "platform/graphics/fonts/font8x16.h"
+#include "platform/graphics/png_writer.h"
 #include "support/data_dir.h"
 #include "support/graphics_screen.h"
 

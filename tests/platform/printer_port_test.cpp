@@ -1,4 +1,4 @@
-#include "platform/printer_port.h"
+#include "platform/print/printer_port.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/settings.h"
-#include "platform/test_hooks.h"
+#include "platform/files/settings.h"
+#include "platform/machine/test_hooks.h"
 #include "support/data_dir.h"
 #include "support/files.h"
 #include "support/pdf_tools.h"

@@ -1,11 +1,11 @@
-#include "platform/terminal_braille.h"
+#include "platform/backends/terminal/terminal_braille.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "support/graphics_screen.h"
 
 namespace zov {

@@ -2,14 +2,15 @@
 // chart drew (found again while on the screen, gone once covered), the
 // tints of patterned lines, the terminal's answers, the picture's place and
 // its sixel encoding.
-#include "platform/terminal_image.h"
+#include "platform/backends/terminal/terminal_image.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/backends/terminal/terminal_art.h"
+#include "platform/graphics/graphics.h"
 #include "support/graphics_screen.h"
 
 namespace zov {
@@ -18,13 +19,14 @@ namespace {
 class ScreenTextTest : public testing_support::VgaScreenTest {
  protected:
   // The visible characters as a string, in drawing order.
-  static std::string Visible() {
+  std::string Visible() {
     std::vector<const GraphTextChar*> chars;
-    VisibleGraphText(chars);
+    art_.VisibleText(chars);
     std::string s;
     for (const GraphTextChar* c : chars) s += static_cast<char>(c->ch);
     return s;
   }
+  ArtRecorder art_;
 };
 
 TEST_F(ScreenTextTest, TextsStayWhileOnTheScreenAndGoWhenCoveredOrErased) {
@@ -71,7 +73,7 @@ TEST_F(ScreenTextTest, RecolouredTextKeepsShowingInItsNewColour) {
     for (int x = 18; x < 80; ++x)
       PutPixel(x, y, GetPixel(x, y) == 7 ? 0 : 3);
   std::vector<const GraphTextChar*> chars;
-  VisibleGraphText(chars);
+  art_.VisibleText(chars);
   ASSERT_EQ(chars.size(), 7u);
   EXPECT_EQ(chars[0]->colourNow, 0);
 }
@@ -85,7 +87,7 @@ TEST_F(ScreenTextTest, PatternedLinesGetATintPerPatternInTheArt) {
   SetLineStyle(kSolidLn, 0, kNormWidth);
   Line(0, 30, 100, 30);
   std::vector<std::uint8_t> art;
-  GraphArtPixels(art);
+  art_.ArtPixels(art);
   const int a = art[10 * 640], b = art[20 * 640], solid = art[30 * 640];
   EXPECT_GE(a, 16);
   EXPECT_GE(b, 16);
@@ -95,7 +97,7 @@ TEST_F(ScreenTextTest, PatternedLinesGetATintPerPatternInTheArt) {
   // Drawn over in another colour, the tint goes.
   SetColor(4);
   Line(0, 10, 100, 10);
-  GraphArtPixels(art);
+  art_.ArtPixels(art);
   EXPECT_EQ(art[10 * 640], 4);
 }
 

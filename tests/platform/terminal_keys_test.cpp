@@ -1,4 +1,4 @@
-#include "platform/terminal_keys.h"
+#include "platform/backends/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #endif
 #include <curses.h>
 
-#include "platform/keys.h"
+#include "platform/machine/keys.h"
 
 namespace zov {
 namespace {

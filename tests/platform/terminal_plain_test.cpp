@@ -1,6 +1,6 @@
 // The text screen in a terminal whose locale carries only ASCII: every
 // character still shows, as a line-drawing character or spelt out.
-#include "platform/terminal_plain.h"
+#include "platform/backends/terminal/terminal_plain.h"
 
 #include <gtest/gtest.h>
 

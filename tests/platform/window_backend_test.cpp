@@ -3,7 +3,7 @@
 // installed (skipped otherwise).
 #ifdef ZOV_HAVE_SDL2
 
-#include "platform/window_backend.h"
+#include "platform/backends/window/window_backend.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/font8x16.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/mouse_driver.h"
-#include "platform/png_writer.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/graphics/fonts/font8x16.h"
+#include "platform/graphics/graphics.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/graphics/png_writer.h"
 #include "shell/shell.h"
 #include "support/data_dir.h"
 

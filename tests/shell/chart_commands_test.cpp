@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "base/strings.h"
-#include "platform/png_writer.h"
+#include "platform/graphics/png_writer.h"
 #include "shell/command_line.h"
 #include "store/data_set.h"
 #include "store/store_test_util.h"

@@ -11,9 +11,9 @@
 
 #include "maintenance/backup.h"
 #include "maintenance/titles.h"
-#include "platform/drives.h"
-#include "platform/headless.h"
-#include "platform/settings.h"
+#include "platform/files/drives.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/files/settings.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 #include "store/config.h"

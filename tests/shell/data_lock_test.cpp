@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "maintenance/price_entry.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/headless.h"
-#include "platform/result_codes.h"
+#include "base/cp437.h"
+#include "platform/files/files.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/files/result_codes.h"
 #include "shell/command_line.h"
 #include "store/config.h"
 #include "store/data_set.h"

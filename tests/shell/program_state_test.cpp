@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/drives.h"
-#include "platform/file_faults.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/settings.h"
+#include "platform/machine/clock.h"
+#include "platform/files/drives.h"
+#include "platform/files/file_faults.h"
+#include "platform/graphics/graphics.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/files/settings.h"
 #include "shell/shell.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"

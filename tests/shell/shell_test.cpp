@@ -12,10 +12,10 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/graphics/graphics.h"
+#include "platform/backends/scripted/headless.h"
 #include "shell/command_line.h"
 #include "shell/test_hooks.h"
 #include "store/config.h"

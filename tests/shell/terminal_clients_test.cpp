@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/png_writer.h"
+#include "platform/graphics/png_writer.h"
 #include "support/commands.h"
 #include "support/data_dir.h"
 

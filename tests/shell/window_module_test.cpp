@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window_backend.h"
+#include "platform/backends/window/window_backend.h"
 
 namespace zov {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/file_faults.h"
-#include "platform/files.h"
+#include "platform/files/file_faults.h"
+#include "platform/files/files.h"
 #include "store/data_set.h"
 #include "store/dates.h"
 #include "store_test_util.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "store/data_set.h"
 #include "store/dates.h"
 #include "store_test_util.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_lock.h"
 #include "store/data_set.h"
 #include "store/lists.h"

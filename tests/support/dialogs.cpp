@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/headless.h"
+#include "platform/backends/scripted/headless.h"
 
 namespace zov::testing_support {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/graphics_screen.h"
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace zov::testing_support {
 

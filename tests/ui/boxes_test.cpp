@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "platform/backends/scripted/headless.h"
 #include "ui/screen.h"
 
 namespace zov {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/backends/scripted/headless.h"
 #include "ui/screen.h"
 
 namespace zov {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/escp_pdf.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/printer_port.h"
-#include "platform/test_hooks.h"
+#include "platform/machine/console.h"
+#include "platform/print/escp_pdf.h"
+#include "platform/graphics/graphics.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/print/printer_port.h"
+#include "platform/machine/test_hooks.h"
 #include "support/data_dir.h"
 #include "support/files.h"
 #include "support/pdf_tools.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "platform/backends/scripted/headless.h"
 #include "ui/screen.h"
 
 namespace zov {

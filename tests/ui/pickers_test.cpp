@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "base/cp437.h"
+#include "platform/files/drives.h"
+#include "platform/files/files.h"
+#include "platform/backends/scripted/headless.h"
 #include "store/lists.h"
 #include "support/data_dir.h"
 #include "ui/boxes.h"

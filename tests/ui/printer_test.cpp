@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/printer_port.h"
-#include "platform/test_hooks.h"
+#include "platform/machine/console.h"
+#include "platform/backends/scripted/headless.h"
+#include "platform/print/printer_port.h"
+#include "platform/machine/test_hooks.h"
 #include "support/data_dir.h"
 #include "support/files.h"
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/machine/console.h"
+#include "platform/backends/scripted/headless.h"
 #include "ui/boxes.h"
 #include "ui/edit_field.h"
 #include "ui/pickers.h"

@@ -1,0 +1,1 @@
+#include "platform/backends/terminal/terminal_keys.h"
