@@ -54,22 +54,8 @@ class ChartCommandsTest : public testing_store::TempDirTest {
       WriteBytes(Path(UpCaseStr(name) + ".KRS"), "", 0);
     }
     CloseTitleFile();
-    std::string csv;
-    int y = 2024, m = 3, d = 1, wd = 5;
-    for (int i = 0; i < 320;) {
-      if (wd != 0 && wd != 6) {
-        char line[48];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d;%.2f\n", y, m, d, 15000 + 3000 * std::sin(i / 40.0) + 5 * i);
-        csv += line;
-        ++i;
-      }
-      wd = (wd + 1) % 7;
-      static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      if (++d > kDays[m - 1] + (m == 2 && y % 4 != 0 ? -1 : 0)) {
-        d = 1;
-        if (++m > 12) m = 1, ++y;
-      }
-    }
+    const std::string csv = testing_support::WeekdayCsvLines(
+        320, ';', [](int i) { return 15000 + 3000 * std::sin(i / 40.0) + 5 * i; });
     WriteBytes(Path("serie.csv"), csv.data(), csv.size());
     ASSERT_EQ(Run({"import", "--csv", Path("serie.csv"), "--title", "Allianz", "--date-field", "1",
                    "--price-field", "2", "--date-format", "JJJJ-MM-TT", "--decimal", "."}),

@@ -86,23 +86,8 @@ class CommandLineTest : public testing_store::TempDirTest {
   // n daily prices from 01.03.2024 on, Monday to Friday, as a CSV of
   // ISO dates for the import.
   std::string Series(int n) {
-    std::string csv = "Datum,Kurs\n";
-    int y = 2024, m = 3, d = 1, wd = 5;  // 01.03.2024 was a Friday
-    for (int i = 0; i < n;) {
-      if (wd != 0 && wd != 6) {
-        char line[48];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f\n", y, m, d, 100 + 20 * std::sin(i / 15.0) + i * 0.05);
-        csv += line;
-        ++i;
-      }
-      wd = (wd + 1) % 7;
-      static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      if (++d > kDays[m - 1] + (m == 2 && y % 4 != 0 ? -1 : 0)) {
-        d = 1;
-        if (++m > 12) m = 1, ++y;
-      }
-    }
-    return csv;
+    return "Datum,Kurs\n" +
+           testing_support::WeekdayCsvLines(n, ',', [](int i) { return 100 + 20 * std::sin(i / 15.0) + i * 0.05; });
   }
   // Allianz with n prices, imported through the command line.
   void FillAllianz(int n) {

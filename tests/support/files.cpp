@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,26 @@ std::map<std::string, std::string> FolderImage(const std::string& dir) {
     else image[name] = "<folder>";
   }
   return image;
+}
+
+std::string WeekdayCsvLines(int n, char separator, const std::function<double(int)>& price) {
+  std::string csv;
+  int y = 2024, m = 3, d = 1, wd = 5;  // 01.03.2024 was a Friday
+  for (int i = 0; i < n;) {
+    if (wd != 0 && wd != 6) {
+      char line[48];
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d%c%.2f\n", y, m, d, separator, price(i));
+      csv += line;
+      ++i;
+    }
+    wd = (wd + 1) % 7;
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (++d > kDays[m - 1] + (m == 2 && y % 4 != 0 ? -1 : 0)) {
+      d = 1;
+      if (++m > 12) m = 1, ++y;
+    }
+  }
+  return csv;
 }
 
 }  // namespace zov::testing_support

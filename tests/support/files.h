@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ void WriteBytes(const std::string& path, const void* data, std::size_t size);
 // Every entry below a folder, by its name relative to it: the bytes of a
 // file, "-> target" for a link, "<fifo>" or "<folder>". Any change shows.
 std::map<std::string, std::string> FolderImage(const std::string& dir);
+
+// n daily prices from Friday 01.03.2024 on, Monday to Friday, as lines
+// "JJJJ-MM-TT<separator><price>" with two decimals; price(i) gives the i-th.
+std::string WeekdayCsvLines(int n, char separator, const std::function<double(int)>& price);
 
 // The whole records in a byte string; a short tail is left out.
 template <class Rec>
