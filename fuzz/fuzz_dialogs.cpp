@@ -19,7 +19,6 @@
 #include "platform/files/drives.h"
 #include "platform/machine/keys.h"
 #include "shell/shell.h"
-#include "shell/test_hooks.h"
 #include "store/data_set.h"
 #include "store/lists.h"
 #include "ui/edit_field.h"
@@ -170,7 +169,7 @@ void FuzzMenuLoop(const std::uint8_t* data, std::size_t size) {
   // The commands themselves are not run here: each one reports itself as
   // run or as not there (the menu then names it).
   const bool ran = (data[1] & 0x80) != 0;
-  zov::CommandOverride = [ran](const zov::MenuItem& item) {
+  zov::TheShell().CommandOverride = [ran](const zov::MenuItem& item) {
     bool listed = false;
     for (const zov::Menu& menu : zov::MenuBar())
       for (const zov::MenuItem& i : menu.Items) listed = listed || &i == &item;
@@ -179,7 +178,7 @@ void FuzzMenuLoop(const std::uint8_t* data, std::size_t size) {
   };
   zov::fuzz::QueueScript(data + 2, size - 2);
   zov::fuzz::PlayScript([] { zov::MenuLoop(); });
-  zov::CommandOverride = nullptr;
+  zov::TheShell().CommandOverride = nullptr;
   // The program's end handlers of this start.
   zov::fuzz::PlayScript([] { zov::Halt(0); });
 }

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
   std::filesystem::remove(std::string(kProfileFileName), ec);
   if (int rc = CreateEmptyProfileFileIfMissing()) return Fail("Config.BTX nicht angelegt", rc);
-  if (int rc = OpenProfileFile()) return Fail("Config.BTX nicht geöffnet", rc);
+  if (int rc = OpenProfileFile(ImportProfiles(Data()))) return Fail("Config.BTX nicht geöffnet", rc);
   ImportProfile p = MakeNewProfile();
   p.ProviderName.Set("Bench                    ");
   p.DateColumn = 1;
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
   p.WpkColumn = 12;
   p.PriceFromColumn = 19;
   p.PriceToColumn = 27;
-  if (int rc = AppendProfile(p)) return Fail("Config.BTX nicht geschrieben", rc);
-  CloseProfileFile();
+  if (int rc = AppendProfile(p, ImportProfiles(Data()))) return Fail("Config.BTX nicht geschrieben", rc);
+  CloseProfileFile(ImportProfiles(Data()));
 
   std::ofstream out("KURSE.TXT", std::ios::binary | std::ios::trunc);
   std::string key = "19900102";

@@ -22,11 +22,11 @@ inline constexpr double kAdValueNoMove = 50.0;
 // the number of titles taken, -1 for an empty exchange, -27 when Esc was
 // pressed, -203 when memory ran out (the series is then empty).
 int MarketStatistics(std::string_view exchange, PriceSeries& ad, int& adDays,
-                     const TitleList& titles = Data().Titles);
+                     const TitleList& titles);
 
 // Appends the market analysis for the index title (may be null) and the
 // exchange to the report. 0 or -203.
 int MarketAnalysis(const TitleNode* indexTitle, std::string_view exchange,
-                   const AnalysisSettings& s, TextList& report, const TitleList& titles = Data().Titles);
+                   const AnalysisSettings& s, TextList& report, const TitleList& titles);
 
 }  // namespace zov

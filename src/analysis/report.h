@@ -24,7 +24,7 @@ struct AnalysisSettings {
   double BreakthroughPercent = 2.5;
 };
 
-AnalysisSettings SettingsFromConfig(const ConfigRecord& rec = Data().Config);
+AnalysisSettings SettingsFromConfig(const ConfigRecord& rec);
 
 // One line of the analysis: a series (newest first) and the name the
 // report prints for it.

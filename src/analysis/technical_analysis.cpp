@@ -46,7 +46,7 @@ int MakeTitleReport(const AnalysisSelection& sel, const AnalysisSettings& s, Ana
                                lines.Line[1].Series, low, high);
   int result = MakeReport(lines, loaded, s, report);
   if (result > 10 && sel.MarketAnalysis) {
-    int m = MarketAnalysis(sel.IndexTitle, Data().Config.MarketExchange.View(), s, report);
+    int m = MarketAnalysis(sel.IndexTitle, Data().Config.MarketExchange.View(), s, report, Data().Titles);
     if (m != 0) result = m;
   }
   return result;
@@ -54,7 +54,7 @@ int MakeTitleReport(const AnalysisSelection& sel, const AnalysisSettings& s, Ana
 
 int RunAnalysisReport(const AnalysisSelection& sel) {
   if (!sel.Title) return 0;
-  AnalysisSettings s = SettingsFromConfig();
+  AnalysisSettings s = SettingsFromConfig(Data().Config);
   AnalysisLines lines;
   TextList report;
   if (FreeMemoryBytes() >= ReportMemoryNeeded(s))

@@ -24,14 +24,15 @@ namespace zov {
 
 namespace {
 
-// The background under the message box shown last.
-struct MessageBackgroundRecord {
-  ScreenImage Image;
-  bool Saved = false;
-} g_messageBackground;
-
 long g_imageAllocationsLeft = -1;
-ChartMessageText g_lastMessage;
+
+// The box's background is no longer on the screen (a new screen, or the
+// box was taken away); the lines shown last stay.
+void ForgetMessageBackground() {
+  GraphicsMessageRecord& box = TheMachine().GraphicsMessage;
+  box.Background = ScreenImage{};
+  box.Saved = false;
+}
 
 std::string_view DateOf(const PriceNode* n) { return n->Datum.View(); }
 
@@ -134,8 +135,7 @@ void StartChartGraphics(ChartState& chart, int& driver, int& mode, int& status) 
     GraphDefaults();
     TheMachine().MouseModeChanged = true;
     chart.Scale.CurrentSlot = 0;
-    g_messageBackground = MessageBackgroundRecord{};
-    g_lastMessage = {};
+    TheMachine().GraphicsMessage = GraphicsMessageRecord{};
     CopyChartSettings(Data().Config, chart.Settings);
     // The driver counts in pixels of the graphics screen now.
     MouseDrvSetVirtualScreen(GetMaxX() + 1, GetMaxY() + 1);
@@ -149,7 +149,7 @@ void StartChartGraphics(ChartState& chart, int& driver, int& mode, int& status) 
 
 void EndChartGraphics() {
   HideMouse();
-  g_messageBackground = MessageBackgroundRecord{};
+  ForgetMessageBackground();
   CloseGraph();
   MouseDrvSetVirtualScreen(640, 200);
   if (TheMachine().MousePresent) {
@@ -253,14 +253,14 @@ void WaitKeyOrLeftClick() {
 }
 
 void RemoveChartMessage() {
-  if (g_messageBackground.Image && g_messageBackground.Saved) RestoreRect(g_messageBackground.Image);
-  g_messageBackground = MessageBackgroundRecord{};
+  GraphicsMessageRecord& box = TheMachine().GraphicsMessage;
+  if (box.Background && box.Saved) RestoreRect(box.Background);
+  ForgetMessageBackground();
 }
 
-bool ChartMessageShown() { return g_messageBackground.Saved; }
+bool ChartMessageShown() { return TheMachine().GraphicsMessage.Saved; }
 
-const ChartMessageText& LastChartMessage() { return g_lastMessage; }
-void ClearLastChartMessage() { g_lastMessage = {}; }
+const ChartMessageText& LastChartMessage() { return TheMachine().GraphicsMessage.Last; }
 
 void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait, bool& failed) {
   PointerVisibility pointer;
@@ -268,7 +268,7 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
   const int top = (GetMaxY() - 40) / 2, bottom = top + 40;
   const std::string_view text1 = line1.substr(0, 37), text2 = line2.substr(0, 37);
   failed = false;
-  g_lastMessage = {std::string(text1), std::string(text2)};
+  TheMachine().GraphicsMessage.Last = {std::string(text1), std::string(text2)};
   const MouseShape oldShape = TheMachine().CurrentMouseShape;
   RemoveChartMessage();
 
@@ -285,8 +285,8 @@ void ShowChartMessage(std::string_view line1, std::string_view line2, bool wait,
     failed = true;
     return;
   }
-  g_messageBackground.Image = std::move(image);
-  g_messageBackground.Saved = true;
+  TheMachine().GraphicsMessage.Background = std::move(image);
+  TheMachine().GraphicsMessage.Saved = true;
   if (TheMachine().MousePresent) SetChartPointerShape(kCheckShape);
 
   FillBox(left + 4, top + 4, right + 2, bottom + 2, ChartPalette().ShadowColour);

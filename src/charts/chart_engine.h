@@ -173,13 +173,6 @@ void RecolourRect(int x1, int y1, int x2, int y2, int oldColour, int newColour);
 // Pixels of colour 0 become 1 and of colour 1 become 0.
 void InvertRect(int x1, int y1, int x2, int y2);
 
-// A saved screen rectangle (GetImage layout); empty when memory ran out.
-struct ScreenImage {
-  std::unique_ptr<std::uint8_t[]> Buffer;
-  std::size_t Size = 0;
-  int Left = 0, Top = 0;
-  explicit operator bool() const { return Buffer != nullptr; }
-};
 // Saves the rectangle; an empty image when no memory was available.
 ScreenImage SaveRect(int x1, int y1, int x2, int y2);
 // Puts the image back at its corner (plain copy) and releases it.
@@ -216,9 +209,7 @@ void RemoveChartMessage();
 // True while a box shown without wait keeps its background saved.
 bool ChartMessageShown();
 // The lines of the box shown last, as shown (cut to 37 characters).
-struct ChartMessageText {
-  std::string Line1, Line2;
-};
+using ChartMessageText = GraphicsMessageText;
 const ChartMessageText& LastChartMessage();
 
 // Waits for a key (read and thrown away, both bytes of an extended key) or

@@ -19,7 +19,6 @@ namespace zov {
 
 namespace {
 
-std::mt19937 g_random(1);
 std::int64_t g_fixedSeed = -1;
 
 constexpr double kMomentum = 0.9;
@@ -47,25 +46,26 @@ double Forward(InterpolationNetRecord& net, double u) {
 
 double NetSigmoid(double z) { return 1.0 / (1.0 + std::exp(-2.0 * z)); }
 
-void SeedNetRandom(std::uint32_t seed) { g_random.seed(seed); }
+void SeedNetRandom(InterpolationNetRecord& net, std::uint32_t seed) { net.Random.seed(seed); }
 
 void FixNetSeed(std::int64_t seed) { g_fixedSeed = seed; }
 
-void SeedNetRandom() {
+void SeedNetRandom(InterpolationNetRecord& net) {
   if (g_fixedSeed >= 0) {
-    SeedNetRandom(static_cast<std::uint32_t>(g_fixedSeed));
+    SeedNetRandom(net, static_cast<std::uint32_t>(g_fixedSeed));
     return;
   }
   const SystemTime t = GetSystemTime();
-  SeedNetRandom(static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths));
+  SeedNetRandom(net, static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths));
 }
 
 void InitNet(InterpolationNetRecord& net) {
-  auto weight = [] { return (static_cast<double>(g_random() % 19999) - 10000.0) / 10000.0; };
-  const std::array<double, 4> x = net.X, target = net.T;
-  net = InterpolationNetRecord{};
-  net.X = x;
-  net.T = target;
+  auto weight = [&net] { return (static_cast<double>(net.Random() % 19999) - 10000.0) / 10000.0; };
+  InterpolationNetRecord fresh;
+  fresh.X = net.X;
+  fresh.T = net.T;
+  fresh.Random = net.Random;
+  net = fresh;
   for (int j = 0; j < 3; ++j) {
     net.W1[j] = weight();
     net.B1[j] = weight();
@@ -253,7 +253,7 @@ void Interpolate(LineChartState& state) {
   if (TheMachine().MousePresent) SetChartPointerShape(kHourglassShape);
   ShowChartMessage("Interpolation, ESC=Lernen abbrechen", "", false);
 
-  SeedNetRandom();
+  SeedNetRandom(chart.Net);
   DiscardTypeAhead();
   const double limit = chart.Settings.NetErrorLimit.ToDouble();
   const double error = TrainNetUntil(chart.Net, limit, [](std::int32_t trials, double err) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace zov {
@@ -28,17 +29,19 @@ struct InterpolationNetRecord {
   double LearningRate = 3.3;            // eta
   std::int32_t Trials = 0;              // patterns presented since InitNet
   std::array<double, 4> X{}, T{};       // training inputs and targets
+  std::mt19937 Random{1};               // draws the initial weights
 };
 
 // The logistic function with gain 2.
 double NetSigmoid(double z);
 
-// Seeds the generator of the initial weights: from the system time
+// Seeds the net's generator of the initial weights: from the system time
 // (hundredths of a second since midnight), or with a given seed.
-void SeedNetRandom();
-void SeedNetRandom(std::uint32_t seed);
+void SeedNetRandom(InterpolationNetRecord& net);
+void SeedNetRandom(InterpolationNetRecord& net, std::uint32_t seed);
 // New random weights and biases in -1 .. 0.9998, changes cleared, trial
-// counter 0, learning rate 3.3. Draws the next numbers of the generator.
+// counter 0, learning rate 3.3; the patterns and the generator stay.
+// Draws the next numbers of the net's generator.
 void InitNet(InterpolationNetRecord& net);
 // n epochs over the four patterns (learning after every pattern); returns
 // the summed absolute error over the patterns after them.

@@ -17,7 +17,4 @@ void FailNextPnfGridAllocation(bool fail = true);
 // (the default) gives the time back.
 void FixNetSeed(std::int64_t seed);
 
-// Forgets the chart message shown last (StartChartGraphics does too).
-void ClearLastChartMessage();
-
 }  // namespace zov

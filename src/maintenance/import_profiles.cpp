@@ -193,6 +193,9 @@ int RemoveProfileRecord(std::int32_t skip, ProfileFile& file) {
   return OpenProfileFile(file);
 }
 
+// The dialogs work on the profiles of the run's data set.
+ProfileFile& Profiles() { return ImportProfiles(Data()); }
+
 bool DateFormatValid(std::string_view format) {
   for (char c : format)
     if (c != ' ' && c != '/' && c != 'J' && c != 'M' && c != 'T') return false;
@@ -375,12 +378,12 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
   record = -1;
   key = key::kEsc;
   std::int32_t n = 0;
-  if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
+  if (OpenProfileFile(Profiles()) != 0 || ProfileCount(n, Profiles()) != 0) {
     ShowMessageLines(kCritical, kErrorAt, "           öffnen der Datei CONFIG.BTX "_cp,
                      "                Bitte überprüfen."_cp);
   } else if (n == 0) {
     ShowMessageLines("CONFIG.BTX", "          Die Datei CONFIG.BTX enthält "_cp, "                keine Einträge"_cp);
-    CloseProfileFile();
+    CloseProfileFile(Profiles());
   } else {
     std::int32_t p = 0;
     bool fill = true;
@@ -392,7 +395,7 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
         bool failed = false;
         for (int i = 1; i <= 15; ++i) {
           ImportProfile prof;
-          int rc = p + i - 1 < n ? ReadProfile(p + i - 1, prof) : kReadPastEnd;
+          int rc = p + i - 1 < n ? ReadProfile(p + i - 1, prof, Profiles()) : kReadPastEnd;
           if (rc == 0) {
             page.Lines[static_cast<std::size_t>(i)] = prof.ProviderName.Str();
           } else {
@@ -454,7 +457,7 @@ void ChooseProfile(int column, std::int32_t& record, int& key) {
     }
     if (key == key::kEsc) return;
     if (key == key::kEnter) {
-      record = FindProfile(name);
+      record = FindProfile(name, Profiles());
       if (record != -1) return;
     }
   }
@@ -476,7 +479,7 @@ struct ProfileDialog {
     StatusLine(verb, "                     BTX/ASCII-Konfigurations-Daten    ");
   }
   ~ProfileDialog() {
-    CloseProfileFile();
+    CloseProfileFile(Profiles());
     FreeScreen(saved);
   }
 };
@@ -489,13 +492,13 @@ constexpr std::string_view kSaveFailed[2] = {
 // message) when it cannot be opened or holds no profile.
 bool OpenForChoosing(std::string_view openLine, std::string_view checkLine) {
   std::int32_t n = 0;
-  if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
+  if (OpenProfileFile(Profiles()) != 0 || ProfileCount(n, Profiles()) != 0) {
     ShowMessageLines(kCritical, kErrorAt, openLine, checkLine);
     return false;
   }
   if (n == 0) {
     ShowMessageLines("CONFIG.BTX", "          Die Datei CONFIG.BTX enthält "_cp, "                 keine Einträge"_cp);
-    CloseProfileFile();
+    CloseProfileFile(Profiles());
     return false;
   }
   return true;
@@ -514,7 +517,7 @@ bool SameProfile(const ImportProfile& a, const ImportProfile& b) {
 
 void CreateProfile() {
   ProfileDialog dlg("Anlegen BTX/ASCII-Konfig", kCreateVerb);
-  if (OpenProfileFile() != 0) {
+  if (OpenProfileFile(Profiles()) != 0) {
     ShowMessageLines(kCritical, kErrorAt, "          öffnen der Datei CONFIG.BTX "_cp,
                      "               Bitte überprüfen."_cp);
     return;
@@ -529,7 +532,7 @@ void CreateProfile() {
       EditProfile(23, 6, 1, profile, key, &csv);
       ProfileDialog::WriteStatus(kCreateVerb);
       if (key == key::kEsc) break;
-      if (FindProfile(profile.ProviderName.View()) == -1) break;
+      if (FindProfile(profile.ProviderName.View(), Profiles()) == -1) break;
       ShowMessageLines("BTX/ASCII-Kursdaten-Anbieter", "        Es existiert bereits ein Eintrag ",
                        "     für diesen Namen. Bitte ändern Sie den "_cp, "              Namen des Anbieters.");
     }
@@ -537,7 +540,7 @@ void CreateProfile() {
       DataFolderLock lock;
       if (!LockForWriting(lock))
         ;  // nothing stored, as the box said
-      else if (AppendProfile(profile) != 0)
+      else if (AppendProfile(profile, Profiles()) != 0)
         ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
       else if (StoreDelimitedSettings(profile.ProviderName.View(), csv.Separator != 0 ? &csv : nullptr) != 0)
         ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.CSV bitte überprüfen."_cp);
@@ -558,7 +561,7 @@ static void ChooseAndReadProfile(std::string_view readError1, std::string_view r
   key = 0;
   ChooseProfile(24, record, key);
   if (record == -1) return;
-  if (ReadProfile(record, profile) != 0) {
+  if (ReadProfile(record, profile, Profiles()) != 0) {
     ShowMessageLines(kCritical, kErrorAt, readError1, readError2);
     fileError = true;
   } else {
@@ -617,7 +620,7 @@ void ChangeProfile() {
       return false;
     DataFolderLock lock;
     if (!LockForWriting(lock)) return false;  // nothing stored, as the box said
-    if (WriteProfileAt(record, profile) != 0) {
+    if (WriteProfileAt(record, profile, Profiles()) != 0) {
       ShowMessageLines(kCritical, kSaveFailed[0], kSaveFailed[1], "       Datei CONFIG.BTX bitte überprüfen."_cp);
       return true;
     }
@@ -654,13 +657,13 @@ void DeleteProfile() {
     if (!AskJaNein("Satz löschen ?"_cp, true)) return false;
     DataFolderLock lock;
     if (!LockForWriting(lock)) return false;  // nothing deleted, as the box said
-    if (RemoveProfileRecord(record) != 0) {
+    if (RemoveProfileRecord(record, Profiles()) != 0) {
       ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
                        "        Datei CONFIG.BTX bitte überprüfen."_cp);
       return true;
     }
     // (another record of the same name keeps the settings)
-    if (FindProfile(profile.ProviderName.View()) == -1 &&
+    if (FindProfile(profile.ProviderName.View(), Profiles()) == -1 &&
         StoreDelimitedSettings(profile.ProviderName.View(), nullptr) != 0) {
       ShowMessageLines(kCritical, kErrorAt, "       löschen der BTX/ASCII-Konfiguration. "_cp,
                        "        Datei CONFIG.CSV bitte überprüfen."_cp);

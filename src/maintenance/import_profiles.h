@@ -78,25 +78,25 @@ ProfileFile& ImportProfiles(DataSet& data);
 int CreateEmptyProfileFileIfMissing();
 // Opens the existing profile file for reading and writing. A file that was
 // open is closed first. 0 or a DOS-style error number.
-int OpenProfileFile(ProfileFile& file = ImportProfiles(Data()));
-void CloseProfileFile(ProfileFile& file = ImportProfiles(Data()));
+int OpenProfileFile(ProfileFile& file);
+void CloseProfileFile(ProfileFile& file);
 // Number of whole records.
-int ProfileCount(std::int32_t& count, const ProfileFile& file = ImportProfiles(Data()));
+int ProfileCount(std::int32_t& count, const ProfileFile& file);
 
 // 100 when n is at or past the end (nothing read); else reads record n.
-int ReadProfile(std::int32_t n, ImportProfile& profile, const ProfileFile& file = ImportProfiles(Data()));
+int ReadProfile(std::int32_t n, ImportProfile& profile, const ProfileFile& file);
 // Writes the profile after the last whole record.
-int AppendProfile(const ImportProfile& profile, ProfileFile& file = ImportProfiles(Data()));
+int AppendProfile(const ImportProfile& profile, ProfileFile& file);
 // Overwrites record n.
-int WriteProfileAt(std::int32_t n, const ImportProfile& profile, ProfileFile& file = ImportProfiles(Data()));
+int WriteProfileAt(std::int32_t n, const ImportProfile& profile, ProfileFile& file);
 // Number of the first record whose trimmed upper-case name equals the
 // trimmed upper-case name given (both cut to 25 characters); -1 when none.
 // A read failure is reported with a message box.
-std::int32_t FindProfile(std::string_view name, const ProfileFile& file = ImportProfiles(Data()));
+std::int32_t FindProfile(std::string_view name, const ProfileFile& file);
 // The file without record `skip`, written beside it as the scratch file,
 // synced and renamed over it; the file is then open again. 0 or an error
 // number (the old file stays as it was when the new one cannot be made).
-int RemoveProfileRecord(std::int32_t skip, ProfileFile& file = ImportProfiles(Data()));
+int RemoveProfileRecord(std::int32_t skip, ProfileFile& file);
 
 // True when every character is a blank, "/", "J", "M" or "T".
 bool DateFormatValid(std::string_view format);

@@ -1033,7 +1033,7 @@ void RunImport(ImportRun& run) {
     run.Stop = true;
     return;
   }
-  if (ReadProfile(record, run.Input.Profile) != 0) {
+  if (ReadProfile(record, run.Input.Profile, ImportProfiles(Data())) != 0) {
     ShowMessageLines(kDiskError, "", "        Fehler beim Öffnen/Lesen der "_cp,
                      " BTX/ASCII-Konfigurationsdatei CONFIG.BTX", "               Bitte prüfen ! "_cp);
     return;
@@ -1175,8 +1175,9 @@ void ImportPrices() {
   ScreenHeader("BTX/ASCII einlesen");
   ScreenCopy saved;
   SaveScreen(saved);
+  ProfileFile& profiles = ImportProfiles(Data());
   std::int32_t n = 0;
-  if (OpenProfileFile() != 0 || ProfileCount(n) != 0) {
+  if (OpenProfileFile(profiles) != 0 || ProfileCount(n, profiles) != 0) {
     ShowMessageLines(kDiskError, "", "          Fehler beim Öffnen der "_cp, " BTX/ASCII-Konfigurationsdatei CONFIG.BTX",
                      "              Bitte prüfen ! "_cp);
   } else if (n == 0) {
@@ -1191,7 +1192,7 @@ void ImportPrices() {
       RestoreScreen(saved);
     }
   }
-  CloseProfileFile();
+  CloseProfileFile(profiles);
   RestoreScreen(saved);
 }
 

@@ -592,7 +592,7 @@ int RunReport(const ReportArgs& a, const std::string& dataDir, std::ostream& out
       return kExitError;
     }
   }
-  AnalysisSettings s = SettingsFromConfig();
+  AnalysisSettings s = SettingsFromConfig(Data().Config);
   if (a.days > 0) s.AnalysisDays = a.days;
   if (a.average > 0) s.MovingAverageDays = a.average;
   if (a.rsi > 0) s.RsiDays = a.rsi;

@@ -61,7 +61,7 @@ constexpr MenuItem kOptions[] = {
 
 constexpr std::array<Menu, 4> kMenuBar = {{
     {"Datei"_cp, 1, kFile},
-    {"Grafik"_cp, 1, kGraphics},
+    {"Grafik"_cp, 1, kGraphics, 'E'},
     {"Analyse"_cp, 1, kAnalysis},
     {"Optionen"_cp, 1, kOptions},
 }};

@@ -15,7 +15,6 @@
 #include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_modes.h"
-#include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/data_lock.h"
 #include "store/data_set.h"
@@ -25,8 +24,6 @@
 #include "ui/screen.h"
 
 namespace zov {
-
-std::function<bool(const MenuItem&)> CommandOverride;
 
 ShellState& TheShell() {
   static ShellState shell;
@@ -41,9 +38,11 @@ int ItemCount(int m) { return static_cast<int>(MenuAt(m).Items.size()); }
 const MenuItem& ItemAt(int m, int i) { return MenuAt(m).Items[static_cast<std::size_t>(i - 1)]; }
 char HotKey(const MenuItem& item) { return item.Label[static_cast<std::size_t>(item.HotKeyPos - 1)]; }
 
-ScreenCopy g_baseScreen;
+char HotKey(const Menu& menu) { return menu.Title[static_cast<std::size_t>(menu.HotKeyPos - 1)]; }
 
-int TitleColumn(int m) { return 20 * (m - 1) + 3; }
+// The bar's titles stand this many columns apart.
+constexpr int kTitleSpacing = 20;
+int TitleColumn(int m) { return kTitleSpacing * (m - 1) + 3; }
 
 void DropDownGeometry(int m) {
   auto& s = TheShell().MenuState;
@@ -104,7 +103,7 @@ void DrawDropDown(int m, int s) {
   if (shown) ShowMouse();
 }
 
-void RestoreBase() { RestoreScreen(g_baseScreen); }
+void RestoreBase() { RestoreScreen(TheShell().BaseScreen); }
 
 void OpenMenu(int m) {
   auto& s = TheShell().MenuState;
@@ -130,13 +129,25 @@ void SelectItem(int m, int item) {
 }
 
 // The menu's extended keys as KeyCodes.
-constexpr int kAltX = key::Extended(scan::AltLetter('X')), kAltD = key::Extended(scan::AltLetter('D')),
-              kAltG = key::Extended(scan::AltLetter('G')), kAltE = key::Extended(scan::AltLetter('E')),
-              kAltA = key::Extended(scan::AltLetter('A')), kAltO = key::Extended(scan::AltLetter('O')),
-              kF9 = key::Extended(scan::kF9), kLeft = key::Extended(scan::kLeft),
+constexpr int kAltX = key::Extended(scan::AltLetter('X')), kF9 = key::Extended(scan::kF9), kLeft = key::Extended(scan::kLeft),
               kRight = key::Extended(scan::kRight), kUp = key::Extended(scan::kUp),
               kDown = key::Extended(scan::kDown), kHome = key::Extended(scan::kHome),
               kEnd = key::Extended(scan::kEnd);
+
+// The KeyCode of Alt and a letter.
+int AltKey(char letter) { return key::Extended(scan::AltLetter(UpCaseChar(letter))); }
+
+bool OpensMenu(const Menu& menu, int code) {
+  return code == AltKey(HotKey(menu)) || (menu.OtherAltLetter != 0 && code == AltKey(menu.OtherAltLetter));
+}
+
+// The menu whose part of the bar holds pixel column x (a title's part is
+// as wide as the room between two titles; the last takes the rest).
+int MenuUnderPixel(int x) {
+  const int menus = static_cast<int>(MenuBar().size());
+  const int width = 8 * kTitleSpacing;
+  return std::clamp((x + width - 1) / width, 1, menus);
+}
 
 void HandleKey() {
   auto& s = TheShell().MenuState;
@@ -149,13 +160,14 @@ void HandleKey() {
     case kAltX: ExitProgram(true); return;
     case kRight: case '6': MoveMenu(m % menus + 1); return;
     case kLeft: case '4': MoveMenu(m - 1 == 0 || m == 0 ? menus : m - 1); return;
-    case kAltD: OpenMenu(1); return;
-    case kAltG: case kAltE: OpenMenu(2); return;
-    case kAltA: OpenMenu(3); return;
-    case kAltO: OpenMenu(4); return;
     case kF9: MouseShowPointer(); return;
     default: break;
   }
+  for (int i = 1; i <= menus; ++i)
+    if (OpensMenu(MenuAt(i), code)) {
+      OpenMenu(i);
+      return;
+    }
   if (m < 1) return;
   if (code == kDown || code == '2') {
     if (open) SelectItem(m, s.SelectedItem[m] % items + 1);
@@ -207,7 +219,7 @@ bool ReadEvent() {
     if (press.Pressed == MousePress::Button::Left) {
       if (y < 9) {
         s.LastKey = 1;  // not a letter
-        s.KeyCode = x <= 160 ? kAltD : x <= 320 ? kAltG : x <= 480 ? kAltA : kAltO;
+        s.KeyCode = AltKey(HotKey(MenuAt(MenuUnderPixel(x))));
       } else if (s.DropDownOpen && s.Left <= x / 8 && x / 8 < s.Right) {
         int item = y / 8 - 1;
         int m = s.CurrentMenu;
@@ -371,7 +383,7 @@ void DrawDesktop() {
   DrawFrame(1, 2, 79, 24, 1);
   StatusLine("        , das Programm zur Technischen Chartanalyse",
              "     ZOV                                            V1.0");
-  SaveScreen(g_baseScreen);
+  SaveScreen(TheShell().BaseScreen);
 }
 
 void MenuLoop() {
@@ -398,7 +410,7 @@ void RunCommand(const MenuItem& item) {
   TextColor(TheMachine().ScreenPalette.DeskText);
   TextBackground(TheMachine().ScreenPalette.DeskBack);
   bool ran = true;
-  if (CommandOverride) ran = CommandOverride(item);
+  if (TheShell().CommandOverride) ran = TheShell().CommandOverride(item);
   else if (item.Run) item.Run();
   else ran = false;
   if (!ran) {

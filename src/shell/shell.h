@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/settings.h"
+#include "ui/screen.h"
 
 namespace zov {
 
@@ -22,8 +24,9 @@ struct MenuItem {
 
 struct Menu {
   std::string_view Title;  // CP437
-  int HotKeyPos = 1;
+  int HotKeyPos = 1;       // Alt and the letter there open the menu
   std::span<const MenuItem> Items;
+  char OtherAltLetter = 0;  // a second letter that opens it with Alt (0: none)
   // The drop-down's inner width: its longest label.
   constexpr int Width() const {
     std::size_t w = 0;
@@ -46,9 +49,14 @@ struct MenuStateRecord {
   int Left = 0, Right = 0, Top = 0, Bottom = 0;
 };
 
-// What the shell itself owns for the run: the menu bar's state.
+// What the shell itself owns for the run: the menu bar's state and the
+// screen under the menus.
 struct ShellState {
   MenuStateRecord MenuState;
+  ScreenCopy BaseScreen;  // the desk as the start drew it
+  // When set, runs instead of the dialog behind a menu item (true: a
+  // dialog ran). Only the tests set it.
+  std::function<bool(const MenuItem&)> CommandOverride;
   void Reset() { *this = ShellState{}; }
 };
 ShellState& TheShell();

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "platform/machine/clock.h"
 #include "platform/machine/console.h"
+#include "platform/print/printer_port.h"
+#include "ui/printer.h"
 #include "platform/graphics/graphics.h"
 #include "base/strings.h"
 
@@ -110,13 +113,22 @@ Machine& TheMachine() {
   return machine;
 }
 
-void Machine::Reset() { *this = Machine{}; }
+void Machine::Reset() {
+  // The emulated PC as at power-on: text mode with a cleared screen and
+  // keyboard, the adapter the detection offers, no mouse driver, an idle
+  // printer port and the real date.
+  if (GraphActive()) CloseGraph();
+  SetOfferedGraph(kVga, kVgaHi);
+  (void)PrinterPortFinish(0);
+  (void)SetPrinterTarget("");
+  SetLastPrinterStatus(0);
+  ResetTextScreen();
+  MouseDrvInstall(false);
+  ClearTodayOverride();
+  *this = Machine{};
+}
 
 namespace {
-bool g_pointerShown = false;
-bool g_haveShape = false;
-MouseShape g_lastShape;
-
 bool SameShape(const MouseShape& a, const MouseShape& b) {
   return a.screenMask == b.screenMask && a.cursorMask == b.cursorMask && a.hotX == b.hotX && a.hotY == b.hotY;
 }
@@ -181,9 +193,9 @@ void MouseXRange(int minX, int maxX) { MouseDrvXRange(std::min(minX, TheMachine(
 void MouseYRange(int minY, int maxY) { MouseDrvYRange(std::min(minY, TheMachine().LargestY), std::min(maxY, TheMachine().LargestY)); }
 
 void MouseSetShape(const MouseShape& shape) {
-  if (g_haveShape && SameShape(shape, g_lastShape)) return;
-  g_lastShape = shape;
-  g_haveShape = true;
+  if (TheMachine().HaveShape && SameShape(shape, TheMachine().LastShape)) return;
+  TheMachine().LastShape = shape;
+  TheMachine().HaveShape = true;
   MouseDrvSetGraphicsCursor(shape);
 }
 
@@ -255,21 +267,21 @@ bool MouseInRect(int x1, int y1, int x2, int y2) {
 }
 
 void ShowMouse() {
-  if (!TheMachine().MousePresent || g_pointerShown) return;
+  if (!TheMachine().MousePresent || TheMachine().PointerShown) return;
   ModeChangeStep();
   MouseDrvShow();
-  g_pointerShown = true;
+  TheMachine().PointerShown = true;
   TheMachine().MouseEvent = false;
 }
 
 void HideMouse() {
-  if (!TheMachine().MousePresent || !g_pointerShown) return;
+  if (!TheMachine().MousePresent || !TheMachine().PointerShown) return;
   ModeChangeStep();
   MouseDrvHide();
-  g_pointerShown = false;
+  TheMachine().PointerShown = false;
 }
 
-bool MouseShown() { return g_pointerShown; }
+bool MouseShown() { return TheMachine().PointerShown; }
 
 void MouseHandler(int, int buttons, int, int) {
   switch (buttons) {
@@ -283,8 +295,8 @@ void MouseHandler(int, int buttons, int, int) {
 }
 
 void StartToolkit() {
-  g_pointerShown = false;
-  g_haveShape = false;
+  TheMachine().PointerShown = false;
+  TheMachine().HaveShape = false;
   TheMachine().MouseEvent = false;
   TheMachine().BreakFlag = false;
   TheMachine().MouseModeChanged = false;

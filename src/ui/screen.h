@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/graphics.h"
 #include "platform/machine/mouse_driver.h"
@@ -22,6 +23,28 @@ inline constexpr ScreenPaletteRecord kMonochromeSet = {0, 7, 7, 0, 15, 15, 7, 7,
 void ChooseScreenPalette(int adapterKind);
 
 // ---- Screen.
+// A saved rectangle of the graphics screen (GetImage layout); empty when
+// memory ran out.
+struct ScreenImage {
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  std::size_t Size = 0;
+  int Left = 0, Top = 0;
+  explicit operator bool() const { return Buffer != nullptr; }
+};
+
+// The lines of a message box on the graphics screen.
+struct GraphicsMessageText {
+  std::string Line1, Line2;
+};
+
+// The message box of the graphics screen: the background it covers while
+// it stays, and the lines of the box shown last.
+struct GraphicsMessageRecord {
+  ScreenImage Background;
+  bool Saved = false;
+  GraphicsMessageText Last;
+};
+
 void DrawFrame(int x1, int y1, int x2, int y2, int style);
 void PaintAttr(int x1, int y1, int x2, int y2, int background, int foreground);
 void SetAttr(int x, int y, int foreground, int background);
@@ -64,8 +87,12 @@ struct Machine {
   int LargestY = 199;
   bool HerculesFlag = false;      // the shell's adapter is Hercules
   bool InsertMode = false;        // false: overwrite; Ins and Ctrl-V toggle it in any field
+  bool PointerShown = false;      // the toolkit's own count of ShowMouse/HideMouse
+  bool HaveShape = false;         // LastShape went to the driver
+  MouseShape LastShape{};
+  GraphicsMessageRecord GraphicsMessage;
 
-  // Back to the state at start.
+  // Back to the state at start, the emulated PC's devices with it.
   void Reset();
 };
 

@@ -53,7 +53,7 @@ TEST_F(MarketTest, AllRoseOnTheNewestDayAndFellTheDayBefore) {
   AddTitleWithPrices("Missing", "MISSING", "Frankfurt", 'N', {});      // empty file, counts
   PriceSeries ad;
   int days = 0;
-  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days), 5);
+  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days, Data().Titles), 5);
   EXPECT_EQ(Values(ad), (std::vector<double>{100, 0}));
   EXPECT_EQ(Dates(ad), (std::vector<std::string>{"19940630", "19940629"}));
   EXPECT_EQ(days, 2);
@@ -65,7 +65,7 @@ TEST_F(MarketTest, DatesOfSomeTitlesGetTheirOwnSlots) {
   AddTitleWithPrices("Beta", "BETA", "Frankfurt", 'N', {10, 11, 12, 13}, "19940630");
   PriceSeries ad;
   int days = 0;
-  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days), 2);
+  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days, Data().Titles), 2);
   EXPECT_EQ(Dates(ad), (std::vector<std::string>{"19940630", "19940629", "19940628", "19940627"}));
   // 28.06.: Alpha rose, Beta fell; 27.06.: only Alpha moved (up).
   EXPECT_EQ(Values(ad), (std::vector<double>{0, 0, 50, 100}));
@@ -77,7 +77,7 @@ TEST_F(MarketTest, OnlyTheThirtyNewestDaysRemain) {
   AddTitleWithPrices("Beta", "BETA", "Frankfurt", 'N', FromMoves(Moves(0, 30)), "19940630");
   PriceSeries ad;
   int days = 0;
-  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days), 2);
+  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days, Data().Titles), 2);
   std::vector<std::string> want = TradingDays("19940630", 30);
   EXPECT_EQ(Dates(ad), want);
   EXPECT_EQ(days, 30);
@@ -92,7 +92,7 @@ TEST_F(MarketTest, ADayWithoutAMovingTitleCountsAsBalanced) {
   AddTitleWithPrices("Beta", "BETA", "Frankfurt", 'N', {20, 20, 21});
   PriceSeries ad;
   int days = 0;
-  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days), 2);
+  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days, Data().Titles), 2);
   EXPECT_EQ(Values(ad), (std::vector<double>{kAdValueNoMove, 50}));
 }
 
@@ -101,12 +101,12 @@ TEST_F(MarketTest, EmptyExchangeEscAndMemory) {
   AddTitleWithPrices("Beta", "BETA", "Frankfurt", 'N', {11, 10, 11});
   PriceSeries ad;
   int days = 0;
-  EXPECT_EQ(MarketStatistics("  ", ad, days), -1);
+  EXPECT_EQ(MarketStatistics("  ", ad, days, Data().Titles), -1);
   headless::Keys("x");
   headless::Esc();
-  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days), kMarketCancelled);
+  EXPECT_EQ(MarketStatistics("Frankfurt", ad, days, Data().Titles), kMarketCancelled);
   SetNodeAllocationLimit(3);
-  int r = MarketStatistics("Frankfurt", ad, days);
+  int r = MarketStatistics("Frankfurt", ad, days, Data().Titles);
   SetNodeAllocationLimit(-1);
   EXPECT_EQ(r, kOutOfMemory);
   EXPECT_TRUE(ad.empty());
@@ -129,7 +129,7 @@ TEST_F(MarketTest, ThreeTitlesConfirmTheRisingIndex) {
   AddTitleWithPrices("Drei", "DREI", "Frankfurt", 'N', FromMoves(Moves(5, 25)));
   AddTitleWithPrices("Vier", "VIER", "Berlin", 'N', FromMoves(Moves(0, 30)));
   TextList report;
-  ASSERT_EQ(MarketAnalysis(FindTitleByName("DAX"), "Frankfurt", MarketSettings(), report), 0);
+  ASSERT_EQ(MarketAnalysis(FindTitleByName("DAX"), "Frankfurt", MarketSettings(), report, Data().Titles), 0);
   EXPECT_EQ(Utf8Lines(report),
             (std::vector<std::string>{
                 "", "", "Gesamtmarktanalyse:", "-------------------", "",
@@ -154,7 +154,7 @@ TEST_F(MarketTest, VerdictsAndShortenedOutput) {
   {
     // AD 100, 50, 0: starting from 0 the AD line has no trend.
     TextList report;
-    ASSERT_EQ(MarketAnalysis(dax, "Frankfurt", s, report), 0);
+    ASSERT_EQ(MarketAnalysis(dax, "Frankfurt", s, report, Data().Titles), 0);
     EXPECT_EQ(tail(report), (std::vector<std::string>{
                                 "Trend des DAX Indexes über 20 Tage: fallend",
                                 "Trend der AD-Linie aus 2 Aktien des Börsenplatzes Frankfurt: ",
@@ -164,13 +164,13 @@ TEST_F(MarketTest, VerdictsAndShortenedOutput) {
   {
     // No exchange: the index line only.
     TextList report;
-    ASSERT_EQ(MarketAnalysis(dax, "", s, report), 0);
+    ASSERT_EQ(MarketAnalysis(dax, "", s, report, Data().Titles), 0);
     EXPECT_EQ(tail(report)[0], "Trend des DAX Indexes über 20 Tage: fallend");
     EXPECT_EQ(tail(report)[1], "");
   }
   {
     TextList report;
-    ASSERT_EQ(MarketAnalysis(nullptr, "Frankfurt", s, report), 0);
+    ASSERT_EQ(MarketAnalysis(nullptr, "Frankfurt", s, report, Data().Titles), 0);
     EXPECT_EQ(tail(report), (std::vector<std::string>{
                                 "Ohne Aktienindex ist eine Gesamtmarkt-Auswertung nicht möglich."}));
   }
@@ -217,7 +217,7 @@ TEST_F(MarketTest, EveryVerdictIsWrittenInTheCodePage) {
   };
   for (const auto& c : cases) {
     TextList report;
-    ASSERT_EQ(MarketAnalysis(FindTitleByName(c.index), c.exchange, MarketSettings(), report), 0);
+    ASSERT_EQ(MarketAnalysis(FindTitleByName(c.index), c.exchange, MarketSettings(), report, Data().Titles), 0);
     const std::vector<std::string> lines = Utf8Lines(report);
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[7], c.verdict) << c.index << " " << c.exchange;

@@ -24,7 +24,7 @@ AnalysisSettings UseSettings(int analysisDays, int n, int rsi, int overbought, i
   Data().Config.OverboughtDays.Set(static_cast<std::int16_t>(overbought));
   Data().Config.MomentumDays.Set(static_cast<std::int16_t>(momentum));
   (void)EncodeFloat48(breakthrough, Data().Config.BreakthroughPercent);
-  return SettingsFromConfig();
+  return SettingsFromConfig(Data().Config);
 }
 
 int LoadAndReport(const std::string& dosName, const AnalysisSettings& s, AnalysisLines& lines,

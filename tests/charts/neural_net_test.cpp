@@ -47,7 +47,7 @@ TEST(NeuralNetTest, SigmoidHasGainTwo) {
 TEST(NeuralNetTest, InitialWeightsComeFromTheSeedInTheirRange) {
   InterpolationNetRecord net;
   SetPatterns(net, {0.9, 0.63, 0.37, 0.1}, {0.3, 0.35, 0.45, 0.5});
-  SeedNetRandom(4711);
+  SeedNetRandom(net, 4711);
   InitNet(net);
   const InterpolationNetRecord first = net;
   EXPECT_EQ(first.Trials, 0);
@@ -61,17 +61,17 @@ TEST(NeuralNetTest, InitialWeightsComeFromTheSeedInTheirRange) {
   // A restart draws new weights; the same seed gives the same start again.
   InitNet(net);
   EXPECT_NE(net.W1, first.W1);
-  SeedNetRandom(4711);
+  SeedNetRandom(net, 4711);
   InitNet(net);
   EXPECT_EQ(net.W1, first.W1);
   EXPECT_EQ(net.B2, first.B2);
 
   // Seeded from the clock: a fixed clock gives a fixed start.
   SetTodayOverride(1994, 6, 30);
-  SeedNetRandom();
+  SeedNetRandom(net);
   InitNet(net);
   const auto fromClock = net.W2;
-  SeedNetRandom();
+  SeedNetRandom(net);
   InitNet(net);
   EXPECT_EQ(net.W2, fromClock);
   ClearTodayOverride();
@@ -81,7 +81,7 @@ TEST(NeuralNetTest, TrainingOnFourPointsConvergesAndStaysFinite) {
   InterpolationNetRecord net;
   // Four group means of a gently falling chart, as Interpolate scales them.
   SetPatterns(net, {0.9, 0.6333, 0.3667, 0.1}, {0.42, 0.40, 0.45, 0.52});
-  SeedNetRandom(12345);
+  SeedNetRandom(net, 12345);
   InitNet(net);
   double error = 9.0;
   int steps = 0;
@@ -106,7 +106,7 @@ TEST(NeuralNetTest, UnreachableTargetsKeepTheNetFinite) {
   InterpolationNetRecord net;
   // Targets at the sigmoid's limits and beyond can never be met.
   SetPatterns(net, {0.9, 0.6333, 0.3667, 0.1}, {1.5, -0.5, 1.0, 0.0});
-  SeedNetRandom(7);
+  SeedNetRandom(net, 7);
   InitNet(net);
   for (int i = 0; i < 500; ++i) {
     const double error = Train(net, 10);
@@ -329,7 +329,7 @@ TEST(NetTrainingTest, LimitAndStopRequestEndTheTraining) {
   EXPECT_NEAR(net.T[0], (200.0 - 120) / (479 - 120), 1e-12);
 
   std::vector<std::int32_t> asked;
-  SeedNetRandom(3);
+  SeedNetRandom(net, 3);
   // A limit the untrained net already meets: no training, no question.
   EXPECT_EQ(TrainNetUntil(net, 9.0, [&](std::int32_t t, double) { asked.push_back(t); return false; }), 9.0);
   EXPECT_TRUE(asked.empty());
@@ -352,7 +352,7 @@ TEST(NetTrainingTest, LearnedCurvePassesThroughTheFourMarks) {
   InterpolationNetRecord net;
   const std::array<double, 4> x = {555, 495, 435, 375}, rows = {260, 250, 270, 300};
   const NetScaling scaling = SetNetPatterns(net, x, rows, 240, 479);
-  SeedNetRandom(12345);
+  SeedNetRandom(net, 12345);
   std::int32_t lastTrials = 0;
   int questions = 0;
   const double error = TrainNetUntil(net, 0.004, [&](std::int32_t t, double) {
@@ -370,7 +370,7 @@ TEST(NetTrainingTest, ANetThatDoesNotLearnStartsAgainAndSlowsDown) {
   InterpolationNetRecord net;
   // Targets beyond the sigmoid's range: the error soon stops falling.
   SetPatterns(net, {0.9, 0.6333, 0.3667, 0.1}, {1.5, -0.5, 1.5, -0.5});
-  SeedNetRandom(7);
+  SeedNetRandom(net, 7);
   int restarts = 0;
   std::int32_t before = 0;
   std::vector<double> rates;

@@ -106,7 +106,7 @@ class HostileFolderTest : public ::testing::Test {
     FreeTitleList();
     Data().CurrentTitle.Clear();
     CloseTitleFile();
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
     ClearSettings();
     headless::Stop();
     EXPECT_EQ(chdir(old_.c_str()), 0);

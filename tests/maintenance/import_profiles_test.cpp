@@ -34,14 +34,14 @@ class ProfileTest : public testing_store::TempDirTest {
     ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
   }
   void TearDown() override {
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
     headless::Stop();
     TempDirTest::TearDown();
   }
   void Store(const std::vector<ImportProfile>& profiles) {
-    ASSERT_EQ(OpenProfileFile(), 0);
-    for (const auto& p : profiles) ASSERT_EQ(AppendProfile(p), 0);
-    CloseProfileFile();
+    ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
+    for (const auto& p : profiles) ASSERT_EQ(AppendProfile(p, ImportProfiles(Data())), 0);
+    CloseProfileFile(ImportProfiles(Data()));
   }
   std::vector<ImportProfile> Stored() {
     auto bytes = ReadBytes(Path("Config.BTX"));
@@ -70,9 +70,9 @@ TEST_F(ProfileTest, RecordLayoutAndOperations) {
   p.WpkColumn = 12;
   p.PriceFromColumn = 20;
   p.PriceToColumn = 255;
-  ASSERT_EQ(OpenProfileFile(), 0);
-  ASSERT_EQ(AppendProfile(Named("Erster")), 0);
-  ASSERT_EQ(AppendProfile(p), 0);
+  ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
+  ASSERT_EQ(AppendProfile(Named("Erster"), ImportProfiles(Data())), 0);
+  ASSERT_EQ(AppendProfile(p, ImportProfiles(Data())), 0);
   auto bytes = ReadBytes(Path("CONFIG.BTX"));
   ASSERT_EQ(bytes.size(), 90u);
   const unsigned char* r = bytes.data() + 45;
@@ -85,14 +85,14 @@ TEST_F(ProfileTest, RecordLayoutAndOperations) {
   EXPECT_EQ(r[41] | r[42] << 8 | r[43] << 16 | r[44] << 24, 70000);
 
   ImportProfile back;
-  EXPECT_EQ(ReadProfile(1, back), 0);
+  EXPECT_EQ(ReadProfile(1, back, ImportProfiles(Data())), 0);
   EXPECT_EQ(back.StartLine.Get(), 70000);
-  EXPECT_EQ(ReadProfile(2, back), 100);
-  EXPECT_EQ(FindProfile("  comDIRECT "), 1);
-  EXPECT_EQ(FindProfile("Comdirect AG"), -1);
+  EXPECT_EQ(ReadProfile(2, back, ImportProfiles(Data())), 100);
+  EXPECT_EQ(FindProfile("  comDIRECT ", ImportProfiles(Data())), 1);
+  EXPECT_EQ(FindProfile("Comdirect AG", ImportProfiles(Data())), -1);
   p.StartLine.Set(3);
-  ASSERT_EQ(WriteProfileAt(1, p), 0);
-  ASSERT_EQ(ReadProfile(1, back), 0);
+  ASSERT_EQ(WriteProfileAt(1, p, ImportProfiles(Data())), 0);
+  ASSERT_EQ(ReadProfile(1, back, ImportProfiles(Data())), 0);
   EXPECT_EQ(back.StartLine.Get(), 3);
 }
 
@@ -107,21 +107,21 @@ TEST_F(ProfileTest, AStartLineOutOfItsFieldsRangeIsTakenAsTheNearestOne) {
     p.StartLine.Set(c.stored);
     std::filesystem::remove(Path("Config.BTX"));
     testing_store::WriteBytes(Path("Config.BTX"), &p, sizeof p);
-    ASSERT_EQ(OpenProfileFile(), 0);
+    ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
     ImportProfile back;
-    ASSERT_EQ(ReadProfile(0, back), 0);
+    ASSERT_EQ(ReadProfile(0, back, ImportProfiles(Data())), 0);
     EXPECT_EQ(back.StartLine.Get(), c.read) << c.stored;
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
   }
 }
 
 TEST_F(ProfileTest, RemovingTheMiddleOfThreeKeepsTheOrder) {
   Store({Named("Erster"), Named("Zweiter"), Named("Dritter")});
-  ASSERT_EQ(OpenProfileFile(), 0);
-  ASSERT_EQ(RemoveProfileRecord(1), 0);
+  ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
+  ASSERT_EQ(RemoveProfileRecord(1, ImportProfiles(Data())), 0);
   EXPECT_TRUE(ImportProfiles(Data()).IsOpen());
   std::int32_t n = 0;
-  ASSERT_EQ(ProfileCount(n), 0);
+  ASSERT_EQ(ProfileCount(n, ImportProfiles(Data())), 0);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{Padded("Erster"), Padded("Dritter")}));
   EXPECT_FALSE(std::filesystem::exists(Path("TempZov.~~~")));
@@ -399,7 +399,7 @@ TEST_F(ProfileTest, ChangeAndDeleteRefuseAnEmptyFile) {
       EXPECT_NE(screen.find("Die Datei CONFIG.BTX enthält"), std::string::npos) << screen;
       EXPECT_NE(screen.find("keine Einträge"), std::string::npos) << screen;
     }
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
   }
 }
 
@@ -446,7 +446,7 @@ TEST_F(ProfileTest, PickerPagesThroughTwentyProfiles) {
     }
     EXPECT_NE(shown.find("┤ Kurs-Anbieter ├"), std::string::npos);
     EXPECT_TRUE(ImportProfiles(Data()).IsOpen());
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
   }
 }
 

@@ -46,9 +46,9 @@ class ImportRefusalTest : public testing_store::TempDirTest {
   }
   static void StoreProfile(const ImportProfile& p) {
     ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
-    ASSERT_EQ(OpenProfileFile(), 0);
-    ASSERT_EQ(AppendProfile(p), 0);
-    CloseProfileFile();
+    ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
+    ASSERT_EQ(AppendProfile(p, ImportProfiles(Data())), 0);
+    CloseProfileFile(ImportProfiles(Data()));
   }
 };
 
@@ -101,7 +101,7 @@ TEST_F(ImportRefusalTest, EachRefusalIsExplainedAndStoresNothing) {
     const std::string screen = ScreenWhereItWaits(ImportPrices);
     for (const char* text : c.shown) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
     EXPECT_EQ(testing_support::ReadAll(Path("ALLIANZ.KRS")), "");
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
   }
 }
 
@@ -118,7 +118,7 @@ TEST_F(ImportRefusalTest, AMissingListingIsAskedForAgain) {
   EXPECT_EQ(screen.find("Erfassungsdatum"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Eingelesen"), std::string::npos) << screen;
   EXPECT_EQ(testing_support::ReadAll(Path("ALLIANZ.KRS")), "");
-  CloseProfileFile();
+  CloseProfileFile(ImportProfiles(Data()));
 }
 
 }  // namespace

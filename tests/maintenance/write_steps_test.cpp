@@ -141,13 +141,13 @@ class WriteStepsTest : public ::testing::Test {
     AddTitle("Beta", "BETA", "222222", 50);
     AddTitle("Gamma", "GAMMA", "333333", 0);
     ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
-    ASSERT_EQ(OpenProfileFile(), 0);
+    ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
     for (const char* name : {"Erster", "Zweiter"}) {
       ImportProfile p = MakeNewProfile();
       p.ProviderName.Set(std::string(name) + std::string(25 - std::strlen(name), ' '));
-      ASSERT_EQ(AppendProfile(p), 0);
+      ASSERT_EQ(AppendProfile(p, ImportProfiles(Data())), 0);
     }
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
     std::string listing =
         "08.07.1991 111111   150.00\n"
         "08.07.1991 222222    70.00\n"
@@ -188,7 +188,7 @@ class WriteStepsTest : public ::testing::Test {
     FreeTitleList();
     Data().CurrentTitle.Clear();
     CloseTitleFile();
-    CloseProfileFile();
+    CloseProfileFile(ImportProfiles(Data()));
     ClearSettings();
     headless::Stop();
   }
@@ -517,10 +517,10 @@ class WriteStepsTest : public ::testing::Test {
          {"Fehler beim Schreiben der Kursdatei", "Diskette/Plattenfehler"}},
         {"deleting an import profile", false,
          [] {
-           int rc = OpenProfileFile();
-           if (rc == 0) rc = RemoveProfileRecord(0);
+           int rc = OpenProfileFile(ImportProfiles(Data()));
+           if (rc == 0) rc = RemoveProfileRecord(0, ImportProfiles(Data()));
            if (rc != 0) ShowMessageLines("", "Fehler beim Löschen des Profils");
-           CloseProfileFile();
+           CloseProfileFile(ImportProfiles(Data()));
          },
          {"des Profils"}},  // the message above, its umlaut not in the code page
         {"the backup", false,
@@ -638,13 +638,13 @@ TEST_F(WriteStepsTest, AFailedRecordWriteIsCutBackToTheOldLength) {
   ResetFileSteps();
   EXPECT_EQ(ReadAll("ALPHA.KRS").size(), prices.size() + kPriceRecordSize) << "the weekly average only";
 
-  ASSERT_EQ(OpenProfileFile(), 0);
+  ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
   const std::string profiles = ReadAll("Config.BTX");
   SetFileFault(FileFault::DiskFull, 1);
-  EXPECT_EQ(AppendProfile(MakeNewProfile()), 101);
+  EXPECT_EQ(AppendProfile(MakeNewProfile(), ImportProfiles(Data())), 101);
   ResetFileSteps();
   EXPECT_EQ(ReadAll("Config.BTX"), profiles);
-  CloseProfileFile();
+  CloseProfileFile(ImportProfiles(Data()));
 }
 
 }  // namespace

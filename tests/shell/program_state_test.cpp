@@ -16,7 +16,6 @@
 #include "platform/backends/scripted/headless.h"
 #include "platform/files/settings.h"
 #include "shell/shell.h"
-#include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/lists.h"
 #include "store/title_file.h"
@@ -47,7 +46,7 @@ TEST(ProgramState, TheResetPutsBackWhatATestLeftBehind) {
     Data().Config.RsiDays.Set(static_cast<std::int16_t>(rsiDays + 7));
     TheMachine().LargestY = largestY + 1;
     TheShell().MenuState.KeyCode = menuKey + 1;
-    CommandOverride = [](const MenuItem&) { return true; };
+    TheShell().CommandOverride = [](const MenuItem&) { return true; };
     SetSetting("LPT1", "file:drucker.prn");
     SetTodayOverride(1991, 6, 14);
     SetFileFault(FileFault::IoError, 5);
@@ -75,7 +74,7 @@ TEST(ProgramState, TheResetPutsBackWhatATestLeftBehind) {
   EXPECT_EQ(Data().Config.RsiDays.Get(), rsiDays);
   EXPECT_EQ(TheMachine().LargestY, largestY);
   EXPECT_EQ(TheShell().MenuState.KeyCode, menuKey);
-  EXPECT_FALSE(CommandOverride);
+  EXPECT_FALSE(TheShell().CommandOverride);
   EXPECT_EQ(SettingValue("LPT1"), "");
   EXPECT_NE(GetSystemDate().year, 1991);
   EXPECT_FALSE(GraphActive());

@@ -17,7 +17,6 @@
 #include "platform/graphics/graphics.h"
 #include "platform/backends/scripted/headless.h"
 #include "shell/command_line.h"
-#include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"
@@ -40,7 +39,7 @@ class ShellTest : public ::testing::Test {
     ASSERT_EQ(StartUp(adapter), 0);
     DrawDesktop();
     ran_.clear();
-    CommandOverride = [this](const MenuItem& item) {
+    TheShell().CommandOverride = [this](const MenuItem& item) {
       ran_.push_back(Cp437ToUtf8(item.Label));
       return true;
     };
@@ -64,7 +63,7 @@ class ShellTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    CommandOverride = nullptr;
+    TheShell().CommandOverride = nullptr;
     headless::Stop();
   }
   std::uint8_t Attr(int bg, int fg) { return static_cast<std::uint8_t>(bg * 16 + fg); }
@@ -254,9 +253,24 @@ TEST_F(ShellTest, ClicksOnBarAndDropDown) {
   EXPECT_EQ(headless::Tones().front().hz, 440);
 }
 
+TEST_F(ShellTest, EachTitleOwnsItsPartOfTheBarUpToTheNextOne) {
+  StartProgram();
+  // A title's part is 20 columns (160 pixels) wide; Enter runs item 1.
+  for (int x : {0, 160, 161, 320, 321, 480, 481, 639}) {
+    headless::Click(x, 4);
+    headless::Enter();
+  }
+  headless::Esc();
+  headless::Key('q');
+  EXPECT_EQ(RunLoop(), -1);
+  EXPECT_EQ(ran_, (std::vector<std::string>{"Über ZOV", "Über ZOV", "Liniengrafik", "Liniengrafik",
+                                            "Technische Analyse", "Technische Analyse", "Sichern Dateien",
+                                            "Sichern Dateien"}));
+}
+
 TEST_F(ShellTest, CommandWithoutDialogShowsBoxAndRestoresScreen) {
   StartProgram();
-  CommandOverride = [](const MenuItem&) { return false; };
+  TheShell().CommandOverride = [](const MenuItem&) { return false; };
   headless::Extended(scan::AltLetter('A'));
   headless::Enter();
   headless::Key('x');  // the key the box waits for
@@ -269,7 +283,7 @@ TEST_F(ShellTest, CommandWithoutDialogShowsBoxAndRestoresScreen) {
 
 TEST_F(ShellTest, CommandWithoutDialogNamesTheItem) {
   StartProgram();
-  CommandOverride = [](const MenuItem&) { return false; };
+  TheShell().CommandOverride = [](const MenuItem&) { return false; };
   headless::Extended(scan::AltLetter('A'));
   headless::Enter();
   try {
@@ -295,7 +309,7 @@ TEST_F(ShellTest, ExitsAndTheirCodes) {
 
   // The menu item asks; "Nein" returns to the open drop-down, "Ja" ends.
   StartProgram();
-  CommandOverride = nullptr;
+  TheShell().CommandOverride = nullptr;
   headless::Extended(scan::AltLetter('D'));
   headless::Keys("x");
   headless::Keys("n");
@@ -317,7 +331,7 @@ TEST_F(ShellTest, ExitsAndTheirCodes) {
 
 TEST_F(ShellTest, ExitQuestionNeinRestoresTheOpenDropDown) {
   StartProgram();
-  CommandOverride = nullptr;
+  TheShell().CommandOverride = nullptr;
   headless::Extended(scan::AltLetter('D'));
   headless::Keys("x");
   headless::Keys("n");
@@ -330,7 +344,7 @@ TEST_F(ShellTest, ExitQuestionNeinRestoresTheOpenDropDown) {
 
 TEST_F(ShellTest, AboutBoxShowsFreeMemoryInItsLine) {
   StartProgram();
-  CommandOverride = nullptr;
+  TheShell().CommandOverride = nullptr;
   headless::Extended(scan::AltLetter('D'));
   headless::Enter();
   try {

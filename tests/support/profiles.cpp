@@ -21,9 +21,9 @@ ImportProfile MakeTestProfile(int dateColumn, std::string_view format, int wpkCo
 
 void StoreDelimitedProfile(const ImportProfile& profile, DelimitedSettings settings) {
   ASSERT_EQ(CreateEmptyProfileFileIfMissing(), 0);
-  ASSERT_EQ(OpenProfileFile(), 0);
-  ASSERT_EQ(AppendProfile(profile), 0);
-  CloseProfileFile();
+  ASSERT_EQ(OpenProfileFile(ImportProfiles(Data())), 0);
+  ASSERT_EQ(AppendProfile(profile, ImportProfiles(Data())), 0);
+  CloseProfileFile(ImportProfiles(Data()));
   settings.ProviderName = profile.ProviderName.View();
   ASSERT_EQ(StoreDelimitedSettings("", &settings), 0);
 }

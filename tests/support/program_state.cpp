@@ -25,7 +25,6 @@
 #include "platform/files/settings.h"
 #include "platform/machine/test_hooks.h"
 #include "shell/shell.h"
-#include "shell/test_hooks.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/lists.h"
@@ -69,24 +68,15 @@ void RememberProgramState() {
 }
 
 void ResetProgramState() {
-  // What a test may have left open or running.
-  if (GraphActive()) CloseGraph();
-  SetOfferedGraph(kVga, kVgaHi);
-  ClearLastChartMessage();
-  SetWorkClockForTests(nullptr);
-  (void)PrinterPortFinish(0);
-  (void)SetPrinterTarget("");
-  SetLastPrinterStatus(0);
+  // What a test may have left running.
   headless::Stop();
-  ResetTextScreen();
-  MouseDrvInstall(false);
-  ClearTodayOverride();
   ClearSettings();
 #ifdef ZOV_HAVE_SDL2
   SetWindowIdleRoutine(nullptr);
 #endif
 
   // The test hooks.
+  SetWorkClockForTests(nullptr);
   ResetFileSteps();
   SetPrinterWriteFailureForTests(-1, EIO);
   SetNodeAllocationLimit(-1);
@@ -95,7 +85,6 @@ void ResetProgramState() {
   FixNetSeed(-1);
   SetCopyFaultForTests(CopyFault::None);
   SetDriveFreeBytesForTests(nullptr);
-  CommandOverride = nullptr;
 
   // The owned objects: the data set (files closed, lists freed), the
   // machine and the shell.
