@@ -356,6 +356,18 @@ class TerminalBackend final : public Backend {
   void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
   void ComposeBrailleArt(int cols, int rows, std::vector<ArtCell>& cells);
   void DrawArtCurses(const std::vector<ArtCell>& cells);
+  // Calls draw(row, column, cell) for each cell that differs from what the
+  // terminal shows, in screen order, and takes it as shown.
+  template <class Draw>
+  void ForChangedArtCells(const std::vector<ArtCell>& cells, Draw&& draw) {
+    for (int r = 0; r < gfxRows_; ++r)
+      for (int c = 0; c < gfxCols_; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r * gfxCols_ + c);
+        if (gfxCells_[i] == cells[i]) continue;
+        gfxCells_[i] = cells[i];
+        draw(r, c, cells[i]);
+      }
+  }
   static void WriteOut(const std::string& out);
 
   // The colour pair of a text colour on a background colour: sixteen text
@@ -682,33 +694,27 @@ void TerminalBackend::PresentGraphicsInTerminal() {
   char buf[64];
   std::uint32_t lastFg = ~0U, lastBg = ~0U;
   int curR = -1, curC = -1;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      std::size_t i = static_cast<std::size_t>(r * cols + c);
-      const ArtCell& cell = cells[i];
-      if (gfxCells_[i] == cell) continue;
-      gfxCells_[i] = cell;
-      if (curR != r || curC != c) {
-        std::snprintf(buf, sizeof buf, "\033[%d;%dH", r + 1, c + 1);
-        out += buf;
-      }
-      std::uint32_t fg = cell.fg, bg = cell.bg;
-      if (fg != lastFg || bg != lastBg) {
-        RgbColour f{static_cast<std::uint8_t>(fg >> 16), static_cast<std::uint8_t>(fg >> 8), static_cast<std::uint8_t>(fg)};
-        RgbColour b{static_cast<std::uint8_t>(bg >> 16), static_cast<std::uint8_t>(bg >> 8), static_cast<std::uint8_t>(bg)};
-        if (gfxMode_ == 1)
-          std::snprintf(buf, sizeof buf, "\033[38;2;%d;%d;%d;48;2;%d;%d;%dm", f.r, f.g, f.b, b.r, b.g, b.b);
-        else
-          std::snprintf(buf, sizeof buf, "\033[38;5;%d;48;5;%dm", Xterm256(f), Xterm256(b));
-        out += buf;
-        lastFg = fg;
-        lastBg = bg;
-      }
-      AppendUtf8(out, cell.ch);
-      curR = r;
-      curC = c + 1 < cols ? c + 1 : -1;  // the last column leaves the cursor undefined
+  ForChangedArtCells(cells, [&](int r, int c, const ArtCell& cell) {
+    if (curR != r || curC != c) {
+      std::snprintf(buf, sizeof buf, "\033[%d;%dH", r + 1, c + 1);
+      out += buf;
     }
-  }
+    std::uint32_t fg = cell.fg, bg = cell.bg;
+    if (fg != lastFg || bg != lastBg) {
+      RgbColour f{static_cast<std::uint8_t>(fg >> 16), static_cast<std::uint8_t>(fg >> 8), static_cast<std::uint8_t>(fg)};
+      RgbColour b{static_cast<std::uint8_t>(bg >> 16), static_cast<std::uint8_t>(bg >> 8), static_cast<std::uint8_t>(bg)};
+      if (gfxMode_ == 1)
+        std::snprintf(buf, sizeof buf, "\033[38;2;%d;%d;%d;48;2;%d;%d;%dm", f.r, f.g, f.b, b.r, b.g, b.b);
+      else
+        std::snprintf(buf, sizeof buf, "\033[38;5;%d;48;5;%dm", Xterm256(f), Xterm256(b));
+      out += buf;
+      lastFg = fg;
+      lastBg = bg;
+    }
+    AppendUtf8(out, cell.ch);
+    curR = r;
+    curC = c + 1 < cols ? c + 1 : -1;  // the last column leaves the cursor undefined
+  });
   out += "\033[0m";
   refresh();
   WriteOut(out);
@@ -880,37 +886,30 @@ void TerminalBackend::ComposeArt(int cols, int rows, std::vector<ArtCell>& cells
 
 void TerminalBackend::DrawArtCurses(const std::vector<ArtCell>& cells) {
   const auto& pal = GraphPalette();
-  int cols = gfxCols_, rows = gfxRows_;
   auto textColour = [&](int idx) { return NearestTextColour(idx < 16 ? pal[static_cast<std::size_t>(idx)] : ArtTintColour(idx - 15)); };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      std::size_t i = static_cast<std::size_t>(r * cols + c);
-      const ArtCell& cell = cells[i];
-      if (gfxCells_[i] == cell) continue;
-      gfxCells_[i] = cell;
-      int fg = textColour(cell.fgIndex), bg = textColour(cell.bgIndex);
-      attr_t attrs = A_NORMAL;
-      short pair = 0;
-      wchar_t wc[2] = {static_cast<wchar_t>(cell.ch), 0};
-      const bool block = cell.ch == 0x2580;
-      if (colour_) {
-        // The pair table holds eight background colours: the lower half
-        // shows the dark form of a bright colour.
-        int p = PairIndex(fg, bg & 7);
-        if (p < COLOR_PAIRS) pair = static_cast<short>(p);
-        if (!bright_ && (fg & 8)) attrs |= A_BOLD;
-      } else if (block) {
-        // Two colours: lit pixels as a full, half or no block.
-        bool t = fg != 0, b = bg != 0;
-        wc[0] = t && b ? L'\u2588' : t ? L'\u2580' : b ? L'\u2584' : L' ';
-      } else if (bg != 0) {
-        attrs |= A_REVERSE;
-      }
-      cchar_t cc;
-      setcchar(&cc, wc, attrs, pair, nullptr);
-      mvadd_wch(r, c, &cc);
+  ForChangedArtCells(cells, [&](int r, int c, const ArtCell& cell) {
+    int fg = textColour(cell.fgIndex), bg = textColour(cell.bgIndex);
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    wchar_t wc[2] = {static_cast<wchar_t>(cell.ch), 0};
+    const bool block = cell.ch == 0x2580;
+    if (colour_) {
+      // The pair table holds eight background colours: the lower half
+      // shows the dark form of a bright colour.
+      int p = PairIndex(fg, bg & 7);
+      if (p < COLOR_PAIRS) pair = static_cast<short>(p);
+      if (!bright_ && (fg & 8)) attrs |= A_BOLD;
+    } else if (block) {
+      // Two colours: lit pixels as a full, half or no block.
+      bool t = fg != 0, b = bg != 0;
+      wc[0] = t && b ? L'\u2588' : t ? L'\u2580' : b ? L'\u2584' : L' ';
+    } else if (bg != 0) {
+      attrs |= A_REVERSE;
     }
-  }
+    cchar_t cc;
+    setcchar(&cc, wc, attrs, pair, nullptr);
+    mvadd_wch(r, c, &cc);
+  });
   refresh();
 }
 
