@@ -163,13 +163,6 @@ void EndChartGraphics() {
 
 // ---- Primitives -----------------------------------------------------------------
 
-PointerVisibility::PointerVisibility() : wasShown_(MouseShown()) { HideMouse(); }
-
-PointerVisibility::~PointerVisibility() {
-  if (wasShown_) ShowMouse();
-  else HideMouse();
-}
-
 void SetChartPointerShape(const MouseShape& shape) {
   TheMachine().CurrentMouseShape = shape;
   MouseSetShape(shape);

@@ -23,6 +23,7 @@
 #include "store/float48.h"
 #include "store/lists.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
@@ -182,19 +183,6 @@ void RestoreRect(ScreenImage& image);
 // CurrentMouseShape and handed to the driver.
 void SetChartPointerShape(const MouseShape& shape);
 
-// Keeps the pointer's visibility: hides it while alive, shows it again at
-// the end only when it was visible before.
-class PointerVisibility {
- public:
-  PointerVisibility();
-  ~PointerVisibility();
-  PointerVisibility(const PointerVisibility&) = delete;
-  PointerVisibility& operator=(const PointerVisibility&) = delete;
-  bool WasShown() const { return wasShown_; }
-
- private:
-  bool wasShown_;
-};
 
 // ---- Messages ---------------------------------------------------------------
 

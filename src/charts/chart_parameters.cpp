@@ -414,16 +414,13 @@ int RowOfClick() {
 
 bool ChartParameters(ChartSettingsRecord& settings) {
   const ChartSettingsRecord before = settings;
-  const bool wasShown = MouseShown();
+  PointerVisibility pointer;
   const MouseShape oldShape = TheMachine().CurrentMouseShape;
-  HideMouse();
   WindowState w(settings);
 
   ScreenImage background = SaveRect(0, 0, 253, 203);
   if (!background) {
     ShowChartMessage("Nicht genügend Speicher"_cp, "für das Parameter-Window !"_cp, true);
-    if (wasShown) ShowMouse();
-    else HideMouse();
     return false;
   }
 
@@ -486,7 +483,6 @@ bool ChartParameters(ChartSettingsRecord& settings) {
     MouseYRange(0, GetMaxY());
   }
   RestoreRect(background);
-  if (wasShown) ShowMouse();
   return !DrawnAlike(before, settings);
 }
 

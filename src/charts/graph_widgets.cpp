@@ -175,7 +175,7 @@ void Beep() {
 }  // namespace
 
 void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text) {
-  const bool pointerWasShown = MouseShown();
+  PointerVisibility pointer;
   const MouseShape oldShape = TheMachine().CurrentMouseShape;
   const int entryColour = GetColor();
   const std::string onEntry = text;
@@ -248,8 +248,6 @@ void GraphLineEdit(int x, int y, int maxLength, char& lastKey, std::string& text
   FillBox(x, y - 5, fieldRight, y + 5, ChartPalette().WindowFill);
   SetTextJustify(kLeftText, kCenterText);
   Text(x, y, entryColour, text);
-  if (pointerWasShown) ShowMouse();
-  else HideMouse();
 }
 
 void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& node) {
@@ -260,7 +258,7 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
   w.Bottom = y + 200;
   w.Filter = filter;
   w.FilterText.assign(1, filter);
-  const bool pointerWasShown = MouseShown();
+  PointerVisibility pointer;
   const MouseShape oldShape = TheMachine().CurrentMouseShape;
 
   TitleNode* start = Data().Titles.Head;
@@ -350,8 +348,6 @@ void TitleWindow(int x, int y, char filter, std::string_view name, TitleNode*& n
     MouseYRange(0, GetMaxY());
   }
   RestoreRect(background);
-  if (pointerWasShown) ShowMouse();
-  else HideMouse();
 }
 
 }  // namespace zov

@@ -372,8 +372,7 @@ void EditProfile(int column, int row, int f, ImportProfile& profile, int& key, D
 }
 
 void PickProfile(std::string& name, int& key, std::int32_t& record) {
-  ScreenCopy saved;
-  SaveScreen(saved);
+  ScreenStateGuard guard(KeepScreen::Contents);
   name.clear();
   record = -1;
   key = key::kEsc;
@@ -431,8 +430,6 @@ void PickProfile(std::string& name, int& key, std::int32_t& record) {
       }
     }
   }
-  RestoreScreen(saved);
-  FreeScreen(saved);
 }
 
 void ChooseProfile(int column, std::int32_t& record, int& key) {

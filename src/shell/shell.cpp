@@ -22,6 +22,7 @@
 #include "store/title_file.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
@@ -58,32 +59,27 @@ void DropDownGeometry(int m) {
 
 void HighlightItem(int m, int i, bool on) {
   const auto& p = TheMachine().ScreenPalette;
-  bool shown = MouseShown();
-  HideMouse();
+  PointerVisibility pointer;
   int row = TheShell().MenuState.Top + i;
   PaintAttr(TheShell().MenuState.Left + 1, row, TheShell().MenuState.Left + MenuAt(m).Width() + 1, row, on ? p.SelectBack : p.MenuBack,
             on ? p.SelectText : p.MenuText);
   int hot = TheShell().MenuState.Left + ItemAt(m, i).HotKeyPos;
   PaintAttr(hot, row, hot, row, on ? p.SelectBack : p.MenuBack, on ? p.SelectHotKey : p.MenuHotKey);
-  if (shown) ShowMouse();
 }
 
 void HighlightTitle(int m, bool on) {
   const auto& p = TheMachine().ScreenPalette;
-  bool shown = MouseShown();
-  HideMouse();
+  PointerVisibility pointer;
   int c = TitleColumn(m);
   int len = static_cast<int>(MenuAt(m).Title.size());
   PaintAttr(c, 1, c + len, 1, on ? p.SelectBack : p.MenuBack, on ? p.SelectText : p.MenuText);
-  int hot = 20 * (m - 1) + 2 + MenuAt(m).HotKeyPos;
+  int hot = c + MenuAt(m).HotKeyPos - 1;
   PaintAttr(hot, 1, hot, 1, on ? p.SelectBack : p.MenuBack, on ? p.SelectHotKey : p.MenuHotKey);
-  if (shown) ShowMouse();
 }
 
 void DrawDropDown(int m, int s) {
   const auto& p = TheMachine().ScreenPalette;
-  bool shown = MouseShown();
-  HideMouse();
+  PointerVisibility pointer;
   DropDownGeometry(m);
   auto& st = TheShell().MenuState;
   ClearArea(st.Left + 1, st.Top + 1, st.Right + 1, st.Bottom + 1, p.ShadowBack);
@@ -100,7 +96,6 @@ void DrawDropDown(int m, int s) {
   }
   HighlightItem(m, s, true);
   HighlightTitle(m, true);
-  if (shown) ShowMouse();
 }
 
 void RestoreBase() { RestoreScreen(TheShell().BaseScreen); }
@@ -402,10 +397,7 @@ void MenuLoop() {
 }
 
 void RunCommand(const MenuItem& item) {
-  HideMouse();
-  std::uint8_t attr = TextAttr();
-  ScreenCopy saved;
-  SaveScreen(saved);
+  ScreenStateGuard guard(KeepScreen::Contents);
   ShowMouse();
   TextColor(TheMachine().ScreenPalette.DeskText);
   TextBackground(TheMachine().ScreenPalette.DeskBack);
@@ -418,21 +410,13 @@ void RunCommand(const MenuItem& item) {
     WriteAt(7, 17, std::string("Ausgeführt wird : "_cp) + std::string(item.Label));
     if (ReadKey() == 0) ReadKey();
   }
-  HideMouse();
-  RestoreScreen(saved);
-  ShowMouse();
-  FreeScreen(saved);
-  SetTextAttr(attr);
 }
 
 void ShowAbout() {
-  bool shown = MouseShown();
-  HideMouse();
+  PointerVisibility pointer;
   char number[32];
   std::snprintf(number, sizeof number, "%7lld", FreeMemoryBytes());
   ShowMessage({" ZOV", "", std::string(" Version 1.0,   freier Speicher: ") + number + " Bytes.", "", ""});
-  if (shown) ShowMouse();
-  else HideMouse();
 }
 
 void ExitProgram(bool skipConfirm) {

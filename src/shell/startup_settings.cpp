@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 #ifdef ZOV_HAVE_SDL2
 #include "platform/backends/window/window_backend.h"
 #endif
@@ -49,21 +50,21 @@ void AskAboutFolderSettings(const std::vector<HeldSetting>& held) {
   for (const HeldSetting& s : held) {
     if (s.Answer != -1) continue;  // answered before: not asked again
     const bool drive = s.Key.size() == 2 && s.Key[1] == ':';
-    ScreenCopy desk;
-    SaveScreen(desk);
-    std::string line = Utf8ToCp437(s.Line());
-    if (line.size() > 72) line = line.substr(0, 69) + "...";
-    ClearArea(3, 11, 77, 15, TheMachine().ScreenPalette.MenuBack);
-    TextColor(TheMachine().ScreenPalette.MenuText);
-    TextBackground(TheMachine().ScreenPalette.MenuBack);
-    DrawFrame(3, 11, 77, 15, 1);
-    WriteAt(5, 12, drive ? "Laufwerk aus zov.ini dieses Datenordners verwenden:"
-                         : "Druckerziel aus zov.ini dieses Datenordners verwenden:");
-    WriteAt(5, 13, line + " ?");
-    WriteAt(5, 14, std::string("(Die Antwort gilt für diesen Ordner und diese Zeile.)"_cp));
-    const bool use = AskJaNein(drive ? "Laufwerk verwenden ?" : "Druckerziel verwenden ?", false);
-    RestoreScreen(desk);
-    FreeScreen(desk);
+    bool use = false;
+    {
+      ScreenStateGuard desk(KeepScreen::Contents);
+      std::string line = Utf8ToCp437(s.Line());
+      if (line.size() > 72) line = line.substr(0, 69) + "...";
+      ClearArea(3, 11, 77, 15, TheMachine().ScreenPalette.MenuBack);
+      TextColor(TheMachine().ScreenPalette.MenuText);
+      TextBackground(TheMachine().ScreenPalette.MenuBack);
+      DrawFrame(3, 11, 77, 15, 1);
+      WriteAt(5, 12, drive ? "Laufwerk aus zov.ini dieses Datenordners verwenden:"
+                           : "Druckerziel aus zov.ini dieses Datenordners verwenden:");
+      WriteAt(5, 13, line + " ?");
+      WriteAt(5, 14, std::string("(Die Antwort gilt für diesen Ordner und diese Zeile.)"_cp));
+      use = AskJaNein(drive ? "Laufwerk verwenden ?" : "Druckerziel verwenden ?", false);
+    }
     if (use) SetSetting(s.Key, s.Value);
     if (RememberFolderSetting(folder, s, use) != 0)
       ShowMessageLines("Datei-Fehler", "   Die Antwort kann nicht gespeichert werden;",

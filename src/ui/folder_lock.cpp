@@ -6,6 +6,7 @@
 #include "platform/files/result_codes.h"
 #include "ui/boxes.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace zov {
 
@@ -21,11 +22,7 @@ bool LockForWriting(DataFolderLock& lock) {
     }
     // The text above the question, in a box of its own.
     const auto& p = TheMachine().ScreenPalette;
-    const std::uint8_t attr = TextAttr();
-    int x1, y1, x2, y2;
-    GetWindow(x1, y1, x2, y2);
-    ScreenCopy saved;
-    SaveScreen(saved);
+    ScreenStateGuard guard(KeepScreen::Contents);
     Window(1, 1, 80, 25);
     ClearArea(10, 13, 71, 16, p.MenuBack);
     TextColor(p.MenuText);
@@ -35,12 +32,7 @@ bool LockForWriting(DataFolderLock& lock) {
     const std::string text(kFolderBusyText);
     WriteAt(41 - static_cast<int>(text.size()) / 2, 14, text);
     WriteAt(12, 15, "Es wurde noch nichts gespeichert.");
-    const bool again = AskJaNein("Nochmal versuchen ?", true);
-    RestoreScreen(saved);
-    FreeScreen(saved);
-    Window(x1, y1, x2, y2);
-    SetTextAttr(attr);
-    if (!again) return false;
+    if (!AskJaNein("Nochmal versuchen ?", true)) return false;
   }
 }
 

@@ -27,4 +27,11 @@ ScreenStateGuard::~ScreenStateGuard() {
   if (shown_) ShowMouse();
 }
 
+PointerVisibility::PointerVisibility() : wasShown_(MouseShown()) { HideMouse(); }
+
+PointerVisibility::~PointerVisibility() {
+  if (wasShown_) ShowMouse();
+  else HideMouse();
+}
+
 }  // namespace zov

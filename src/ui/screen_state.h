@@ -38,4 +38,18 @@ class ScreenStateGuard {
   ScreenCopy saved_;
 };
 
+// Keeps the pointer's visibility: hides it while alive, shows it again at
+// the end only when it was visible before.
+class PointerVisibility {
+ public:
+  PointerVisibility();
+  ~PointerVisibility();
+  PointerVisibility(const PointerVisibility&) = delete;
+  PointerVisibility& operator=(const PointerVisibility&) = delete;
+  bool WasShown() const { return wasShown_; }
+
+ private:
+  bool wasShown_;
+};
+
 }  // namespace zov
