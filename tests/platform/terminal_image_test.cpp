@@ -99,6 +99,14 @@ TEST_F(ScreenTextTest, PatternedLinesGetATintPerPatternInTheArt) {
   Line(0, 10, 100, 10);
   art_.ArtPixels(art);
   EXPECT_EQ(art[10 * 640], 4);
+
+  // A new recorder (a new terminal screen) counts its patterns afresh.
+  ArtRecorder fresh;
+  SetColor(7);
+  SetLineStyle(kUserBitLn, 0xCCCC, kNormWidth);
+  Line(0, 40, 100, 40);
+  fresh.ArtPixels(art);
+  EXPECT_EQ(art[40 * 640], 16);
 }
 
 TEST(TermReplies, KittySixelITermAndCellSizeAreRead) {

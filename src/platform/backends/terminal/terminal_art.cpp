@@ -8,18 +8,6 @@ namespace zov {
 
 namespace {
 
-// The tint of a line pattern: each pattern other than solid gets its own
-// index (1..7, in order of first use) for as long as the program runs.
-std::uint8_t TintOf(std::uint16_t pattern) {
-  static std::uint16_t known[7];
-  static int count = 0;
-  for (int i = 0; i < count; ++i)
-    if (known[i] == pattern) return static_cast<std::uint8_t>((i + 1) << 4);
-  if (count == 7) return static_cast<std::uint8_t>(7 << 4);
-  known[count++] = pattern;
-  return static_cast<std::uint8_t>(count << 4);
-}
-
 std::size_t PixelCount() {
   return GraphActive() ? static_cast<std::size_t>(GraphWidth()) * static_cast<std::size_t>(GraphHeight()) : 0;
 }
@@ -27,6 +15,16 @@ std::size_t PixelCount() {
 }  // namespace
 
 ArtRecorder::ArtRecorder() { SetPixelObserver(this); }
+
+// The tint of a line pattern (index << 4); the eighth and later patterns
+// share the last tint.
+std::uint8_t ArtRecorder::TintOf(std::uint16_t pattern) {
+  for (int i = 0; i < patternCount_; ++i)
+    if (patterns_[static_cast<std::size_t>(i)] == pattern) return static_cast<std::uint8_t>((i + 1) << 4);
+  if (patternCount_ == 7) return static_cast<std::uint8_t>(7 << 4);
+  patterns_[static_cast<std::size_t>(patternCount_++)] = pattern;
+  return static_cast<std::uint8_t>(patternCount_ << 4);
+}
 
 ArtRecorder::~ArtRecorder() { SetPixelObserver(nullptr); }
 

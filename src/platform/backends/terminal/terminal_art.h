@@ -4,6 +4,7 @@
 // in one colour with different patterns stay apart in a terminal.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -60,6 +61,12 @@ class ArtRecorder final : public PixelObserver {
   // taken away again brings back what was under it.
   std::map<std::uint64_t, std::vector<GraphTextChar>> texts_;
   std::uint64_t seq_ = 0;
+  // The line patterns other than solid in order of first use: each keeps
+  // its tint (1..7) for as long as the recorder lives.
+  std::array<std::uint16_t, 7> patterns_{};
+  int patternCount_ = 0;
+
+  std::uint8_t TintOf(std::uint16_t pattern);
 };
 
 // The colour that shows tint index (1..7) in character art.
