@@ -48,5 +48,34 @@ TEST(TerminalPlainText, EveryCharacterShowsAsLineDrawingOrSpeltOut) {
   for (const auto& c : cases) EXPECT_EQ(Plain(c.text, c.attrs), c.shown) << c.name;
 }
 
+TEST(TerminalPlainText, ChartArtCellsBecomeAsciiByWhereTheirDotsLie) {
+  // Braille dots: bit 0-2 and 6 the left column top to bottom, 3-5 and 7
+  // the right one.
+  const struct {
+    char32_t ch;
+    char shown;
+    const char* name;
+  } cases[] = {
+      {0x2800, ' ', "no dots"},
+      {0x2800 | 0x09, '\'', "the top row"},
+      {0x2800 | 0x12, '-', "the second row across"},
+      {0x2800 | 0x24, '-', "the third row across"},
+      {0x2800 | 0xC0, '_', "the bottom row across"},
+      {0x2800 | 0x40, '.', "one dot at the bottom"},
+      {0x2800 | 0x47, '|', "the left column"},
+      {0x2800 | 0xB8, '|', "the right column"},
+      {0x2800 | 0x18 | 0x44, '/', "rising"},
+      {0x2800 | 0x03 | 0xA0, '\\', "falling"},
+      {0x2800 | 0xFF, ':', "all dots"},
+      {U'\u2500', '-', "a horizontal frame line"},
+      {U'\u2502', '|', "a vertical frame line"},
+      {U'\u2514', '+', "a corner"},
+      {U'\u253C', '+', "a crossing"},
+      {U'\u00C4', 'A', "a label's umlaut as its bare letter"},
+      {U'7', '7', "ASCII as it is"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainArtChar(c.ch), c.shown) << c.name;
+}
+
 }  // namespace
 }  // namespace zov

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -384,6 +386,18 @@ TEST(TerminalSetup, WithoutAUtf8LocaleFramesAreLineDrawingAndUmlautsSpeltOut) {
   // The frame in the terminal's line-drawing set (switched to with SO).
   const std::string coded = tmux.CaptureWithCodes();
   EXPECT_NE(coded.find("\x0elqqq"), std::string::npos) << coded.substr(0, 400);
+  tmux.Keys("Escape");
+  // A chart's art: ASCII only (a Braille dot would show as rubbish).
+  tmux.Keys("M-g");
+  tmux.WaitFor("Liniengrafik");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Aktientitel");
+  tmux.Keys("F1");
+  tmux.Keys("Enter");
+  const std::string chart = tmux.WaitFor("Tageskurse");
+  EXPECT_TRUE(std::all_of(chart.begin(), chart.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+      << chart;
+  EXPECT_NE(chart.find("|"), std::string::npos) << chart;  // the price axis
   tmux.Keys("Escape");
 }
 

@@ -356,6 +356,17 @@ class TerminalBackend final : public Backend {
   void ComposeArt(int cols, int rows, std::vector<ArtCell>& cells);
   void ComposeBrailleArt(int cols, int rows, std::vector<ArtCell>& cells);
   void DrawArtCurses(const std::vector<ArtCell>& cells);
+  // For a locale without the art's characters: ASCII in every cell; a
+  // half block shows its upper colour over the whole cell.
+  static void PlainArt(std::vector<ArtCell>& cells) {
+    for (ArtCell& cell : cells) {
+      if (cell.ch == 0x2580) {
+        cell = ArtCell{U' ', cell.fg, cell.fg, cell.fgIndex, cell.fgIndex};
+        continue;
+      }
+      cell.ch = static_cast<unsigned char>(PlainArtChar(cell.ch));
+    }
+  }
   // Calls draw(row, column, cell) for each cell that differs from what the
   // terminal shows, in screen order, and takes it as shown.
   template <class Draw>
@@ -686,6 +697,7 @@ void TerminalBackend::PresentGraphicsInTerminal() {
   TakeGraphDirty();
   std::vector<ArtCell> cells;
   ComposeArt(cols, rows, cells);
+  if (!utf8_) PlainArt(cells);
   if (gfxMode_ == 3) {
     DrawArtCurses(cells);
     return;

@@ -1,6 +1,8 @@
 #include "platform/backends/terminal/terminal_plain.h"
 
 #include <cstring>
+
+#include "base/cp437.h"
 #include <string>
 
 namespace zov {
@@ -42,6 +44,39 @@ char LineDrawingLetter(std::uint8_t c) {
     case 0x04: return '`';  // diamond
     default: return 0;
   }
+}
+
+char PlainArtChar(char32_t ch) {
+  if (ch < 128) return static_cast<char>(ch);
+  if (ch >= 0x2800 && ch <= 0x28FF) {
+    // Dots 1-3 and 7 form the left column, 4-6 and 8 the right; rows 0..3.
+    const unsigned b = ch - 0x2800;
+    if (b == 0) return ' ';
+    const bool left = (b & 0x47) != 0, right = (b & 0xB8) != 0;
+    const bool row[4] = {(b & 0x09) != 0, (b & 0x12) != 0, (b & 0x24) != 0, (b & 0xC0) != 0};
+    const bool upper = row[0] || row[1], lower = row[2] || row[3];
+    if (upper && lower) {
+      if (left != right) return '|';
+      const bool upperLeft = (b & 0x03) != 0, upperRight = (b & 0x18) != 0;
+      const bool lowerLeft = (b & 0x44) != 0, lowerRight = (b & 0xA0) != 0;
+      if (upperRight && lowerLeft && !upperLeft && !lowerRight) return '/';
+      if (upperLeft && lowerRight && !upperRight && !lowerLeft) return '\\';
+      return ':';
+    }
+    const bool across = left && right;
+    if (upper) return across && row[1] && !row[0] ? '-' : '\'';
+    if (across && row[2] && !row[3]) return '-';
+    return across && row[3] ? '_' : '.';
+  }
+  switch (ch) {
+    case 0x2500: case 0x2550: return '-';
+    case 0x2502: case 0x2551: return '|';
+    default: break;
+  }
+  if (ch >= 0x2500 && ch <= 0x257F) return '+';
+  const int c = UnicodeToCp437(ch);
+  if (c >= 128 && kSpelt[c - 128][0]) return kSpelt[c - 128][0];
+  return '*';
 }
 
 void PlainTextRow(const std::uint8_t* cells, int cols, std::uint8_t* out) {

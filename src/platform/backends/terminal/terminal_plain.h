@@ -19,4 +19,9 @@ char LineDrawingLetter(std::uint8_t cp437);
 // trailing blanks take the longer spelling, else letter by letter.
 void PlainTextRow(const std::uint8_t* cells, int cols, std::uint8_t* out);
 
+// The ASCII character that stands for one cell of the chart's character
+// art: Braille dots by where they lie (' . - _ \' : | / \'), box-drawing
+// lines as '-', '|' and '+', a letter of a label as its bare letter.
+char PlainArtChar(char32_t ch);
+
 }  // namespace zov
