@@ -6,6 +6,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/result_codes.h"
+#include "store/data_set.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 constexpr double kPauseSeconds = 0.1;
 
-struct LockState {
-  int Fd = -1;
-  int Depth = 0;              // holders of this process
-  std::uint64_t Seen = 0;     // the change counter this process last saw
-  FileStamp SeenIn;           // in this lock file, as it was then
-  bool SeenKnown = false;
-};
-LockState g_lock;
+DataFolderLockState& LockState() { return Data().FolderLock; }
 
 void RealPause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 std::function<void(double)> g_pause = RealPause;
@@ -31,10 +25,10 @@ bool CatchUp(int fd) {
   const std::uint64_t counter = ReadLockCounter(fd);
   const FileStamp in = StampOfFile(fd);
   // The file's stamp too: a lock file made anew starts its count again.
-  bool changed = !g_lock.SeenKnown || counter != g_lock.Seen || !(in == g_lock.SeenIn);
-  g_lock.Seen = counter;
-  g_lock.SeenIn = in;
-  g_lock.SeenKnown = true;
+  bool changed = !LockState().SeenKnown || counter != LockState().Seen || !(in == LockState().SeenIn);
+  LockState().Seen = counter;
+  LockState().SeenIn = in;
+  LockState().SeenKnown = true;
   if (!changed || !TitleFileIsOpen()) return false;
   (void)RefreshTitleList();  // a read error shows when the titles are used
   return true;
@@ -44,8 +38,8 @@ bool CatchUp(int fd) {
 
 int DataFolderLock::TryAcquire() {
   if (held_) return 0;
-  if (g_lock.Depth > 0) {
-    ++g_lock.Depth;
+  if (LockState().Depth > 0) {
+    ++LockState().Depth;
     held_ = true;
     return 0;
   }
@@ -54,7 +48,7 @@ int DataFolderLock::TryAcquire() {
     // A folder that may only be read: whatever tries to write in it fails
     // and says so; there is nothing to guard.
     if (rc == kAccessDenied && !DirectoryWritable(OsPath("."))) {
-      ++g_lock.Depth;
+      ++LockState().Depth;
       held_ = true;
       return 0;
     }
@@ -64,8 +58,8 @@ int DataFolderLock::TryAcquire() {
     (void)CloseFile(fd);
     return rc;
   }
-  g_lock.Fd = fd;
-  g_lock.Depth = 1;
+  LockState().Fd = fd;
+  LockState().Depth = 1;
   held_ = true;
   CatchUp(fd);
   return 0;
@@ -84,21 +78,21 @@ int DataFolderLock::Acquire(double seconds, const std::function<void()>& waiting
 void DataFolderLock::Release() {
   if (!held_) return;
   held_ = false;
-  if (--g_lock.Depth > 0 || g_lock.Fd < 0) return;
+  if (--LockState().Depth > 0 || LockState().Fd < 0) return;
   // Whatever this process wrote is told to the others by the counter.
-  std::uint64_t next = ReadLockCounter(g_lock.Fd) + 1;
-  WriteLockCounter(g_lock.Fd, next);
-  g_lock.Seen = ReadLockCounter(g_lock.Fd);
-  g_lock.SeenIn = StampOfFile(g_lock.Fd);
-  g_lock.SeenKnown = true;
-  UnlockFile(g_lock.Fd);
-  (void)CloseFile(g_lock.Fd);
+  std::uint64_t next = ReadLockCounter(LockState().Fd) + 1;
+  WriteLockCounter(LockState().Fd, next);
+  LockState().Seen = ReadLockCounter(LockState().Fd);
+  LockState().SeenIn = StampOfFile(LockState().Fd);
+  LockState().SeenKnown = true;
+  UnlockFile(LockState().Fd);
+  (void)CloseFile(LockState().Fd);
 }
 
-bool DataFolderLocked() { return g_lock.Depth > 0; }
+bool DataFolderLocked() { return LockState().Depth > 0; }
 
 bool RefreshIfChangedElsewhere() {
-  if (g_lock.Depth > 0) return false;  // the holder is up to date
+  if (LockState().Depth > 0) return false;  // the holder is up to date
   int fd = -1;
   std::string os = ResolveExistingPath(kLockFileName);
   if (os.empty() || OpenFileForReading(os, fd) != 0) return false;

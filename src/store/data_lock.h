@@ -10,10 +10,21 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/files/files.h"
+
 namespace zov {
 
 inline constexpr std::string_view kLockFileName = "ZOV.LCK";
 inline constexpr std::string_view kFolderBusyText = "Datenordner wird von einem anderen ZOV-Prozess benutzt";
+
+// What this process knows of the data folder's lock; the data set keeps it.
+struct DataFolderLockState {
+  int Fd = -1;
+  int Depth = 0;              // holders of this process
+  std::uint64_t Seen = 0;     // the change counter this process last saw
+  FileStamp SeenIn;           // in this lock file, as it was then
+  bool SeenKnown = false;
+};
 
 // Holds the lock of the data folder (the current folder) while it lives.
 // Holders nest within a process: only the outermost one takes and drops

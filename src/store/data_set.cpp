@@ -19,6 +19,8 @@ void DataSet::Reset() {
   TitleFile.Close();
   Profiles.reset();
   Config = ConfigRecord{};
+  ParkedTitles.clear();
+  FolderLock = DataFolderLockState{};  // its holders have let go
 }
 
 // The operations on the data set's own record and list.

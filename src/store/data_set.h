@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/config.h"
+#include "store/data_lock.h"
 #include "store/lists.h"
 #include "store/title_file.h"
 
@@ -25,6 +27,10 @@ struct DataSet {
   CurrentTitleRef CurrentTitle;
   TitleFileState TitleFile;
   std::shared_ptr<ProfileFile> Profiles;  // created on first use
+  DataFolderLockState FolderLock;         // this process's hold on the folder's lock
+  // Nodes that left the list because another process deleted their title:
+  // a dialog may still hold one, so they live until the list is loaded anew.
+  std::vector<std::unique_ptr<TitleNode>> ParkedTitles;
 
   // The CP437 path of a DosName's price file in Config.PricePath; 2 (file
   // not found) when the DosName is not safe, else 0.

@@ -20,9 +20,6 @@ namespace zov {
 namespace {
 
 long g_allocLimit = -1;
-// Nodes that left the list because another process deleted their title:
-// a dialog may still hold one, so they live until the list is loaded anew.
-std::vector<std::unique_ptr<TitleNode>> g_parked;
 
 template <class Node>
 Node* NewNode() {
@@ -181,7 +178,7 @@ int LoadTitleList(TitleList& list) {
   bool hadCurrent = Data().CurrentTitle.Node != nullptr;
   CountedString<25> currentName = Data().CurrentTitle.Aktienname;
   FreeTitleList(list);
-  g_parked.clear();
+  Data().ParkedTitles.clear();
 
   int result = OpenTitleFile();
   if (result == 0) {
@@ -269,7 +266,7 @@ int RefreshTitleList(TitleList& list) {
     if (n->RecordNumber < 0) {
       UnlinkTitle(n, list);
       if (Data().CurrentTitle.Node == n) Data().CurrentTitle.Clear();
-      g_parked.emplace_back(n);
+      Data().ParkedTitles.emplace_back(n);
       continue;
     }
     const TitleRecord& rec = recs[static_cast<std::size_t>(n->RecordNumber)];
