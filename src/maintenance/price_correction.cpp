@@ -42,7 +42,7 @@ void TableWindow() {
 int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_view datum) {
   std::int32_t from = pos - 1;
   PriceRecord found;
-  int rc = from >= 0 ? FindLastOfKind(file, kind, from, found) : kNoSuchRecord;
+  int rc = from >= 0 ? FindLastOfKind(file, kind, from, found).code() : kNoSuchRecord;
   if (rc == kNoSuchRecord) from = -1;
   else if (rc != 0) return rc;
   double sum = 0.0;
@@ -51,7 +51,7 @@ int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_vie
   for (std::int32_t p = from + 1; p < pos;) {
     std::int32_t want = std::min(kLargestBlock, pos - p);
     std::int32_t got = 0;
-    rc = ReadPriceBlock(file, p, want, block.data(), got);
+    rc = ReadPriceBlock(file, p, want, block.data(), got).code();
     if (rc != 0) return rc;
     if (got < want) return kNoSuchRecord;
     for (std::int32_t i = 0; i < got; ++i) {
@@ -66,7 +66,7 @@ int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_vie
   Float48 avg;
   rc = EncodeFloat48(Float48Div(sum, static_cast<double>(count)), avg);
   if (rc != 0) return rc;
-  return WritePriceAt(file, pos, MakePriceRecord(datum, avg, kind));
+  return WritePriceAt(file, pos, MakePriceRecord(datum, avg, kind)).code();
 }
 
 bool AllZero(const PriceRecord* recs, std::int32_t count) {
@@ -82,12 +82,12 @@ bool AllZero(const PriceRecord* recs, std::int32_t count) {
 // holes of the copy, which reads the same.
 int CopyRecords(const PriceFile& from, PriceFile& to) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(from, n);
+  int rc = PriceRecordCount(from, n).code();
   std::vector<PriceRecord> block(static_cast<std::size_t>(std::clamp(n, 1, kLargestBlock)));
   bool holeAtEnd = false;
   for (std::int32_t p = 0; rc == 0 && p < n;) {
     std::int32_t got = 0;
-    rc = ReadPriceBlock(from, p, std::min(kLargestBlock, n - p), block.data(), got);
+    rc = ReadPriceBlock(from, p, std::min(kLargestBlock, n - p), block.data(), got).code();
     if (rc == 0 && got == 0) rc = kReadPastEnd;
     holeAtEnd = rc == 0 && AllZero(block.data(), got);
     if (rc == 0 && !holeAtEnd)
@@ -95,7 +95,7 @@ int CopyRecords(const PriceFile& from, PriceFile& to) {
                    static_cast<std::int64_t>(p) * static_cast<std::int64_t>(kPriceRecordSize));
     p += got;
   }
-  if (rc == 0 && holeAtEnd) rc = TruncatePriceFile(to, n);
+  if (rc == 0 && holeAtEnd) rc = TruncatePriceFile(to, n).code();
   return rc;
 }
 
@@ -158,11 +158,11 @@ void CorrectTitle(TitleNode& title, PriceFile& file) {
   // another process changed meanwhile is not written over.
   DataFolderLock lock;
   if (!LockForWriting(lock)) return;
-  int rc = ReopenIfReplaced(file);
+  int rc = ReopenIfReplaced(file).code();
   if (rc == 0) rc = WriteBackCorrection(file, rows);
   // A corrected price may lie outside the title's old extremes (or have
   // been one of them).
-  if (rc == 0) rc = RecomputeTitleExtremes(file, title);
+  if (rc == 0) rc = RecomputeTitleExtremes(file, title).code();
   if (rc != 0)
     ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
                      "             " + title.DosName.Str() + std::string(kPriceFileExtension));
@@ -174,7 +174,7 @@ int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
   rows.Count = 0;
   rows.OldestPosition = 0;
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
+  int rc = PriceRecordCount(file, n).code();
   if (rc != 0) return rc;
   int row = 1;
   // The tail is read backwards in growing blocks, as the series loader
@@ -219,7 +219,7 @@ int WriteBackCorrection(PriceFile& file, const CorrectionRows& rows) {
   copy.OsPathName = scratchOs;
   rc = CopyRecords(file, copy);
   if (rc == 0) rc = WriteBackInPlace(copy, rows);
-  if (rc == 0) rc = SyncPriceFile(copy);
+  if (rc == 0) rc = SyncPriceFile(copy).code();
   ClosePriceFile(copy);
   if (rc == 0) rc = ReplaceFile(scratchOs, oldOs);
   if (rc != 0) {
@@ -239,14 +239,14 @@ int WriteBackInPlace(PriceFile& file, const CorrectionRows& rows) {
   int r = rows.Count;
   for (std::int32_t pos = rows.OldestPosition; r > 0; ++pos) {
     PriceRecord rec;
-    int rc = ReadPrice(file, pos, rec);
+    int rc = ReadPrice(file, pos, rec).code();
     if (rc != 0) return rc;
     if (rec.Kurstyp == 'T') {
       const PriceRecord& row = rows.Row[static_cast<std::size_t>(r)];
       // Each row goes back to the record it came from; a file changed
       // meanwhile is not written over.
       if (row.Datum.View() != rec.Datum.View()) return kNoSuchRecord;
-      rc = WritePriceAt(file, pos, row);
+      rc = WritePriceAt(file, pos, row).code();
       --r;
     } else if (rec.Kurstyp == 'W') {
       rc = RewriteAverage(file, pos, 'W', rec.Datum.View());

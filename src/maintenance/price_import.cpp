@@ -185,15 +185,14 @@ int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
   auto it = run.Caches.PricePathOf.find(&title);
   if (it == run.Caches.PricePathOf.end()) {
     std::string path;
-    int rc = Data().PriceFilePath(title.DosName.View(), path);
-    if (rc != 0) return rc;
+    if (Status st = Data().PriceFilePath(title.DosName.View(), path); !st.ok()) return st.code();
     it = run.Caches.PricePathOf.emplace(&title, OsPath(path)).first;
   }
   return run.Caches.Prices.Use(&title, it->second);
 }
 
 std::string PricePathAndName(const TitleNode& title) {
-  return Trim(Data().Config.PricePath.View()) + std::string(title.DosName.View());
+  return PriceFileShown(Data().Config.PricePath.View(), title.DosName.View());
 }
 
 // The code of an operation on the title's price file as a Status.
@@ -815,9 +814,9 @@ void DeleteImportedPrices(ImportRun& run) {
   }
   for (TitleNode* title : cutTitles) {
     PriceFile prices;
-    int rc = OpenPriceFile(title->DosName.View(), prices);
-    if (rc == 0) rc = RecomputeTitleExtremes(prices, *title);
-    if (rc != 0)
+    Status st = OpenPriceFile(title->DosName.View(), prices);
+    if (st.ok()) st = RecomputeTitleExtremes(prices, *title);
+    if (!st.ok())
       host.Message(kDiskError, "", "  Fehler beim Schreiben der Titeldatei", Trim(title->DosName.View()),
                    "               Bitte prüfen ! "_cp);
   }
@@ -831,11 +830,11 @@ void DeleteImportedPrices(ImportRun& run) {
 int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge) {
   ImportHost& host = HostOf(run);
   std::int32_t n = 0;
-  int rc = PriceRecordCount(prices, n);
+  int rc = PriceRecordCount(prices, n).code();
   PriceRecord buf[kSearchBlock];
   for (std::int32_t p = 0; rc == 0 && p < n;) {
     std::int32_t got = 0;
-    rc = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got);
+    rc = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got).code();
     if (rc == 0 && got == 0) rc = kReadPastEnd;
     for (std::int32_t i = 0; rc == 0 && i < got; ++i) {
       if (buf[i].Kurstyp != 'T') continue;
@@ -858,19 +857,17 @@ struct OldPrices {
 
 // Opens the title's price file and the new file the merge writes.
 Status OpenMergeFiles(const TitleNode& title, PriceFile& prices, PriceFile& merge) {
-  if (int rc = OpenPriceFile(title.DosName.View(), prices); rc != 0)
-    return PriceFileStatus(rc, FileAction::Open, title);
-  std::string mergePath = DirectoryPrefix(Data().Config.PricePath.View()) + std::string(kScratchFileName);
-  return Status::Of(OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty), FileAction::Open,
-                    FileKind::ScratchFile, mergePath);
+  if (Status st = OpenPriceFile(title.DosName.View(), prices); !st.ok()) return st;
+  return OpenRecordFile(DirectoryPrefix(Data().Config.PricePath.View()) + std::string(kScratchFileName), merge,
+                        FileOpenMode::CreateEmpty);
 }
 
-Status ReadOldPrices(const PriceFile& prices, const TitleNode& title, OldPrices& old) {
+Status ReadOldPrices(const PriceFile& prices, OldPrices& old) {
   PriceRecord first;
-  int rc = PriceRecordCount(prices, old.Count);
-  if (rc == 0 && old.Count > 0) rc = ReadPrice(prices, 0, first);
-  if (rc == 0 && old.Count > 0) old.FirstDate = first.Datum.Str();
-  return PriceFileStatus(rc, FileAction::Read, title);
+  Status st = PriceRecordCount(prices, old.Count);
+  if (st.ok() && old.Count > 0) st = ReadPrice(prices, 0, first);
+  if (st.ok() && old.Count > 0) old.FirstDate = first.Datum.Str();
+  return st;
 }
 
 // The old prices must all reach the new file, or it does not replace the
@@ -936,7 +933,8 @@ Status MergeLines(ImportRun& run, const PriceFile& prices, const PriceFile& merg
 Status ReplaceOldPrices(const TitleNode& title, PriceFile& prices, PriceFile& merge) {
   const std::string pricesOs = prices.OsPathName;
   const std::string mergeOs = merge.OsPathName;
-  int rc = SyncPriceFile(merge);
+  // Every failure here is told as the title's price file not written.
+  int rc = SyncPriceFile(merge).code();
   ClosePriceFile(merge);
   if (rc == 0) {
     ClosePriceFile(prices);
@@ -963,7 +961,7 @@ bool ImportOneTitle(ImportRun& run) {
   const std::string mergeOs = merge.OsPathName;
   OldPrices old;
   bool keep = false;
-  Status st = ReadOldPrices(prices, title, old);
+  Status st = ReadOldPrices(prices, old);
   if (st.ok()) st = MergeLines(run, prices, merge, old, keep);
   if (!st.ok()) ReportFailure(run, st);
   // The held records go out; a block that failed (now or before a
@@ -982,8 +980,8 @@ bool ImportOneTitle(ImportRun& run) {
   // Storing into the new file moved the title's KursMin/KursMax; the old
   // file stays, so they follow its prices again.
   if (prices.IsOpen()) {
-    if (int rc = RecomputeTitleExtremes(prices, title); rc != 0)
-      ReportFailure(run, Status(rc, FileAction::Write, FileKind::TitleFile, PricePathAndName(title)));
+    if (Status done = RecomputeTitleExtremes(prices, title); !done.ok())
+      ReportFailure(run, Status(done.code(), FileAction::Write, FileKind::TitleFile, PricePathAndName(title)));
   }
   ClosePriceFile(prices);
   host.RunFinished(run);

@@ -106,7 +106,7 @@ bool ReorganiseTitleFile() {
   const bool created = fd >= 0;
   for (TitleNode* t = Data().Titles.Head; t && rc == 0; t = t->Next) {
     TitleRecord rec;
-    rc = ReadTitle(t->RecordNumber, rec);
+    rc = ReadTitle(t->RecordNumber, rec).code();
     if (rc == 0) rc = WriteNext(fd, &rec, sizeof rec);
   }
   if (rc == 0) rc = SyncFile(fd);
@@ -125,7 +125,7 @@ bool ReorganiseTitleFile() {
     // of the two complete files.
     CloseTitleFile();
     rc = ReplaceFile(neuOs, titleOs);
-    int loaded = LoadTitleList();
+    int loaded = LoadTitleList().code();
     if (rc != 0 || loaded != 0) {
       TitleFileError();
       return false;
@@ -153,12 +153,12 @@ int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::
   (void)EncodeFloat48(0.0, out.Highest);
   kept.clear();
   PriceFile old;
-  int rc = OpenPriceFile(dosName, old, FileOpenMode::ReadOnly);
+  int rc = OpenPriceFile(dosName, old, FileOpenMode::ReadOnly).code();
   missing = rc == kFileNotFound;
   if (missing) return 0;
   if (rc != 0) return rc;
   std::int32_t n = 0;
-  rc = PriceRecordCount(old, n);
+  rc = PriceRecordCount(old, n).code();
   if (rc != 0) return rc;
   out.Read = n;
   double low = kLowStart, high = 0.0;
@@ -166,7 +166,7 @@ int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::
   for (std::int32_t j = 0; j < n;) {
     std::int32_t want = std::min(kBlockRecords, n - j);
     std::int32_t got = 0;
-    rc = ReadPriceBlock(old, j, want, block.data(), got);
+    rc = ReadPriceBlock(old, j, want, block.data(), got).code();
     if (rc == 0 && got < want) rc = kReadPastEnd;
     if (rc != 0) return rc;
     for (std::int32_t i = 0; i < got; ++i) {
@@ -196,7 +196,7 @@ int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::
 int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
                         PriceResult& out) {
   std::string oldPath;
-  int rc = Data().PriceFilePath(dosName, oldPath);
+  int rc = Data().PriceFilePath(dosName, oldPath).code();
   if (rc != 0) return rc;
   std::vector<PriceRecord> kept;
   bool missing = false;
@@ -206,7 +206,7 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
 
   PriceFile neu;
   rc = OpenRecordFile(DirectoryPrefix(Data().Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
-                      neu, FileOpenMode::CreateEmpty);
+                      neu, FileOpenMode::CreateEmpty).code();
   if (rc != 0) return rc;
   // An unfinished ".Neu" file goes again on every way out but the rename.
   struct NeuGuard {
@@ -220,7 +220,7 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
     }
   } guard{neu, neu.OsPathName};
   if (!kept.empty()) rc = WriteAt(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord), 0);
-  if (rc == 0) rc = SyncPriceFile(neu);
+  if (rc == 0) rc = SyncPriceFile(neu).code();
   if (rc != 0) return rc;
   const std::string neuOs = neu.OsPathName;
   ClosePriceFile(neu);
@@ -251,12 +251,12 @@ void StoreExtremes(TitleNode& node, const PriceResult& r) {
   node.KursMin = r.Lowest;
   node.KursMax = r.Highest;
   TitleRecord rec;
-  int rc = ReadTitle(node.RecordNumber, rec);
+  int rc = ReadTitle(node.RecordNumber, rec).code();
   if (rc == 0 && rec.KursMin == r.Lowest && rec.KursMax == r.Highest) return;
   if (rc == 0) {
     rec.KursMin = r.Lowest;
     rec.KursMax = r.Highest;
-    rc = RewriteTitle(rec);
+    rc = RewriteTitle(rec).code();
   }
   if (rc != 0) TitleFileError();
 }

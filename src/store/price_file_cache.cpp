@@ -138,7 +138,7 @@ int PriceFileCache::Load(Entry& e) {
   const std::int32_t start = std::max<std::int32_t>(0, e.Count - kTailRead);
   std::vector<PriceRecord> tail(static_cast<std::size_t>(e.Count - start));
   std::int32_t got = 0;
-  rc = ReadPriceBlock(e.File, start, e.Count - start, tail.data(), got);
+  rc = ReadPriceBlock(e.File, start, e.Count - start, tail.data(), got).code();
   if (rc == 0 && got != e.Count - start) rc = kReadPastEnd;
   if (rc != 0) return rc;
   e.Last = tail.back();
@@ -154,7 +154,7 @@ int PriceFileCache::Load(Entry& e) {
     if (last >= 0 || start == 0) continue;
     std::int32_t pos = start - 1;
     PriceRecord found;
-    rc = FindLastOfKind(e.File, kind, pos, found);
+    rc = FindLastOfKind(e.File, kind, pos, found).code();
     if (rc == 0) last = pos;
     else if (rc != kNoSuchRecord) return rc;
   }
@@ -168,7 +168,7 @@ int PriceFileCache::Load(Entry& e) {
   PriceRecord buf[kTailRead];
   for (std::int32_t p = first; p < start;) {
     std::int32_t want = std::min(kTailRead, start - p);
-    rc = ReadPriceBlock(e.File, p, want, buf, got);
+    rc = ReadPriceBlock(e.File, p, want, buf, got).code();
     if (rc == 0 && got != want) rc = kReadPastEnd;
     if (rc != 0) return rc;
     for (std::int32_t i = 0; i < got; ++i) add(p + i, buf[i]);
@@ -247,7 +247,7 @@ int PriceFileCache::WriteHeld(Entry& e) {
   }
   if (e.ExtremesHeld && e.Title) {
     e.ExtremesHeld = false;
-    if (int rc = WriteTitleExtremes(*e.Title); rc != 0) {
+    if (int rc = WriteTitleExtremes(*e.Title).code(); rc != 0) {
       failures_.push_back(HeldWriteFailure{e.Title, e.OsPath, rc, 0});
       return rc;
     }
@@ -270,7 +270,7 @@ int PriceFileCache::ReplaceLast(Entry& e, TitleNode& title, const PriceRecord& r
     Fail(e, rc);
     return rc;
   }
-  return StoreTitleExtremes(title, rec.Kurs);
+  return StoreTitleExtremes(title, rec.Kurs).code();
 }
 
 int PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored) {

@@ -41,7 +41,7 @@ class PriceFileCacheTest : public TempDirTest {
     PriceFile f;
     ASSERT_EQ(OpenPriceFile("PLAIN", f), 0);
     bool s1 = false, s2 = false;
-    int rc1 = AppendDailyPrice(f, *plain_, MakePriceRecord(date, F(price), 'T'), v, &s1);
+    int rc1 = AppendDailyPrice(f, *plain_, MakePriceRecord(date, F(price), 'T'), v, &s1).code();
     ASSERT_EQ(cache_.Use(cached_, Path("CACHED.KRS")), 0);
     int rc2 = cache_.AppendDaily(*cached_, MakePriceRecord(date, F(price), 'T'), v, &s2);
     ASSERT_EQ(rc1, rc2) << date;
