@@ -163,9 +163,8 @@ void CorrectTitle(TitleNode& title, PriceFile& file) {
   // A corrected price may lie outside the title's old extremes (or have
   // been one of them).
   if (rc == 0) rc = RecomputeTitleExtremes(file, title).code();
-  if (rc != 0)
-    ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                     "             " + title.DosName.Str() + std::string(kPriceFileExtension));
+  // Told as the price file's failure whichever file it was.
+  if (rc != 0) ShowWriteFailure(FileKind::PriceFile, title);
 }
 
 }  // namespace

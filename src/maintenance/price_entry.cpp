@@ -79,6 +79,15 @@ int ReadLastRecord(const PriceFile& file, PriceRecord& rec) {
   return ReadPrice(file, n - 1, rec).code();
 }
 
+}  // namespace
+
+void ShowWriteFailure(FileKind kind, const TitleNode& title) {
+  ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
+                   kind == FileKind::TitleFile ? "             " + std::string(kTitleFileName) : FileLabel(title));
+}
+
+namespace {
+
 // The date the date field offers after the last stored date.
 std::string NextEntryDateText(std::string_view lastDate) {
   if (Trim(lastDate).empty()) return "";
@@ -499,7 +508,7 @@ void LoadEntryRow(EntrySlot& slot, int screenRow, TitleNode* title) {
 
 int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex) {
   EntrySlot& slot = slots[static_cast<std::size_t>(SlotOf(rowIndex))];
-  int rc = 0;
+  Status st;
   // A row without a price above 0 stores nothing.
   if (slot.Title && !slot.New.Datum.empty() && slot.New.Kurs.ToDouble() > 0.0) {
     // Stored under the lock, after the price file's last price as the file
@@ -510,23 +519,18 @@ int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex) {
       return kLockBusy;
     }
     bool stored = false;
-    rc = slot.Title->RecordNumber < 0 ? kNoSuchRecord : ReopenIfReplaced(slot.File).code();
-    if (rc == 0) rc = AppendDailyPrice(slot.File, *slot.Title, slot.New, AppendVariant::Entry, &stored).code();
-    if (rc == 0 && !stored)
+    // A title gone from the title file has no file to take the price.
+    st = slot.Title->RecordNumber < 0 ? Status(kNoSuchRecord, FileAction::Write, FileKind::PriceFile, slot.File.Shown)
+                                      : ReopenIfReplaced(slot.File);
+    if (st.ok()) st = AppendDailyPrice(slot.File, *slot.Title, slot.New, AppendVariant::Entry, &stored);
+    if (st.ok() && !stored)
       ShowMessageLines("Kurs nicht gespeichert", "Die Kursdatei hat inzwischen einen neueren Kurs:",
                        FileLabel(*slot.Title), "         " + KeyToScreenDate(slot.New.Datum.View()) + std::string(" übergangen."_cp));
-    if (rc != 0) {
-      // A price that could not be written must not vanish unnoticed.
-      if (stored)
-        ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                         "             " + std::string(kTitleFileName));
-      else
-        ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                         FileLabel(*slot.Title));
-    }
+    // A price that could not be written must not vanish unnoticed.
+    if (!st.ok()) ShowWriteFailure(st.kind(), *slot.Title);
   }
   ClosePriceFile(slot.File);
-  return rc;
+  return st.code();
 }
 
 Status DiscardDateFromFile(PriceFile& file, std::string_view dateKey, bool blankToo, bool& removed) {
@@ -557,12 +561,10 @@ void DiscardEntryDate(std::string_view entryDate, const EntrySet& set) {
     PriceFile f;
     if (OpenPriceFile(t->DosName.View(), f) != 0) continue;
     bool removed = false;
-    if (!DiscardDateFromFile(f, dateKey, set.Mode == 'A', removed).ok())
-      ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei", FileLabel(*t));
+    if (Status st = DiscardDateFromFile(f, dateKey, set.Mode == 'A', removed); !st.ok())
+      ShowWriteFailure(st.kind(), *t);
     // The discarded prices may have set the title's extremes.
-    if (removed && !RecomputeTitleExtremes(f, *t).ok())
-      ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                       "             " + std::string(kTitleFileName));
+    if (removed && !RecomputeTitleExtremes(f, *t).ok()) ShowWriteFailure(FileKind::TitleFile, *t);
     ClosePriceFile(f);
   }
 }

@@ -69,6 +69,10 @@ int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex);
 // the titles whose files were cut.
 void DiscardEntryDate(std::string_view entryDate, const EntrySet& set);
 
+// The box of a write that failed on the title file (kind TitleFile) or on
+// the title's price file (any other kind).
+void ShowWriteFailure(FileKind kind, const TitleNode& title);
+
 // Sets the title's KursMin/KursMax (node and TITEL.DAT) to the lowest and
 // highest daily price in the file (9999999.99 and 0 without one), writing
 // the title record only when a value changes. 0 or an error number.
