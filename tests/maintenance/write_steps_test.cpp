@@ -497,9 +497,9 @@ class WriteStepsTest : public ::testing::Test {
            TitleNode* t = FindTitleByName("Alpha");
            CorrectionRows rows;
            int rc = OpenPriceFile("ALPHA", f).code();
-           if (rc == 0) rc = FillCorrectionRows(f, rows);
+           if (rc == 0) rc = FillCorrectionRows(f, rows).code();
            for (int r = 1; r <= rows.Count; ++r) rows.Row[static_cast<std::size_t>(r)].Kurs = F(200 + r);
-           if (rc == 0) rc = WriteBackCorrection(f, rows);
+           if (rc == 0) rc = WriteBackCorrection(f, rows).code();
            if (rc == 0) rc = RecomputeTitleExtremes(f, *t).code();
            if (rc != 0) ShowMessageLines("", "Schreibfehler beim Zugriff auf die Datei");
          },
