@@ -181,11 +181,11 @@ struct LogReader {
 
 // ---- price files of the run
 
-int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
+Status OpenTitlePrices(ImportRun& run, const TitleNode& title) {
   auto it = run.Caches.PricePathOf.find(&title);
   if (it == run.Caches.PricePathOf.end()) {
     std::string path;
-    if (Status st = Data().PriceFilePath(title.DosName.View(), path); !st.ok()) return st.code();
+    if (Status st = Data().PriceFilePath(title.DosName.View(), path); !st.ok()) return st;
     it = run.Caches.PricePathOf.emplace(&title, OsPath(path)).first;
   }
   return run.Caches.Prices.Use(&title, it->second);
@@ -235,10 +235,9 @@ void ReportFailure(ImportRun& run, const Status& st) {
 
 // Appends a daily record to the merge file of the one-title way, through
 // the run's price files.
-int AppendMerged(ImportRun& run, const PriceFile& merge, const PriceRecord& rec, bool* stored = nullptr) {
-  int rc = run.Caches.Prices.Use(&merge, merge.OsPathName);
-  if (rc == 0) rc = run.Caches.Prices.AppendDaily(*run.Input.Title, rec, AppendVariant::Import, stored);
-  return rc;
+Status AppendMerged(ImportRun& run, const PriceFile& merge, const PriceRecord& rec, bool* stored = nullptr) {
+  if (Status st = run.Caches.Prices.Use(&merge, merge.OsPathName); !st.ok()) return st;
+  return run.Caches.Prices.AppendDaily(*run.Input.Title, rec, AppendVariant::Import, stored);
 }
 
 // Counts the fate of a line and tells the host.
@@ -700,9 +699,10 @@ void ImportManyTitles(ImportRun& run) {
       if (!Blank(run.Current.Line)) LineFinished(run, LineFate::Unknown);
     } else {
       TitleNode& title = *run.Input.Title;
-      if (int opened = OpenTitlePrices(run, title); opened != 0) {
+      if (Status opened = OpenTitlePrices(run, title); !opened.ok()) {
         LogPut(run.Log, 'S');
-        ReportFailure(run, PriceFileStatus(opened, FileAction::Open, title));
+        // Whatever failed in taking the file up, it is told as not opened.
+        ReportFailure(run, PriceFileStatus(opened.code(), FileAction::Open, title));
         ++run.Counts.ErrorCount;
         run.Current.Refusal = LineRefusal::FileError;
         LineFinished(run, LineFate::PassedOver);
@@ -714,19 +714,20 @@ void ImportManyTitles(ImportRun& run) {
         // The append stores nothing when the line's date is not later than
         // the file's last one.
         bool stored = false;
-        int rc = run.Caches.Prices.AppendDaily(title, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'),
-                                         AppendVariant::Import, &stored);
+        const Status st = run.Caches.Prices.AppendDaily(
+            title, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'), AppendVariant::Import, &stored);
         // A record that reached the file is logged as written even when
         // a later step failed, so that an abort can take it out again.
         LogPut(run.Log, stored ? 'W' : 'S');
-        if (rc != 0) {
-          ReportFailure(run, PriceFileStatus(rc, FileAction::Write, title));
+        if (!st.ok()) {
+          // Told as the title's price file not written, whichever step failed.
+          ReportFailure(run, PriceFileStatus(st.code(), FileAction::Write, title));
           ++run.Counts.ErrorCount;
         }
         if (stored) {
           LineFinished(run, LineFate::Taken);
         } else {
-          run.Current.Refusal = rc != 0 ? LineRefusal::FileError : LineRefusal::NotLater;
+          run.Current.Refusal = !st.ok() ? LineRefusal::FileError : LineRefusal::NotLater;
           LineFinished(run, LineFate::PassedOver);
         }
       }
@@ -827,23 +828,23 @@ void DeleteImportedPrices(ImportRun& run) {
   (void)RemoveFile(run.Log.OsPathName);
 }
 
-int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge) {
+Status CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge) {
   ImportHost& host = HostOf(run);
   std::int32_t n = 0;
-  int rc = PriceRecordCount(prices, n).code();
+  Status st = PriceRecordCount(prices, n);
   PriceRecord buf[kSearchBlock];
-  for (std::int32_t p = 0; rc == 0 && p < n;) {
+  for (std::int32_t p = 0; st.ok() && p < n;) {
     std::int32_t got = 0;
-    rc = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got).code();
-    if (rc == 0 && got == 0) rc = kReadPastEnd;
-    for (std::int32_t i = 0; rc == 0 && i < got; ++i) {
+    st = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got);
+    if (st.ok() && got == 0) st = Status(kReadPastEnd, FileAction::Read, prices.Kind, prices.Shown);
+    for (std::int32_t i = 0; st.ok() && i < got; ++i) {
       if (buf[i].Kurstyp != 'T') continue;
-      rc = AppendMerged(run, merge, buf[i]);
-      if (rc == 0) host.TakenOver(run, buf[i]);
+      st = AppendMerged(run, merge, buf[i]);
+      if (st.ok()) host.TakenOver(run, buf[i]);
     }
     p += got;
   }
-  return rc;
+  return st;
 }
 
 namespace {
@@ -874,7 +875,8 @@ Status ReadOldPrices(const PriceFile& prices, OldPrices& old) {
 // old one.
 Status CopyOld(ImportRun& run, const PriceFile& prices, const PriceFile& merge, OldPrices& old) {
   old.Copied = true;
-  return PriceFileStatus(CopyOldPrices(run, prices, merge), FileAction::Write, *run.Input.Title);
+  // Told as the title's price file not written, whichever file failed.
+  return PriceFileStatus(CopyOldPrices(run, prices, merge).code(), FileAction::Write, *run.Input.Title);
 }
 
 // Merges the listing's lines with the old prices into the new file. A
@@ -906,8 +908,9 @@ Status MergeLines(ImportRun& run, const PriceFile& prices, const PriceFile& merg
         if (Status st = CopyOld(run, prices, merge, old); !st.ok()) return st;
       }
       bool stored = false;
-      int rc = AppendMerged(run, merge, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'), &stored);
-      if (rc != 0) return PriceFileStatus(rc, FileAction::Write, *run.Input.Title);
+      if (Status st = AppendMerged(run, merge, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'), &stored);
+          !st.ok())
+        return PriceFileStatus(st.code(), FileAction::Write, *run.Input.Title);
       if (stored) {
         LineFinished(run, LineFate::Taken);
       } else {

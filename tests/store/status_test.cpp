@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "store/price_file_cache.h"
 #include "store_test_util.h"
 
 namespace zov {
@@ -43,6 +44,12 @@ TEST_F(StatusTest, AFailureNamesTheActionAndTheFileAsTheUserKnowsIt) {
       {"a scratch file in a missing folder",
        [&] { return OpenRecordFile(dir_ + "/fehlt/KURS.TMP", f, FileOpenMode::CreateEmpty); }, kAnyError,
        FileAction::Open, FileKind::ScratchFile, "fehlt/KURS.TMP"},
+      {"a missing price file a run takes up",
+       [&] {
+         PriceFileCache cache;
+         return cache.Use(&f, dir_ + "/FEHLT.KRS");
+       },
+       kAnyError, FileAction::Open, FileKind::PriceFile, "FEHLT.KRS"},
       {"a price past the end",
        [&] {
          (void)OpenPriceFile("ALPHA", f);
