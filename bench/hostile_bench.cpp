@@ -65,7 +65,7 @@ void BM_CorrectionRowsOfSparse1GiB(benchmark::State& state) {
     PriceFile f;
     if (OpenPriceFile("SPARSE", f) != 0) state.SkipWithError("open");
     CorrectionRows rows;
-    FillCorrectionRows(f, rows);
+    (void)FillCorrectionRows(f, rows);
     if (rows.Count != (withTail ? kCorrectionRows : 0)) state.SkipWithError("rows");
   }
 }
@@ -78,7 +78,7 @@ void BM_CorrectionWriteBackOfSparse1GiB(benchmark::State& state) {
     PriceFile f;
     if (OpenPriceFile("SPARSE", f) != 0) state.SkipWithError("open");
     CorrectionRows rows;
-    FillCorrectionRows(f, rows);
+    (void)FillCorrectionRows(f, rows);
     if (WriteBackCorrection(f, rows) != 0) state.SkipWithError("write-back");
   }
   std::filesystem::remove(SparseFolder() + "/SPARSE.KRS");

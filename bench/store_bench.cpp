@@ -81,7 +81,7 @@ void BM_LoadTitleList5000(benchmark::State& state) {
   }();
   (void)made;
   for (auto _ : state) {
-    int rc = LoadTitleList(Data().Titles);
+    int rc = LoadTitleList(Data().Titles).code();
     if (rc != 0 || !Data().Titles.Head) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(Data().Titles.Head);
   }

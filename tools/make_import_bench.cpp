@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   Data().Config.PricePath.Set("./");
   if (int rc = SaveConfig(Data().Config)) return Fail("CONFIG.ZOV nicht geschrieben", rc);
   std::filesystem::remove("TITEL.DAT", ec);
-  if (int rc = OpenTitleFile()) return Fail("TITEL.DAT nicht angelegt", rc);
+  if (int rc = OpenTitleFile().code()) return Fail("TITEL.DAT nicht angelegt", rc);
   for (int t = 0; t < titles; ++t) {
     char name[32], dos[16], wpk[8];
     std::snprintf(name, sizeof name, "Aktie %0*d", digits, t);
@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
     std::snprintf(wpk, sizeof wpk, "%06d", 500000 + t);
     TitleRecord r = MakeNewTitleRecord(name, dos);
     r.WPK.Set(wpk);
-    if (int rc = AppendTitle(r)) return Fail("TITEL.DAT nicht geschrieben", rc);
+    if (int rc = AppendTitle(r).code()) return Fail("TITEL.DAT nicht geschrieben", rc);
     PriceFile f;
-    if (int rc = OpenPriceFile(r.DosName.View(), f, FileOpenMode::CreateEmpty))
+    if (int rc = OpenPriceFile(r.DosName.View(), f, FileOpenMode::CreateEmpty).code())
       return Fail("Kursdatei nicht angelegt", rc);
   }
   CloseTitleFile();

@@ -87,7 +87,7 @@ int RemoveOldData() {
 }
 
 int WriteTitles() {
-  if (int rc = OpenTitleFile()) return rc;
+  if (int rc = OpenTitleFile().code()) return rc;
   for (const DemoTitle& t : kTitles) {
     std::string dosName;
     if (!DeriveDosName(t.name, dosName)) return -2;
@@ -98,18 +98,18 @@ int WriteTitles() {
     r.Nennwert.Set(t.nennwert);
     r.WPK.Set(t.wpk);
     r.ReutersKz.Set(t.reuters);
-    if (int rc = AppendTitle(r)) return rc;
+    if (int rc = AppendTitle(r).code()) return rc;
     PriceFile f;  // the empty price file of a new title
-    if (int rc = OpenPriceFile(r.DosName.View(), f, FileOpenMode::CreateEmpty)) return rc;
+    if (int rc = OpenPriceFile(r.DosName.View(), f, FileOpenMode::CreateEmpty).code()) return rc;
   }
-  return LoadTitleList(Data().Titles);
+  return LoadTitleList(Data().Titles).code();
 }
 
 int WritePrices(const DemoTitle& t, int number, long& records) {
   TitleNode* node = FindTitleByName(t.name);
   if (!node) return -2;
   PriceFile f;
-  if (int rc = OpenPriceFile(node->DosName.View(), f)) return rc;
+  if (int rc = OpenPriceFile(node->DosName.View(), f).code()) return rc;
   Random rnd{0x9E3779B97F4A7C15ULL + 7919ULL * static_cast<std::uint64_t>(number)};
   double price = t.start;
   for (std::string day(kFirstDay); day <= kLastDay; day = NextBusinessDay(day)) {
@@ -117,12 +117,12 @@ int WritePrices(const DemoTitle& t, int number, long& records) {
     double cents = static_cast<double>(static_cast<long long>(price * 100.0 + 0.5)) / 100.0;
     Float48 kurs;
     if (int rc = EncodeFloat48(cents, kurs)) return rc;
-    if (int rc = AppendDailyPrice(f, *node, MakePriceRecord(day, kurs, 'T'), AppendVariant::Entry)) return rc;
+    if (int rc = AppendDailyPrice(f, *node, MakePriceRecord(day, kurs, 'T'), AppendVariant::Entry).code()) return rc;
   }
   std::int32_t n = 0;
-  if (int rc = PriceRecordCount(f, n)) return rc;
+  if (int rc = PriceRecordCount(f, n).code()) return rc;
   records += n;
-  return SyncPriceFile(f);
+  return SyncPriceFile(f).code();
 }
 
 }  // namespace

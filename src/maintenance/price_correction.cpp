@@ -39,21 +39,25 @@ void TableWindow() {
 // Rewrites the average record of `kind` at pos from the daily records
 // between the previous record of that kind and pos (read in blocks: the
 // previous record may lie far back, or be missing in a long file).
-int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_view datum) {
+// The code of a step on `file` as a Status that names it.
+Status Result(int code, FileAction action, const PriceFile& file) {
+  return Status::Of(code, action, file.Kind, file.Shown);
+}
+
+Status RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_view datum) {
   std::int32_t from = pos - 1;
   PriceRecord found;
-  int rc = from >= 0 ? FindLastOfKind(file, kind, from, found) : kNoSuchRecord;
-  if (rc == kNoSuchRecord) from = -1;
-  else if (rc != 0) return rc;
+  Status st = from >= 0 ? FindLastOfKind(file, kind, from, found) : Result(kNoSuchRecord, FileAction::Read, file);
+  if (st == kNoSuchRecord) from = -1;
+  else if (!st.ok()) return st;
   double sum = 0.0;
   int count = 0;
   std::vector<PriceRecord> block(static_cast<std::size_t>(std::clamp(pos - from - 1, 1, kLargestBlock)));
   for (std::int32_t p = from + 1; p < pos;) {
     std::int32_t want = std::min(kLargestBlock, pos - p);
     std::int32_t got = 0;
-    rc = ReadPriceBlock(file, p, want, block.data(), got);
-    if (rc != 0) return rc;
-    if (got < want) return kNoSuchRecord;
+    if (st = ReadPriceBlock(file, p, want, block.data(), got); !st.ok()) return st;
+    if (got < want) return Result(kNoSuchRecord, FileAction::Read, file);
     for (std::int32_t i = 0; i < got; ++i) {
       if (block[static_cast<std::size_t>(i)].Kurstyp == 'T') {
         sum = Float48Add(sum, block[static_cast<std::size_t>(i)].Kurs.ToDouble());
@@ -62,10 +66,10 @@ int RewriteAverage(PriceFile& file, std::int32_t pos, char kind, std::string_vie
     }
     p += got;
   }
-  if (count == 0) return 0;
+  if (count == 0) return {};
   Float48 avg;
-  rc = EncodeFloat48(Float48Div(sum, static_cast<double>(count)), avg);
-  if (rc != 0) return rc;
+  if (int rc = EncodeFloat48(Float48Div(sum, static_cast<double>(count)), avg); rc != 0)
+    return Result(rc, FileAction::Write, file);
   return WritePriceAt(file, pos, MakePriceRecord(datum, avg, kind));
 }
 
@@ -80,26 +84,27 @@ bool AllZero(const PriceRecord* recs, std::int32_t count) {
 // Copies every whole record of `from` to the empty file `to`. Blocks of
 // nothing but zero bytes (a file with holes) are not written but left as
 // holes of the copy, which reads the same.
-int CopyRecords(const PriceFile& from, PriceFile& to) {
+Status CopyRecords(const PriceFile& from, PriceFile& to) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(from, n);
+  Status st = PriceRecordCount(from, n);
   std::vector<PriceRecord> block(static_cast<std::size_t>(std::clamp(n, 1, kLargestBlock)));
   bool holeAtEnd = false;
-  for (std::int32_t p = 0; rc == 0 && p < n;) {
+  for (std::int32_t p = 0; st.ok() && p < n;) {
     std::int32_t got = 0;
-    rc = ReadPriceBlock(from, p, std::min(kLargestBlock, n - p), block.data(), got);
-    if (rc == 0 && got == 0) rc = kReadPastEnd;
-    holeAtEnd = rc == 0 && AllZero(block.data(), got);
-    if (rc == 0 && !holeAtEnd)
-      rc = WriteAt(to.Fd, block.data(), static_cast<std::size_t>(got) * kPriceRecordSize,
-                   static_cast<std::int64_t>(p) * static_cast<std::int64_t>(kPriceRecordSize));
+    st = ReadPriceBlock(from, p, std::min(kLargestBlock, n - p), block.data(), got);
+    if (st.ok() && got == 0) st = Result(kReadPastEnd, FileAction::Read, from);
+    holeAtEnd = st.ok() && AllZero(block.data(), got);
+    if (st.ok() && !holeAtEnd)
+      st = Result(WriteAt(to.Fd, block.data(), static_cast<std::size_t>(got) * kPriceRecordSize,
+                          static_cast<std::int64_t>(p) * static_cast<std::int64_t>(kPriceRecordSize)),
+                  FileAction::Write, to);
     p += got;
   }
-  if (rc == 0 && holeAtEnd) rc = TruncatePriceFile(to, n);
-  return rc;
+  if (st.ok() && holeAtEnd) st = TruncatePriceFile(to, n);
+  return st;
 }
 
-int WriteBackInPlace(PriceFile& file, const CorrectionRows& rows);
+Status WriteBackInPlace(PriceFile& file, const CorrectionRows& rows);
 
 void ShowRows(const CorrectionRows& rows) {
   for (int r = 1; r <= rows.Count; ++r) {
@@ -158,24 +163,22 @@ void CorrectTitle(TitleNode& title, PriceFile& file) {
   // another process changed meanwhile is not written over.
   DataFolderLock lock;
   if (!LockForWriting(lock)) return;
-  int rc = ReopenIfReplaced(file);
-  if (rc == 0) rc = WriteBackCorrection(file, rows);
+  Status st = ReopenIfReplaced(file);
+  if (st.ok()) st = WriteBackCorrection(file, rows);
   // A corrected price may lie outside the title's old extremes (or have
   // been one of them).
-  if (rc == 0) rc = RecomputeTitleExtremes(file, title);
-  if (rc != 0)
-    ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                     "             " + title.DosName.Str() + std::string(kPriceFileExtension));
+  if (st.ok()) st = RecomputeTitleExtremes(file, title);
+  // Told as the price file's failure whichever file it was.
+  if (!st.ok()) ShowWriteFailure(FileKind::PriceFile, title);
 }
 
 }  // namespace
 
-int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
+Status FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
   rows.Count = 0;
   rows.OldestPosition = 0;
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st;
   int row = 1;
   // The tail is read backwards in growing blocks, as the series loader
   // reads it: the usual file costs one read, a file of many records that
@@ -186,7 +189,7 @@ int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
     std::int32_t first = std::max<std::int32_t>(0, end - size);
     block.resize(static_cast<std::size_t>(end - first));
     std::int32_t got = 0;
-    if (ReadPriceBlock(file, first, end - first, block.data(), got) != 0 || got == 0) {
+    if (!ReadPriceBlock(file, first, end - first, block.data(), got).ok() || got == 0) {
       // An unreadable block is passed over as unreadable records are.
       rows.OldestPosition = first;
       end = first;
@@ -203,63 +206,69 @@ int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows) {
     end = first;
   }
   rows.Count = row - 1;
-  return 0;
+  return {};
 }
 
-int WriteBackCorrection(PriceFile& file, const CorrectionRows& rows) {
-  if (!file.IsOpen()) return kNotOpen;
+Status WriteBackCorrection(PriceFile& file, const CorrectionRows& rows) {
+  if (!file.IsOpen()) return Result(kNotOpen, FileAction::Write, file);
   // The corrected file is made as a copy and put in place of the old one in
   // one rename: a kill leaves the old or the new prices with their
   // averages, never a mixture.
   const std::string oldOs = file.OsPathName;
   const std::string scratchOs = oldOs + ".tmp~";
+  const std::string shown = file.Shown;
+  const FileKind kind = file.Kind;
   PriceFile copy;
-  int rc = OpenFileForWriting(scratchOs, WriteOpen::Scratch, copy.Fd);
-  if (rc != 0) return rc;
+  copy.Kind = FileKind::ScratchFile;
+  copy.Shown = Utf8ToCp437(scratchOs);
+  Status st = Result(OpenFileForWriting(scratchOs, WriteOpen::Scratch, copy.Fd), FileAction::Open, copy);
+  if (!st.ok()) return st;
   copy.OsPathName = scratchOs;
-  rc = CopyRecords(file, copy);
-  if (rc == 0) rc = WriteBackInPlace(copy, rows);
-  if (rc == 0) rc = SyncPriceFile(copy);
+  st = CopyRecords(file, copy);
+  if (st.ok()) st = WriteBackInPlace(copy, rows);
+  if (st.ok()) st = SyncPriceFile(copy);
   ClosePriceFile(copy);
-  if (rc == 0) rc = ReplaceFile(scratchOs, oldOs);
-  if (rc != 0) {
+  if (st.ok()) st = Status::Of(ReplaceFile(scratchOs, oldOs), FileAction::Write, kind, shown);
+  if (!st.ok()) {
     (void)RemoveFile(scratchOs);  // best effort: the first error is the one reported
-    return rc;
+    return st;
   }
   // The open file is the corrected one from now on.
   ClosePriceFile(file);
-  rc = OpenFileForWriting(oldOs, WriteOpen::Existing, file.Fd);
-  if (rc == 0) file.OsPathName = oldOs;
-  return rc;
+  file.Kind = kind;
+  file.Shown = shown;
+  st = Result(OpenFileForWriting(oldOs, WriteOpen::Existing, file.Fd), FileAction::Open, file);
+  if (st.ok()) file.OsPathName = oldOs;
+  return st;
 }
 
 namespace {
 
-int WriteBackInPlace(PriceFile& file, const CorrectionRows& rows) {
+Status WriteBackInPlace(PriceFile& file, const CorrectionRows& rows) {
   int r = rows.Count;
   for (std::int32_t pos = rows.OldestPosition; r > 0; ++pos) {
     PriceRecord rec;
-    int rc = ReadPrice(file, pos, rec);
-    if (rc != 0) return rc;
+    Status st = ReadPrice(file, pos, rec);
+    if (!st.ok()) return st;
     if (rec.Kurstyp == 'T') {
       const PriceRecord& row = rows.Row[static_cast<std::size_t>(r)];
       // Each row goes back to the record it came from; a file changed
       // meanwhile is not written over.
-      if (row.Datum.View() != rec.Datum.View()) return kNoSuchRecord;
-      rc = WritePriceAt(file, pos, row);
+      if (row.Datum.View() != rec.Datum.View()) return Result(kNoSuchRecord, FileAction::Write, file);
+      st = WritePriceAt(file, pos, row);
       --r;
     } else if (rec.Kurstyp == 'W') {
-      rc = RewriteAverage(file, pos, 'W', rec.Datum.View());
+      st = RewriteAverage(file, pos, 'W', rec.Datum.View());
     } else if (rec.Kurstyp == 'M') {
       // Dated like the month's last daily price, the record before it.
       PriceRecord before;
       std::string datum = rec.Datum.Str();
       if (pos > 0 && ReadPrice(file, pos - 1, before) == 0) datum = before.Datum.Str();
-      rc = RewriteAverage(file, pos, 'M', datum);
+      st = RewriteAverage(file, pos, 'M', datum);
     }
-    if (rc != 0) return rc;
+    if (!st.ok()) return st;
   }
-  return 0;
+  return {};
 }
 
 }  // namespace

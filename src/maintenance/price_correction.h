@@ -28,12 +28,12 @@ void CorrectPrices();
 
 // Fills the rows from the end of the file backwards (unreadable records
 // are skipped). 0 or the error of counting the records.
-int FillCorrectionRows(const PriceFile& file, CorrectionRows& rows);
+[[nodiscard]] Status FillCorrectionRows(const PriceFile& file, CorrectionRows& rows);
 
 // Writes the rows back to the positions they came from and recomputes
 // every weekly and monthly average from the oldest position up to the
 // newest row. 0, an error number, or -2 when the file no longer matches
 // the rows (nothing further is written then).
-int WriteBackCorrection(PriceFile& file, const CorrectionRows& rows);
+[[nodiscard]] Status WriteBackCorrection(PriceFile& file, const CorrectionRows& rows);
 
 }  // namespace zov

@@ -74,11 +74,19 @@ std::string FileLabel(const TitleNode& title) {
 // empty file (rec unchanged); else the read's error.
 int ReadLastRecord(const PriceFile& file, PriceRecord& rec) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st.code();
   if (n == 0) return kEmptyPriceFile;
-  return ReadPrice(file, n - 1, rec);
+  return ReadPrice(file, n - 1, rec).code();
 }
+
+}  // namespace
+
+void ShowWriteFailure(FileKind kind, const TitleNode& title) {
+  ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
+                   kind == FileKind::TitleFile ? "             " + std::string(kTitleFileName) : FileLabel(title));
+}
+
+namespace {
 
 // The date the date field offers after the last stored date.
 std::string NextEntryDateText(std::string_view lastDate) {
@@ -140,7 +148,7 @@ void RunSingleEntry(EntrySlots& slots) {
   slot.New = EmptyRecord();
   // Creating never truncates: a file that exists but would not open keeps
   // its records.
-  int rc = OpenPriceFile(title->DosName.View(), slot.File, FileOpenMode::OpenOrCreate);
+  int rc = OpenPriceFile(title->DosName.View(), slot.File, FileOpenMode::OpenOrCreate).code();
   PriceRecord last;
   if (rc == 0) rc = ReadLastRecord(slot.File, last);
   if (rc == kEmptyPriceFile) {
@@ -500,7 +508,7 @@ void LoadEntryRow(EntrySlot& slot, int screenRow, TitleNode* title) {
 
 int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex) {
   EntrySlot& slot = slots[static_cast<std::size_t>(SlotOf(rowIndex))];
-  int rc = 0;
+  Status st;
   // A row without a price above 0 stores nothing.
   if (slot.Title && !slot.New.Datum.empty() && slot.New.Kurs.ToDouble() > 0.0) {
     // Stored under the lock, after the price file's last price as the file
@@ -511,45 +519,37 @@ int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex) {
       return kLockBusy;
     }
     bool stored = false;
-    rc = slot.Title->RecordNumber < 0 ? kNoSuchRecord : ReopenIfReplaced(slot.File);
-    if (rc == 0) rc = AppendDailyPrice(slot.File, *slot.Title, slot.New, AppendVariant::Entry, &stored);
-    if (rc == 0 && !stored)
+    // A title gone from the title file has no file to take the price.
+    st = slot.Title->RecordNumber < 0 ? Status(kNoSuchRecord, FileAction::Write, FileKind::PriceFile, slot.File.Shown)
+                                      : ReopenIfReplaced(slot.File);
+    if (st.ok()) st = AppendDailyPrice(slot.File, *slot.Title, slot.New, AppendVariant::Entry, &stored);
+    if (st.ok() && !stored)
       ShowMessageLines("Kurs nicht gespeichert", "Die Kursdatei hat inzwischen einen neueren Kurs:",
                        FileLabel(*slot.Title), "         " + KeyToScreenDate(slot.New.Datum.View()) + std::string(" übergangen."_cp));
-    if (rc != 0) {
-      // A price that could not be written must not vanish unnoticed.
-      if (stored)
-        ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                         "             " + std::string(kTitleFileName));
-      else
-        ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                         FileLabel(*slot.Title));
-    }
+    // A price that could not be written must not vanish unnoticed.
+    if (!st.ok()) ShowWriteFailure(st.kind(), *slot.Title);
   }
   ClosePriceFile(slot.File);
-  return rc;
+  return st.code();
 }
 
-int DiscardDateFromFile(PriceFile& file, std::string_view dateKey, bool blankToo, bool& removed) {
+Status DiscardDateFromFile(PriceFile& file, std::string_view dateKey, bool blankToo, bool& removed) {
   removed = false;
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0 || n == 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok() || n == 0) return st;
   PriceRecord last;
-  rc = ReadPrice(file, n - 1, last);
-  if (rc != 0) return rc;
+  if (Status st = ReadPrice(file, n - 1, last); !st.ok()) return st;
   bool match = last.Datum.View() == dateKey || (blankToo && Trim(last.Datum.View()).empty());
-  if (!match) return 0;
+  if (!match) return {};
   std::int32_t keep = n - 2;
   for (; keep >= 0; --keep) {
     PriceRecord rec;
-    rc = ReadPrice(file, keep, rec);
-    if (rc != 0) return rc;  // cut nothing rather than too much
+    if (Status st = ReadPrice(file, keep, rec); !st.ok()) return st;  // cut nothing rather than too much
     if (rec.Kurstyp == 'T') break;
   }
-  rc = TruncatePriceFile(file, keep + 1);
-  if (rc == 0) removed = true;
-  return rc;
+  Status st = TruncatePriceFile(file, keep + 1);
+  if (st.ok()) removed = true;
+  return st;
 }
 
 void DiscardEntryDate(std::string_view entryDate, const EntrySet& set) {
@@ -561,28 +561,25 @@ void DiscardEntryDate(std::string_view entryDate, const EntrySet& set) {
     PriceFile f;
     if (OpenPriceFile(t->DosName.View(), f) != 0) continue;
     bool removed = false;
-    if (DiscardDateFromFile(f, dateKey, set.Mode == 'A', removed) != 0)
-      ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei", FileLabel(*t));
+    if (Status st = DiscardDateFromFile(f, dateKey, set.Mode == 'A', removed); !st.ok())
+      ShowWriteFailure(st.kind(), *t);
     // The discarded prices may have set the title's extremes.
-    if (removed && RecomputeTitleExtremes(f, *t) != 0)
-      ShowMessageLines("Datei-Fehler", "Schreibfehler beim Zugriff auf die Datei",
-                       "             " + std::string(kTitleFileName));
+    if (removed && !RecomputeTitleExtremes(f, *t).ok()) ShowWriteFailure(FileKind::TitleFile, *t);
     ClosePriceFile(f);
   }
 }
 
-int RecomputeTitleExtremes(const PriceFile& file, TitleNode& title) {
+Status RecomputeTitleExtremes(const PriceFile& file, TitleNode& title) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st;
   Float48 lo, hi;
   (void)EncodeFloat48(kNoKursMin, lo);  // a constant that fits
   bool any = false;
   std::vector<PriceRecord> block(256);
   for (std::int32_t p = 0; p < n;) {
     std::int32_t got = 0;
-    rc = ReadPriceBlock(file, p, static_cast<std::int32_t>(block.size()), block.data(), got);
-    if (rc != 0) return rc;
+    if (Status st = ReadPriceBlock(file, p, static_cast<std::int32_t>(block.size()), block.data(), got); !st.ok())
+      return st;
     if (got == 0) break;
     for (std::int32_t i = 0; i < got; ++i) {
       const PriceRecord& r = block[static_cast<std::size_t>(i)];
@@ -594,17 +591,15 @@ int RecomputeTitleExtremes(const PriceFile& file, TitleNode& title) {
     }
     p += got;
   }
-  if (lo == title.KursMin && hi == title.KursMax) return 0;
+  if (lo == title.KursMin && hi == title.KursMax) return {};
   TitleRecord rec;
-  rc = ReadTitle(title.RecordNumber, rec);
-  if (rc != 0) return rc;
+  if (Status st = ReadTitle(title.RecordNumber, rec); !st.ok()) return st;
   rec.KursMin = lo;
   rec.KursMax = hi;
-  rc = RewriteTitle(rec);
-  if (rc != 0) return rc;
+  if (Status st = RewriteTitle(rec); !st.ok()) return st;
   title.KursMin = lo;
   title.KursMax = hi;
-  return 0;
+  return {};
 }
 
 void EnterPrices() {

@@ -62,17 +62,21 @@ int StoreEntryRow(EntrySlots& slots, std::int32_t rowIndex);
 // an empty or blank date when blankToo) together with the averages before
 // it, back to the daily record before it. removed tells whether the file
 // was cut. 0 or an error number.
-int DiscardDateFromFile(PriceFile& file, std::string_view dateKey, bool blankToo, bool& removed);
+[[nodiscard]] Status DiscardDateFromFile(PriceFile& file, std::string_view dateKey, bool blankToo, bool& removed);
 
 // Runs DiscardDateFromFile over the price files of every title of the set
 // (files that cannot be opened are skipped) and corrects the extremes of
 // the titles whose files were cut.
 void DiscardEntryDate(std::string_view entryDate, const EntrySet& set);
 
+// The box of a write that failed on the title file (kind TitleFile) or on
+// the title's price file (any other kind).
+void ShowWriteFailure(FileKind kind, const TitleNode& title);
+
 // Sets the title's KursMin/KursMax (node and TITEL.DAT) to the lowest and
 // highest daily price in the file (9999999.99 and 0 without one), writing
 // the title record only when a value changes. 0 or an error number.
-int RecomputeTitleExtremes(const PriceFile& file, TitleNode& title);
+[[nodiscard]] Status RecomputeTitleExtremes(const PriceFile& file, TitleNode& title);
 
 // A typed price: blanks trimmed; a text that is no number gives 0.
 Float48 PriceFromText(std::string_view text);

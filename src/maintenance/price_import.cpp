@@ -181,19 +181,18 @@ struct LogReader {
 
 // ---- price files of the run
 
-int OpenTitlePrices(ImportRun& run, const TitleNode& title) {
+Status OpenTitlePrices(ImportRun& run, const TitleNode& title) {
   auto it = run.Caches.PricePathOf.find(&title);
   if (it == run.Caches.PricePathOf.end()) {
     std::string path;
-    int rc = Data().PriceFilePath(title.DosName.View(), path);
-    if (rc != 0) return rc;
+    if (Status st = Data().PriceFilePath(title.DosName.View(), path); !st.ok()) return st;
     it = run.Caches.PricePathOf.emplace(&title, OsPath(path)).first;
   }
   return run.Caches.Prices.Use(&title, it->second);
 }
 
 std::string PricePathAndName(const TitleNode& title) {
-  return Trim(Data().Config.PricePath.View()) + std::string(title.DosName.View());
+  return PriceFileShown(Data().Config.PricePath.View(), title.DosName.View());
 }
 
 // The code of an operation on the title's price file as a Status.
@@ -236,10 +235,9 @@ void ReportFailure(ImportRun& run, const Status& st) {
 
 // Appends a daily record to the merge file of the one-title way, through
 // the run's price files.
-int AppendMerged(ImportRun& run, const PriceFile& merge, const PriceRecord& rec, bool* stored = nullptr) {
-  int rc = run.Caches.Prices.Use(&merge, merge.OsPathName);
-  if (rc == 0) rc = run.Caches.Prices.AppendDaily(*run.Input.Title, rec, AppendVariant::Import, stored);
-  return rc;
+Status AppendMerged(ImportRun& run, const PriceFile& merge, const PriceRecord& rec, bool* stored = nullptr) {
+  if (Status st = run.Caches.Prices.Use(&merge, merge.OsPathName); !st.ok()) return st;
+  return run.Caches.Prices.AppendDaily(*run.Input.Title, rec, AppendVariant::Import, stored);
 }
 
 // Counts the fate of a line and tells the host.
@@ -701,9 +699,10 @@ void ImportManyTitles(ImportRun& run) {
       if (!Blank(run.Current.Line)) LineFinished(run, LineFate::Unknown);
     } else {
       TitleNode& title = *run.Input.Title;
-      if (int opened = OpenTitlePrices(run, title); opened != 0) {
+      if (Status opened = OpenTitlePrices(run, title); !opened.ok()) {
         LogPut(run.Log, 'S');
-        ReportFailure(run, PriceFileStatus(opened, FileAction::Open, title));
+        // Whatever failed in taking the file up, it is told as not opened.
+        ReportFailure(run, PriceFileStatus(opened.code(), FileAction::Open, title));
         ++run.Counts.ErrorCount;
         run.Current.Refusal = LineRefusal::FileError;
         LineFinished(run, LineFate::PassedOver);
@@ -715,19 +714,20 @@ void ImportManyTitles(ImportRun& run) {
         // The append stores nothing when the line's date is not later than
         // the file's last one.
         bool stored = false;
-        int rc = run.Caches.Prices.AppendDaily(title, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'),
-                                         AppendVariant::Import, &stored);
+        const Status st = run.Caches.Prices.AppendDaily(
+            title, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'), AppendVariant::Import, &stored);
         // A record that reached the file is logged as written even when
         // a later step failed, so that an abort can take it out again.
         LogPut(run.Log, stored ? 'W' : 'S');
-        if (rc != 0) {
-          ReportFailure(run, PriceFileStatus(rc, FileAction::Write, title));
+        if (!st.ok()) {
+          // Told as the title's price file not written, whichever step failed.
+          ReportFailure(run, PriceFileStatus(st.code(), FileAction::Write, title));
           ++run.Counts.ErrorCount;
         }
         if (stored) {
           LineFinished(run, LineFate::Taken);
         } else {
-          run.Current.Refusal = rc != 0 ? LineRefusal::FileError : LineRefusal::NotLater;
+          run.Current.Refusal = !st.ok() ? LineRefusal::FileError : LineRefusal::NotLater;
           LineFinished(run, LineFate::PassedOver);
         }
       }
@@ -815,9 +815,9 @@ void DeleteImportedPrices(ImportRun& run) {
   }
   for (TitleNode* title : cutTitles) {
     PriceFile prices;
-    int rc = OpenPriceFile(title->DosName.View(), prices);
-    if (rc == 0) rc = RecomputeTitleExtremes(prices, *title);
-    if (rc != 0)
+    Status st = OpenPriceFile(title->DosName.View(), prices);
+    if (st.ok()) st = RecomputeTitleExtremes(prices, *title);
+    if (!st.ok())
       host.Message(kDiskError, "", "  Fehler beim Schreiben der Titeldatei", Trim(title->DosName.View()),
                    "               Bitte prüfen ! "_cp);
   }
@@ -828,23 +828,23 @@ void DeleteImportedPrices(ImportRun& run) {
   (void)RemoveFile(run.Log.OsPathName);
 }
 
-int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge) {
+Status CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge) {
   ImportHost& host = HostOf(run);
   std::int32_t n = 0;
-  int rc = PriceRecordCount(prices, n);
+  Status st = PriceRecordCount(prices, n);
   PriceRecord buf[kSearchBlock];
-  for (std::int32_t p = 0; rc == 0 && p < n;) {
+  for (std::int32_t p = 0; st.ok() && p < n;) {
     std::int32_t got = 0;
-    rc = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got);
-    if (rc == 0 && got == 0) rc = kReadPastEnd;
-    for (std::int32_t i = 0; rc == 0 && i < got; ++i) {
+    st = ReadPriceBlock(prices, p, std::min(kSearchBlock, n - p), buf, got);
+    if (st.ok() && got == 0) st = Status(kReadPastEnd, FileAction::Read, prices.Kind, prices.Shown);
+    for (std::int32_t i = 0; st.ok() && i < got; ++i) {
       if (buf[i].Kurstyp != 'T') continue;
-      rc = AppendMerged(run, merge, buf[i]);
-      if (rc == 0) host.TakenOver(run, buf[i]);
+      st = AppendMerged(run, merge, buf[i]);
+      if (st.ok()) host.TakenOver(run, buf[i]);
     }
     p += got;
   }
-  return rc;
+  return st;
 }
 
 namespace {
@@ -858,26 +858,25 @@ struct OldPrices {
 
 // Opens the title's price file and the new file the merge writes.
 Status OpenMergeFiles(const TitleNode& title, PriceFile& prices, PriceFile& merge) {
-  if (int rc = OpenPriceFile(title.DosName.View(), prices); rc != 0)
-    return PriceFileStatus(rc, FileAction::Open, title);
-  std::string mergePath = DirectoryPrefix(Data().Config.PricePath.View()) + std::string(kScratchFileName);
-  return Status::Of(OpenRecordFile(mergePath, merge, FileOpenMode::CreateEmpty), FileAction::Open,
-                    FileKind::ScratchFile, mergePath);
+  if (Status st = OpenPriceFile(title.DosName.View(), prices); !st.ok()) return st;
+  return OpenRecordFile(DirectoryPrefix(Data().Config.PricePath.View()) + std::string(kScratchFileName), merge,
+                        FileOpenMode::CreateEmpty);
 }
 
-Status ReadOldPrices(const PriceFile& prices, const TitleNode& title, OldPrices& old) {
+Status ReadOldPrices(const PriceFile& prices, OldPrices& old) {
   PriceRecord first;
-  int rc = PriceRecordCount(prices, old.Count);
-  if (rc == 0 && old.Count > 0) rc = ReadPrice(prices, 0, first);
-  if (rc == 0 && old.Count > 0) old.FirstDate = first.Datum.Str();
-  return PriceFileStatus(rc, FileAction::Read, title);
+  Status st = PriceRecordCount(prices, old.Count);
+  if (st.ok() && old.Count > 0) st = ReadPrice(prices, 0, first);
+  if (st.ok() && old.Count > 0) old.FirstDate = first.Datum.Str();
+  return st;
 }
 
 // The old prices must all reach the new file, or it does not replace the
 // old one.
 Status CopyOld(ImportRun& run, const PriceFile& prices, const PriceFile& merge, OldPrices& old) {
   old.Copied = true;
-  return PriceFileStatus(CopyOldPrices(run, prices, merge), FileAction::Write, *run.Input.Title);
+  // Told as the title's price file not written, whichever file failed.
+  return PriceFileStatus(CopyOldPrices(run, prices, merge).code(), FileAction::Write, *run.Input.Title);
 }
 
 // Merges the listing's lines with the old prices into the new file. A
@@ -909,8 +908,9 @@ Status MergeLines(ImportRun& run, const PriceFile& prices, const PriceFile& merg
         if (Status st = CopyOld(run, prices, merge, old); !st.ok()) return st;
       }
       bool stored = false;
-      int rc = AppendMerged(run, merge, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'), &stored);
-      if (rc != 0) return PriceFileStatus(rc, FileAction::Write, *run.Input.Title);
+      if (Status st = AppendMerged(run, merge, MakePriceRecord(run.Current.DateKey, run.Current.Price, 'T'), &stored);
+          !st.ok())
+        return PriceFileStatus(st.code(), FileAction::Write, *run.Input.Title);
       if (stored) {
         LineFinished(run, LineFate::Taken);
       } else {
@@ -936,7 +936,8 @@ Status MergeLines(ImportRun& run, const PriceFile& prices, const PriceFile& merg
 Status ReplaceOldPrices(const TitleNode& title, PriceFile& prices, PriceFile& merge) {
   const std::string pricesOs = prices.OsPathName;
   const std::string mergeOs = merge.OsPathName;
-  int rc = SyncPriceFile(merge);
+  // Every failure here is told as the title's price file not written.
+  int rc = SyncPriceFile(merge).code();
   ClosePriceFile(merge);
   if (rc == 0) {
     ClosePriceFile(prices);
@@ -963,7 +964,7 @@ bool ImportOneTitle(ImportRun& run) {
   const std::string mergeOs = merge.OsPathName;
   OldPrices old;
   bool keep = false;
-  Status st = ReadOldPrices(prices, title, old);
+  Status st = ReadOldPrices(prices, old);
   if (st.ok()) st = MergeLines(run, prices, merge, old, keep);
   if (!st.ok()) ReportFailure(run, st);
   // The held records go out; a block that failed (now or before a
@@ -982,8 +983,8 @@ bool ImportOneTitle(ImportRun& run) {
   // Storing into the new file moved the title's KursMin/KursMax; the old
   // file stays, so they follow its prices again.
   if (prices.IsOpen()) {
-    if (int rc = RecomputeTitleExtremes(prices, title); rc != 0)
-      ReportFailure(run, Status(rc, FileAction::Write, FileKind::TitleFile, PricePathAndName(title)));
+    if (Status done = RecomputeTitleExtremes(prices, title); !done.ok())
+      ReportFailure(run, Status(done.code(), FileAction::Write, FileKind::TitleFile, PricePathAndName(title)));
   }
   ClosePriceFile(prices);
   host.RunFinished(run);

@@ -241,8 +241,8 @@ void DeleteImportedPrices(ImportRun& run);
 // the run completed.
 bool ImportOneTitle(ImportRun& run);
 // Appends the daily records of `prices` to `merge` (new averages); the
-// weekly and monthly records are dropped. 0 or an error number.
-int CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge);
+// weekly and monthly records are dropped.
+[[nodiscard]] Status CopyOldPrices(ImportRun& run, const PriceFile& prices, const PriceFile& merge);
 
 // Opens run.Input.FileName and runs the way its profile names over it (the
 // one-title way needs run.Input.Title; a profile without date column needs

@@ -106,7 +106,7 @@ bool ReorganiseTitleFile() {
   const bool created = fd >= 0;
   for (TitleNode* t = Data().Titles.Head; t && rc == 0; t = t->Next) {
     TitleRecord rec;
-    rc = ReadTitle(t->RecordNumber, rec);
+    rc = ReadTitle(t->RecordNumber, rec).code();
     if (rc == 0) rc = WriteNext(fd, &rec, sizeof rec);
   }
   if (rc == 0) rc = SyncFile(fd);
@@ -125,8 +125,8 @@ bool ReorganiseTitleFile() {
     // of the two complete files.
     CloseTitleFile();
     rc = ReplaceFile(neuOs, titleOs);
-    int loaded = LoadTitleList();
-    if (rc != 0 || loaded != 0) {
+    const bool loaded = LoadTitleList().ok();
+    if (rc != 0 || !loaded) {
       TitleFileError();
       return false;
     }
@@ -146,29 +146,27 @@ struct PriceResult {
 
 // Reads one title's price file and sorts its records by the date window:
 // the count read, the records kept and their extremes. A missing price file
-// counts as an empty one. 0 or an error number.
-int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::string& toKey, PriceResult& out,
-               std::vector<PriceRecord>& kept, bool& missing) {
+// counts as an empty one.
+Status ReadWindow(std::string_view dosName, const std::string& fromKey, const std::string& toKey, PriceResult& out,
+                  std::vector<PriceRecord>& kept, bool& missing) {
   (void)EncodeFloat48(kLowStart, out.Lowest);  // constants: both fit
   (void)EncodeFloat48(0.0, out.Highest);
   kept.clear();
   PriceFile old;
-  int rc = OpenPriceFile(dosName, old, FileOpenMode::ReadOnly);
-  missing = rc == kFileNotFound;
-  if (missing) return 0;
-  if (rc != 0) return rc;
+  Status st = OpenPriceFile(dosName, old, FileOpenMode::ReadOnly);
+  missing = st == kFileNotFound;
+  if (missing) return {};
+  if (!st.ok()) return st;
   std::int32_t n = 0;
-  rc = PriceRecordCount(old, n);
-  if (rc != 0) return rc;
+  if (st = PriceRecordCount(old, n); !st.ok()) return st;
   out.Read = n;
   double low = kLowStart, high = 0.0;
   std::vector<PriceRecord> block(kBlockRecords);
   for (std::int32_t j = 0; j < n;) {
     std::int32_t want = std::min(kBlockRecords, n - j);
     std::int32_t got = 0;
-    rc = ReadPriceBlock(old, j, want, block.data(), got);
-    if (rc == 0 && got < want) rc = kReadPastEnd;
-    if (rc != 0) return rc;
+    if (st = ReadPriceBlock(old, j, want, block.data(), got); !st.ok()) return st;
+    if (got < want) return Status(kReadPastEnd, FileAction::Read, old.Kind, old.Shown);
     for (std::int32_t i = 0; i < got; ++i) {
       const PriceRecord& r = block[static_cast<std::size_t>(i)];
       std::string_view d = r.Datum.View();
@@ -187,27 +185,27 @@ int ReadWindow(std::string_view dosName, const std::string& fromKey, const std::
     j += got;
   }
   out.Kept = static_cast<std::int32_t>(kept.size());
-  return 0;
+  return {};
 }
 
 // Rewrites one title's price file through its ".Neu" file. A file the
 // window takes whole stays as it is; a missing one is created empty; any
-// failure leaves the old file as it was. 0 or an error number.
-int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
-                        PriceResult& out) {
+// failure leaves the old file as it was.
+Status ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, const std::string& toKey,
+                           PriceResult& out) {
   std::string oldPath;
-  int rc = Data().PriceFilePath(dosName, oldPath);
-  if (rc != 0) return rc;
+  if (Status st = Data().PriceFilePath(dosName, oldPath); !st.ok()) return st;
   std::vector<PriceRecord> kept;
   bool missing = false;
-  rc = ReadWindow(dosName, fromKey, toKey, out, kept, missing);
-  if (rc != 0) return rc;
-  if (!missing && out.Kept == out.Read) return 0;
+  if (Status st = ReadWindow(dosName, fromKey, toKey, out, kept, missing); !st.ok()) return st;
+  if (!missing && out.Kept == out.Read) return {};
 
   PriceFile neu;
-  rc = OpenRecordFile(DirectoryPrefix(Data().Config.PricePath.View()) + std::string(dosName) + std::string(kNewPriceExtension),
-                      neu, FileOpenMode::CreateEmpty);
-  if (rc != 0) return rc;
+  if (Status st = OpenRecordFile(DirectoryPrefix(Data().Config.PricePath.View()) + std::string(dosName) +
+                                     std::string(kNewPriceExtension),
+                                 neu, FileOpenMode::CreateEmpty);
+      !st.ok())
+    return st;
   // An unfinished ".Neu" file goes again on every way out but the rename.
   struct NeuGuard {
     PriceFile& File;
@@ -219,14 +217,18 @@ int ReorganisePriceFile(std::string_view dosName, const std::string& fromKey, co
       }
     }
   } guard{neu, neu.OsPathName};
-  if (!kept.empty()) rc = WriteAt(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord), 0);
-  if (rc == 0) rc = SyncPriceFile(neu);
-  if (rc != 0) return rc;
+  if (!kept.empty()) {
+    if (int rc = WriteAt(neu.Fd, kept.data(), kept.size() * sizeof(PriceRecord), 0); rc != 0)
+      return Status(rc, FileAction::Write, neu.Kind, neu.Shown);
+  }
+  if (Status st = SyncPriceFile(neu); !st.ok()) return st;
   const std::string neuOs = neu.OsPathName;
   ClosePriceFile(neu);
-  rc = ReplaceFile(neuOs, OsPath(oldPath));
-  if (rc == 0) guard.Os.clear();
-  return rc;
+  // The ".Neu" file takes the name of the price file.
+  Status st = Status::Of(ReplaceFile(neuOs, OsPath(oldPath)), FileAction::Write, FileKind::PriceFile,
+                         PriceFileShown(Data().Config.PricePath.View(), dosName));
+  if (st.ok()) guard.Os.clear();
+  return st;
 }
 
 // The daily prices the window would drop from the chosen titles; price
@@ -237,7 +239,7 @@ long long CountDropped(TitleNode* only, const std::string& fromKey, const std::s
   auto count = [&](TitleNode* t) {
     PriceResult r;
     bool missing = false;
-    if (ReadWindow(t->DosName.Str(), fromKey, toKey, r, kept, missing) == 0) dropped += r.Read - r.Kept;
+    if (ReadWindow(t->DosName.Str(), fromKey, toKey, r, kept, missing).ok()) dropped += r.Read - r.Kept;
   };
   if (only) count(only);
   else
@@ -251,14 +253,14 @@ void StoreExtremes(TitleNode& node, const PriceResult& r) {
   node.KursMin = r.Lowest;
   node.KursMax = r.Highest;
   TitleRecord rec;
-  int rc = ReadTitle(node.RecordNumber, rec);
-  if (rc == 0 && rec.KursMin == r.Lowest && rec.KursMax == r.Highest) return;
-  if (rc == 0) {
+  Status st = ReadTitle(node.RecordNumber, rec);
+  if (st.ok() && rec.KursMin == r.Lowest && rec.KursMax == r.Highest) return;
+  if (st.ok()) {
     rec.KursMin = r.Lowest;
     rec.KursMax = r.Highest;
-    rc = RewriteTitle(rec);
+    st = RewriteTitle(rec);
   }
-  if (rc != 0) TitleFileError();
+  if (!st.ok()) TitleFileError();
 }
 
 void ReportPriceFile(std::string_view dosName, const PriceResult& r, int& row) {
@@ -319,7 +321,7 @@ void Reorganise() {
         auto one = [&](TitleNode* t) {
           PriceResult r;
           std::string dosName = t->DosName.Str();
-          if (ReorganisePriceFile(dosName, fromKey, toKey, r) != 0) {
+          if (!ReorganisePriceFile(dosName, fromKey, toKey, r).ok()) {
             PriceFileError(dosName);
             return;
           }

@@ -209,7 +209,7 @@ NewTitleFault StoreNewTitle(const TitleRecord& rec, TitleNode*& node) {
   if (!node) {
     // The record must not stay live without its node. When it cannot be
     // marked it stays live on disk, and so does its price file.
-    const int marked = MarkTitleDeleted(rec);
+    const int marked = MarkTitleDeleted(rec).code();
     if (marked == 0) (void)ErasePriceFile(dosName);  // an empty file left is harmless
     return marked == 0 ? NewTitleFault::Memory : NewTitleFault::MemoryAndRecord;
   }
@@ -229,19 +229,19 @@ char IndexFlag(std::string_view typed) {
   return c == 'J' || c == 'N' ? c : 0;
 }
 
-int StoreChangedTitle(TitleNode& node, const TitleRecord& edited) {
+Status StoreChangedTitle(TitleNode& node, const TitleRecord& edited) {
   const std::string oldName = UpperName(node.Aktienname.View());
   // The extremes are those of the file as it is now: another process may
   // have stored prices since the record was read.
   TitleRecord rec = edited;
   TitleRecord now;
-  if (node.RecordNumber < 0) return kNoSuchRecord;
-  if (int rc = ReadTitle(node.RecordNumber, now); rc != 0) return rc;
-  if (now.DosName.View() != rec.DosName.View()) return kNoSuchRecord;
+  if (node.RecordNumber < 0) return TitleFileResult(kNoSuchRecord, FileAction::Read);
+  if (Status st = ReadTitle(node.RecordNumber, now); !st.ok()) return st;
+  if (now.DosName.View() != rec.DosName.View()) return TitleFileResult(kNoSuchRecord, FileAction::Read);
   rec.KursMin = now.KursMin;
   rec.KursMax = now.KursMax;
   // The node follows the file: it changes only when the record was written.
-  if (int rc = RewriteTitle(rec); rc != 0) return rc;
+  if (Status st = RewriteTitle(rec); !st.ok()) return st;
   node.Aktienname = rec.Aktienname;
   node.Branche = rec.Branche;
   node.IndexKz = rec.IndexKz;
@@ -251,14 +251,13 @@ int StoreChangedTitle(TitleNode& node, const TitleRecord& edited) {
     UnlinkTitle(&node);
     InsertTitleSorted(&node);
   }
-  return 0;
+  return {};
 }
 
 TitleRemoval RemoveTitle(TitleNode* node) {
   TitleRecord rec;
-  int rc = node->RecordNumber < 0 ? kNoSuchRecord : ReadTitle(node->RecordNumber, rec);
-  if (rc == 0) rc = MarkTitleDeleted(rec);
-  if (rc != 0) return TitleRemoval::Failed;
+  if (node->RecordNumber < 0 || !ReadTitle(node->RecordNumber, rec).ok() || !MarkTitleDeleted(rec).ok())
+    return TitleRemoval::Failed;
   // Only a title whose record is marked leaves the list and loses its
   // prices.
   std::string dosName = node->DosName.Str();

@@ -42,7 +42,7 @@ NewTitleFault StoreNewTitle(const TitleRecord& rec, TitleNode*& node);
 // Writes the record of a title, read last (ReadTitle of its RecordNumber)
 // and changed, and then its node, sorted anew. 0 or the error number of
 // the write (the node is then unchanged).
-[[nodiscard]] int StoreChangedTitle(TitleNode& node, const TitleRecord& rec);
+[[nodiscard]] Status StoreChangedTitle(TitleNode& node, const TitleRecord& rec);
 // Marks a title's record deleted, takes its node out of the list (and
 // frees it) and erases its price file.
 enum class TitleRemoval { Removed, PriceFileKept, Failed };

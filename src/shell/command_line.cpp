@@ -480,8 +480,8 @@ int RunExport(const std::string& titleName, const std::string& kind, const std::
   }
   const char k = kind.empty() ? 'T' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
   PriceFile file;
-  if (int rc = OpenPriceFile(t->DosName.View(), file, FileOpenMode::ReadOnly); rc != 0) {
-    err << "zov export: Kursdatei von " << titleName << " nicht lesbar (Fehler " << rc << ")\n";
+  if (Status st = OpenPriceFile(t->DosName.View(), file, FileOpenMode::ReadOnly); !st.ok()) {
+    err << "zov export: Kursdatei von " << titleName << " nicht lesbar (Fehler " << st.code() << ")\n";
     return kExitError;
   }
   std::int32_t n = 0;

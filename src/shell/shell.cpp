@@ -319,10 +319,10 @@ int StartUp(const std::string& adapterArg) {
                         std::string("   mehr gibt. Titel und Kurse werden aus diesem"_cp),
                         std::string("   Datenordner gelesen und hier gespeichert."_cp)};
   }
-  const int loaded = LoadTitleList();
+  const Status loaded = LoadTitleList();
   const bool titleFileThere =
       !ResolveExistingPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName)).empty();
-  if (loaded != 0 && titleFileThere)
+  if (!loaded.ok() && titleFileThere)
     g_startUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
                         std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
                         std::string("   Kurse sind nicht verfügbar."_cp)};

@@ -9,7 +9,7 @@ DataSet& Data() {
   return data;
 }
 
-int DataSet::PriceFilePath(std::string_view dosName, std::string& cp437Path) const {
+Status DataSet::PriceFilePath(std::string_view dosName, std::string& cp437Path) const {
   return zov::PriceFilePath(Config.PricePath.View(), dosName, cp437Path);
 }
 
@@ -26,8 +26,8 @@ void DataSet::Reset() {
 // The operations on the data set's own record and list.
 int LoadConfig() { return LoadConfig(Data().Config); }
 int SaveConfig() { return SaveConfig(Data().Config); }
-int LoadTitleList() { return LoadTitleList(Data().Titles); }
-int RefreshTitleList() { return RefreshTitleList(Data().Titles); }
+Status LoadTitleList() { return LoadTitleList(Data().Titles); }
+Status RefreshTitleList() { return RefreshTitleList(Data().Titles); }
 void InsertTitleSorted(TitleNode* node) { InsertTitleSorted(node, Data().Titles); }
 void UnlinkTitle(TitleNode* node) { UnlinkTitle(node, Data().Titles); }
 void FreeTitleList() { FreeTitleList(Data().Titles); }

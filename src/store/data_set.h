@@ -34,7 +34,7 @@ struct DataSet {
 
   // The CP437 path of a DosName's price file in Config.PricePath; 2 (file
   // not found) when the DosName is not safe, else 0.
-  [[nodiscard]] int PriceFilePath(std::string_view dosName, std::string& cp437Path) const;
+  [[nodiscard]] Status PriceFilePath(std::string_view dosName, std::string& cp437Path) const;
 
   // Back to the state at start: files closed, lists freed, the parameter
   // record zeroed.

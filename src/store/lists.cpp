@@ -174,14 +174,14 @@ void FreeTitleList(TitleList& list) {
   list.Head = list.Tail = nullptr;
 }
 
-int LoadTitleList(TitleList& list) {
+Status LoadTitleList(TitleList& list) {
   bool hadCurrent = Data().CurrentTitle.Node != nullptr;
   CountedString<25> currentName = Data().CurrentTitle.Aktienname;
   FreeTitleList(list);
   Data().ParkedTitles.clear();
 
-  int result = OpenTitleFile();
-  if (result == 0) {
+  Status result = OpenTitleFile();
+  if (result.ok()) {
     // Nodes are chained newest-first, then sorted stably: titles of equal
     // upper-case name come out in reverse file order, just as inserting
     // them one by one with InsertTitleSorted would place them.
@@ -191,16 +191,13 @@ int LoadTitleList(TitleList& list) {
     std::size_t len = 0;
     for (std::int32_t first = 0;;) {
       std::int32_t got = 0;
-      int rc = ReadTitleBlock(first, kBlock, block, got);
-      if (rc != 0) {
-        result = rc;
-        break;
-      }
-      for (std::int32_t i = 0; i < got && result == 0; ++i) {
+      result = ReadTitleBlock(first, kBlock, block, got);
+      if (!result.ok()) break;
+      for (std::int32_t i = 0; i < got && result.ok(); ++i) {
         if (block[i].DeletionMark == '*') continue;
         TitleNode* node = NewNode<TitleNode>();
         if (!node) {
-          result = kOutOfMemory;
+          result = TitleFileResult(kOutOfMemory, FileAction::Read);
           break;
         }
         CopyTitleFields(block[i], *node);
@@ -209,7 +206,7 @@ int LoadTitleList(TitleList& list) {
         chain = node;
         ++len;
       }
-      if (result != 0 || got < kBlock) break;
+      if (!result.ok() || got < kBlock) break;
       first += got;
     }
     for (TitleNode* n = MergeSort(chain, len); n;) {
@@ -222,15 +219,15 @@ int LoadTitleList(TitleList& list) {
   return result;
 }
 
-int RefreshTitleList(TitleList& list) {
+Status RefreshTitleList(TitleList& list) {
   if (TitleFileReplaced())
-    if (int rc = OpenTitleFile(); rc != 0) return rc;
+    if (Status st = OpenTitleFile(); !st.ok()) return st;
   std::int32_t count = 0;
-  if (int rc = TitleRecordCount(count); rc != 0) return rc;
+  if (Status st = TitleRecordCount(count); !st.ok()) return st;
   std::vector<TitleRecord> recs(static_cast<std::size_t>(count));
   std::int32_t got = 0;
   if (count > 0)
-    if (int rc = ReadTitleBlock(0, count, recs.data(), got); rc != 0) return rc;
+    if (Status st = ReadTitleBlock(0, count, recs.data(), got); !st.ok()) return st;
   recs.resize(static_cast<std::size_t>(got));
   auto live = [&](std::int32_t r) { return r >= 0 && r < got && recs[static_cast<std::size_t>(r)].DeletionMark != '*'; };
   auto key = [](std::string_view dosName) { return UpCaseStr(Trim(dosName)); };
@@ -281,12 +278,12 @@ int RefreshTitleList(TitleList& list) {
   for (std::int32_t r = 0; r < got; ++r) {
     if (!live(r) || claimed[static_cast<std::size_t>(r)]) continue;
     TitleNode* node = NewNode<TitleNode>();
-    if (!node) return kOutOfMemory;
+    if (!node) return TitleFileResult(kOutOfMemory, FileAction::Read);
     CopyTitleFields(recs[static_cast<std::size_t>(r)], *node);
     node->RecordNumber = r;
     InsertTitleSorted(node, list);
   }
-  return 0;
+  return {};
 }
 
 TitleNode* FindTitleByName(std::string_view name, const TitleList& list) {
@@ -361,7 +358,7 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
   (void)EncodeFloat48(high, highest);
 
   std::string path;
-  if (Data().PriceFilePath(dosName, path) != 0) return kNoSuchRecord;
+  if (!Data().PriceFilePath(dosName, path).ok()) return kNoSuchRecord;
   std::string os = ResolveExistingPath(path);
   if (os.empty()) return kNoSuchRecord;
   int fd = -1;
@@ -369,7 +366,7 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
   PriceFile file;  // closes the descriptor on every path
   file.Fd = fd;
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
+  int rc = PriceRecordCount(file, n).code();
   if (rc != 0) return -rc;
   if (n == 0) return kEmptyPriceFile;
 
@@ -385,7 +382,7 @@ int LoadPriceSeries(std::string_view dosName, std::int32_t maxCount, char kind,
     std::int32_t want = end - first;
     buf.resize(static_cast<std::size_t>(want));
     std::int32_t got = 0;
-    rc = ReadPriceBlock(file, first, want, buf.data(), got);
+    rc = ReadPriceBlock(file, first, want, buf.data(), got).code();
     if (rc != 0) return -rc;
     if (got < want) return -kReadPastEnd;
     for (std::int32_t i = want - 1; i >= 0 && count < maxCount; --i) {

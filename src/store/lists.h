@@ -107,8 +107,8 @@ struct CurrentTitleRef {
 // opening or reading, or -203; on failure the titles loaded so far stay in
 // the list. CurrentTitle is looked up again by its name (cleared when it
 // is gone).
-[[nodiscard]] int LoadTitleList(TitleList& list);
-[[nodiscard]] int LoadTitleList();  // the data set's list
+[[nodiscard]] Status LoadTitleList(TitleList& list);
+[[nodiscard]] Status LoadTitleList();  // the data set's list
 // Brings the nodes of `list` up to the title file as another process left
 // it, without freeing a node that is still linked: each node takes the
 // fields of its record again (found by its number, or by its price file
@@ -116,8 +116,8 @@ struct CurrentTitleRef {
 // title is gone leaves the list (RecordNumber -1; it stays readable until
 // the list is loaded anew). A replaced title file is opened again.
 // 0, an error of reading, or -203.
-[[nodiscard]] int RefreshTitleList(TitleList& list);
-[[nodiscard]] int RefreshTitleList();  // the data set's list
+[[nodiscard]] Status RefreshTitleList(TitleList& list);
+[[nodiscard]] Status RefreshTitleList();  // the data set's list
 // A new unlinked node of rec with RecordNumber = TitleFilePosition();
 // nullptr when memory runs out.
 [[nodiscard]] TitleNode* MakeTitleNode(const TitleRecord& rec);

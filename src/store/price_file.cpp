@@ -5,6 +5,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/result_codes.h"
+#include "base/strings.h"
 #include "store/config.h"
 #include "store/data_set.h"
 #include "store/dates.h"
@@ -17,23 +18,27 @@ namespace {
 constexpr std::int32_t kFindBlock = 256;          // records of the first backward read
 constexpr std::int32_t kLargestFindBlock = 16384;  // the most read backwards at once
 
+// The code of an operation on `file` as a Status that names it.
+Status Result(int code, FileAction action, const PriceFile& file) {
+  return code == kOk ? Status() : Status(code, action, file.Kind, file.Shown);
+}
+
 [[nodiscard]] int WriteRecord(int fd, const PriceRecord& rec, std::int32_t pos) {
   return WriteRecordAt(fd, &rec, sizeof rec, static_cast<std::int64_t>(pos) * kPriceRecordSize);
 }
 
 // Average of the daily records after `after` up to `last` (positions), in
 // Float48 arithmetic; count 0 when there are none.
-[[nodiscard]] int AverageOfDaily(const PriceFile& file, std::int32_t after, std::int32_t last, double& avg,
-                   int& count) {
+[[nodiscard]] Status AverageOfDaily(const PriceFile& file, std::int32_t after, std::int32_t last, double& avg,
+                                    int& count) {
   double sum = 0.0;
   count = 0;
   PriceRecord buf[kFindBlock];
   for (std::int32_t p = after + 1; p <= last;) {
     std::int32_t want = std::min<std::int32_t>(kFindBlock, last - p + 1);
     std::int32_t got = 0;
-    int rc = ReadPriceBlock(file, p, want, buf, got);
-    if (rc != 0) return rc;
-    if (got < want) return kReadPastEnd;
+    if (Status st = ReadPriceBlock(file, p, want, buf, got); !st.ok()) return st;
+    if (got < want) return Result(kReadPastEnd, FileAction::Read, file);
     for (std::int32_t i = 0; i < got; ++i) {
       if (buf[i].Kurstyp == 'T') {
         sum = Float48Add(sum, buf[i].Kurs.ToDouble());
@@ -43,34 +48,29 @@ constexpr std::int32_t kLargestFindBlock = 16384;  // the most read backwards at
     p += got;
   }
   if (count > 0) avg = Float48Div(sum, static_cast<double>(count));
-  return 0;
+  return {};
 }
 
 // Appends the average of the daily records after the last record of
 // `kind` (up to the current last record), dated `datum`.
-[[nodiscard]] int AppendAverage(PriceFile& file, char kind, std::string_view datum) {
+[[nodiscard]] Status AppendAverage(PriceFile& file, char kind, std::string_view datum) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st;
   std::int32_t pos = n - 1;
   PriceRecord found;
-  rc = FindLastOfKind(file, kind, pos, found);
-  if (rc == kNoSuchRecord) pos = -1;
-  else if (rc != 0) return rc;
+  if (Status st = FindLastOfKind(file, kind, pos, found); st == kNoSuchRecord) pos = -1;
+  else if (!st.ok()) return st;
   double avg = 0.0;
   int count = 0;
-  rc = AverageOfDaily(file, pos, n - 1, avg, count);
-  if (rc != 0 || count == 0) return rc;
+  if (Status st = AverageOfDaily(file, pos, n - 1, avg, count); !st.ok() || count == 0) return st;
   Float48 value;
-  rc = EncodeFloat48(avg, value);
-  if (rc != 0) return rc;
+  if (int rc = EncodeFloat48(avg, value); rc != 0) return Result(rc, FileAction::Write, file);
   return AppendPrice(file, MakePriceRecord(datum, value, kind));
 }
 
-[[nodiscard]] int UpdateTitleExtreme(TitleNode& title, const Float48& value, bool isMin) {
+[[nodiscard]] Status UpdateTitleExtreme(TitleNode& title, const Float48& value, bool isMin) {
   TitleRecord rec;
-  int rc = ReadTitle(title.RecordNumber, rec);
-  if (rc != 0) return rc;
+  if (Status st = ReadTitle(title.RecordNumber, rec); !st.ok()) return st;
   (isMin ? rec.KursMin : rec.KursMax) = value;
   return RewriteTitle(rec);
 }
@@ -85,7 +85,8 @@ PriceRecord MakePriceRecord(std::string_view datum, const Float48& kurs, char ku
   return r;
 }
 
-PriceFile::PriceFile(PriceFile&& o) noexcept : Fd(o.Fd), OsPathName(std::move(o.OsPathName)) {
+PriceFile::PriceFile(PriceFile&& o) noexcept
+    : Fd(o.Fd), OsPathName(std::move(o.OsPathName)), Shown(std::move(o.Shown)), Kind(o.Kind) {
   o.Fd = -1;
 }
 
@@ -94,6 +95,8 @@ PriceFile& PriceFile::operator=(PriceFile&& o) noexcept {
     ClosePriceFile(*this);
     Fd = o.Fd;
     OsPathName = std::move(o.OsPathName);
+    Shown = std::move(o.Shown);
+    Kind = o.Kind;
     o.Fd = -1;
   }
   return *this;
@@ -111,42 +114,60 @@ bool DosNameSafe(std::string_view name) {
   return true;
 }
 
-int PriceFilePath(std::string_view priceDir, std::string_view dosName, std::string& cp437Path) {
-  if (!DosNameSafe(dosName)) return kFileNotFound;
+std::string PriceFileShown(std::string_view priceDir, std::string_view dosName) {
+  return Trim(priceDir) + std::string(dosName);
+}
+
+Status PriceFilePath(std::string_view priceDir, std::string_view dosName, std::string& cp437Path) {
+  if (!DosNameSafe(dosName))
+    return Status(kFileNotFound, FileAction::Open, FileKind::PriceFile, PriceFileShown(priceDir, dosName));
   cp437Path = DirectoryPrefix(priceDir);
   cp437Path += dosName;
   cp437Path += kPriceFileExtension;
-  return 0;
+  return {};
 }
 
-int OpenPriceFile(std::string_view dosName, PriceFile& file, FileOpenMode mode) {
-  ClosePriceFile(file);
-  std::string path;
-  int rc = Data().PriceFilePath(dosName, path);
-  if (rc != 0) return rc;
-  return OpenRecordFile(path, file, mode);
-}
+namespace {
 
-int OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode) {
+// Opens the file at cp437Path as `file`, which a failure then names `shown`.
+Status OpenAs(std::string_view cp437Path, PriceFile& file, FileOpenMode mode, FileKind kind, std::string shown) {
   ClosePriceFile(file);
+  file.Kind = kind;
+  file.Shown = std::move(shown);
+  int rc = kOk;
   std::string os = OsPath(cp437Path);
-  if (os.empty()) return kFileNotFound;
   int fd = -1;
-  if (mode == FileOpenMode::ReadOnly) {
-    if (int rc = OpenFileForReading(os, fd); rc != 0) return rc;
+  if (os.empty()) {
+    rc = kFileNotFound;
+  } else if (mode == FileOpenMode::ReadOnly) {
+    rc = OpenFileForReading(os, fd);
   } else {
     WriteOpen how = mode == FileOpenMode::CreateEmpty    ? WriteOpen::Scratch
                     : mode == FileOpenMode::OpenOrCreate ? WriteOpen::OpenOrCreate
                                                          : WriteOpen::Existing;
-    int rc = OpenFileForWriting(os, how, fd);
+    rc = OpenFileForWriting(os, how, fd);
     // A price file that may only be read is still there to be read (charts,
     // analysis); a write to it then fails and is reported.
     if (rc != 0 && mode != FileOpenMode::CreateEmpty && FileMayOnlyBeRead(os)) rc = OpenFileForReading(os, fd);
-    if (rc != 0) return rc;
   }
-  file.Fd = fd;
-  file.OsPathName = os;
-  return 0;
+  if (rc == kOk) {
+    file.Fd = fd;
+    file.OsPathName = std::move(os);
+  }
+  return Result(rc, FileAction::Open, file);
+}
+
+}  // namespace
+
+Status OpenPriceFile(std::string_view dosName, PriceFile& file, FileOpenMode mode) {
+  ClosePriceFile(file);
+  std::string path;
+  if (Status st = Data().PriceFilePath(dosName, path); !st.ok()) return st;
+  return OpenAs(path, file, mode, FileKind::PriceFile, PriceFileShown(Data().Config.PricePath.View(), dosName));
+}
+
+Status OpenRecordFile(std::string_view cp437Path, PriceFile& file, FileOpenMode mode, FileKind kind) {
+  return OpenAs(cp437Path, file, mode, kind, std::string(cp437Path));
 }
 
 void ClosePriceFile(PriceFile& file) {
@@ -155,87 +176,86 @@ void ClosePriceFile(PriceFile& file) {
   // to add.
   (void)CloseFile(file.Fd);
   file.OsPathName.clear();
+  file.Shown.clear();
 }
 
-int ReopenIfReplaced(PriceFile& file) {
-  if (file.Fd < 0) return kNotOpen;
+Status ReopenIfReplaced(PriceFile& file) {
+  if (file.Fd < 0) return Result(kNotOpen, FileAction::Open, file);
   FileStamp open = StampOfFile(file.Fd), named = StampOfPath(file.OsPathName);
-  if (open.Device == named.Device && open.Inode == named.Inode) return 0;
-  std::string os = file.OsPathName;
+  if (open.Device == named.Device && open.Inode == named.Inode) return {};
+  std::string os = file.OsPathName, shown = file.Shown;
   ClosePriceFile(file);
+  file.Shown = std::move(shown);
   int fd = -1;
-  int rc = OpenFileForWriting(os, WriteOpen::Existing, fd);
-  if (rc != 0) return rc;
+  if (int rc = OpenFileForWriting(os, WriteOpen::Existing, fd); rc != 0) return Result(rc, FileAction::Open, file);
   file.Fd = fd;
   file.OsPathName = os;
-  return 0;
+  return {};
 }
 
-int PriceRecordCount(const PriceFile& file, std::int32_t& count) {
-  if (file.Fd < 0) return kNotOpen;
+Status PriceRecordCount(const PriceFile& file, std::int32_t& count) {
+  if (file.Fd < 0) return Result(kNotOpen, FileAction::Read, file);
   std::int64_t size = 0;
-  if (int rc = FileSize(file.Fd, size); rc != 0) return rc;
+  if (int rc = FileSize(file.Fd, size); rc != 0) return Result(rc, FileAction::Read, file);
   count = static_cast<std::int32_t>(size / static_cast<std::int64_t>(kPriceRecordSize));
-  return 0;
+  return {};
 }
 
-int TruncatePriceFile(PriceFile& file, std::int32_t count) {
-  if (file.Fd < 0) return kNotOpen;
-  if (count < 0) return kNoSuchRecord;
-  return TruncateFile(file.Fd, static_cast<std::int64_t>(count) * static_cast<std::int64_t>(kPriceRecordSize));
+Status TruncatePriceFile(PriceFile& file, std::int32_t count) {
+  if (file.Fd < 0) return Result(kNotOpen, FileAction::Write, file);
+  if (count < 0) return Result(kNoSuchRecord, FileAction::Write, file);
+  return Result(
+      TruncateFile(file.Fd, static_cast<std::int64_t>(count) * static_cast<std::int64_t>(kPriceRecordSize)),
+      FileAction::Write, file);
 }
 
-int SyncPriceFile(PriceFile& file) {
-  if (file.Fd < 0) return kNotOpen;
-  return SyncFile(file.Fd);
+Status SyncPriceFile(PriceFile& file) {
+  if (file.Fd < 0) return Result(kNotOpen, FileAction::Write, file);
+  return Result(SyncFile(file.Fd), FileAction::Write, file);
 }
 
-int ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,
-                   PriceRecord* out, std::int32_t& got) {
+Status ReadPriceBlock(const PriceFile& file, std::int32_t first, std::int32_t count,
+                      PriceRecord* out, std::int32_t& got) {
   got = 0;
-  if (file.Fd < 0) return kNotOpen;
-  if (first < 0 || count <= 0) return 0;
+  if (file.Fd < 0) return Result(kNotOpen, FileAction::Read, file);
+  if (first < 0 || count <= 0) return {};
   std::size_t have = 0;
   if (int rc = ReadAt(file.Fd, out, static_cast<std::size_t>(count) * kPriceRecordSize,
                       static_cast<std::int64_t>(first) * kPriceRecordSize, have);
       rc != 0)
-    return rc;
+    return Result(rc, FileAction::Read, file);
   got = static_cast<std::int32_t>(have / kPriceRecordSize);
-  return 0;
+  return {};
 }
 
-int ReadPrice(const PriceFile& file, std::int32_t pos, PriceRecord& rec) {
-  if (file.Fd < 0) return kNotOpen;
-  if (pos < 0) return kNoSuchRecord;
+Status ReadPrice(const PriceFile& file, std::int32_t pos, PriceRecord& rec) {
+  if (file.Fd < 0) return Result(kNotOpen, FileAction::Read, file);
+  if (pos < 0) return Result(kNoSuchRecord, FileAction::Read, file);
   PriceRecord tmp;
   std::int32_t got = 0;
-  int rc = ReadPriceBlock(file, pos, 1, &tmp, got);
-  if (rc != 0) return rc;
-  if (got != 1) return kNoSuchRecord;
+  if (Status st = ReadPriceBlock(file, pos, 1, &tmp, got); !st.ok()) return st;
+  if (got != 1) return Result(kNoSuchRecord, FileAction::Read, file);
   rec = tmp;
-  return 0;
+  return {};
 }
 
-int AppendPrice(PriceFile& file, const PriceRecord& rec) {
+Status AppendPrice(PriceFile& file, const PriceRecord& rec) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st;
   // A partial tail record (interrupted write) is overwritten.
-  return WriteRecord(file.Fd, rec, n);
+  return Result(WriteRecord(file.Fd, rec, n), FileAction::Write, file);
 }
 
-int WritePriceAt(PriceFile& file, std::int32_t pos, const PriceRecord& rec) {
+Status WritePriceAt(PriceFile& file, std::int32_t pos, const PriceRecord& rec) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
-  if (pos < 0 || pos >= n) return kNoSuchRecord;
-  return WriteRecord(file.Fd, rec, pos);
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st;
+  if (pos < 0 || pos >= n) return Result(kNoSuchRecord, FileAction::Write, file);
+  return Result(WriteRecord(file.Fd, rec, pos), FileAction::Write, file);
 }
 
-int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRecord& rec) {
+Status FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRecord& rec) {
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st;
   if (pos >= n) pos = n - 1;
   // The blocks grow as the search goes back: the usual search ends in the
   // first, a long way back (or a file without such a record) costs few reads.
@@ -250,33 +270,32 @@ int FindLastOfKind(const PriceFile& file, char kind, std::int32_t& pos, PriceRec
       buf = far.data();
     }
     std::int32_t got = 0;
-    rc = ReadPriceBlock(file, first, want, buf, got);
-    if (rc != 0) return rc;
-    if (got < want) return kNoSuchRecord;  // the file shrank under us
+    if (Status st = ReadPriceBlock(file, first, want, buf, got); !st.ok()) return st;
+    if (got < want) return Result(kNoSuchRecord, FileAction::Read, file);  // the file shrank under us
     for (std::int32_t i = want - 1; i >= 0; --i, --pos) {
       if (buf[i].Kurstyp == kind) {
         rec = buf[i];
-        return 0;
+        return {};
       }
     }
   }
   pos = -1;
-  return kNoSuchRecord;
+  return Result(kNoSuchRecord, FileAction::Read, file);
 }
 
-int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
-                     bool& cut) {
+Status CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateKey, const Float48& kurs,
+                        bool& cut) {
   cut = false;
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
+  Status st = PriceRecordCount(file, n);
   std::int32_t found = -1;
   PriceRecord buf[kFindBlock];
-  for (std::int32_t top = n; rc == 0 && found < 0 && top > floor;) {
+  for (std::int32_t top = n; st.ok() && found < 0 && top > floor;) {
     std::int32_t first = std::max(floor, top - kFindBlock);
     std::int32_t got = 0;
-    rc = ReadPriceBlock(file, first, top - first, buf, got);
-    if (rc == 0 && got != top - first) rc = kReadPastEnd;
-    for (std::int32_t i = got - 1; rc == 0 && i >= 0; --i) {
+    st = ReadPriceBlock(file, first, top - first, buf, got);
+    if (st.ok() && got != top - first) st = Result(kReadPastEnd, FileAction::Read, file);
+    for (std::int32_t i = got - 1; st.ok() && i >= 0; --i) {
       if (buf[i].Datum.View() == dateKey && buf[i].Kurs == kurs) {
         found = first + i;
         break;
@@ -284,52 +303,45 @@ int CutAppendedPrice(PriceFile& file, std::int32_t floor, std::string_view dateK
     }
     top = first;
   }
-  if (rc != 0 || found < 0) return rc;
+  if (!st.ok() || found < 0) return st;
   std::int32_t cutAt = found;
   PriceRecord before;
   for (int back = 0; back < 2 && cutAt - 1 >= floor; ++back) {
-    if (ReadPrice(file, cutAt - 1, before) != 0) break;
+    if (!ReadPrice(file, cutAt - 1, before).ok()) break;
     if (before.Kurstyp != 'W' && before.Kurstyp != 'M') break;
     --cutAt;
   }
-  rc = TruncatePriceFile(file, cutAt);
-  if (rc == 0) cut = true;
-  return rc;
+  st = TruncatePriceFile(file, cutAt);
+  if (st.ok()) cut = true;
+  return st;
 }
 
-int AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
-                     AppendVariant variant, bool* stored) {
+Status AppendDailyPrice(PriceFile& file, TitleNode& title, const PriceRecord& rec,
+                        AppendVariant variant, bool* stored) {
   if (stored) *stored = false;
   std::int32_t n = 0;
-  int rc = PriceRecordCount(file, n);
-  if (rc != 0) return rc;
+  if (Status st = PriceRecordCount(file, n); !st.ok()) return st;
   if (n == 0) {
-    rc = AppendPrice(file, rec);
-    if (rc != 0) return rc;
+    if (Status st = AppendPrice(file, rec); !st.ok()) return st;
   } else {
     PriceRecord last;
-    rc = ReadPrice(file, n - 1, last);
-    if (rc != 0) return rc;
+    if (Status st = ReadPrice(file, n - 1, last); !st.ok()) return st;
     std::string_view newDate = rec.Datum.View();
     std::string_view lastDate = last.Datum.View();
-    if (newDate < lastDate) return 0;
+    if (newDate < lastDate) return {};
     if (newDate == lastDate) {
-      if (variant == AppendVariant::Import) return 0;
-      rc = WritePriceAt(file, n - 1, rec);
-      if (rc != 0) return rc;
+      if (variant == AppendVariant::Import) return {};
+      if (Status st = WritePriceAt(file, n - 1, rec); !st.ok()) return st;
     } else {
       if (IsNewWeek(newDate, lastDate) == 1) {
-        rc = AppendAverage(file, 'W', lastDate);
-        if (rc != 0) return rc;
+        if (Status st = AppendAverage(file, 'W', lastDate); !st.ok()) return st;
       }
       std::string_view newMonth = newDate.size() >= 6 ? newDate.substr(4, 2) : std::string_view();
       std::string_view lastMonth = lastDate.size() >= 6 ? lastDate.substr(4, 2) : std::string_view();
       if (newMonth != lastMonth) {
-        rc = AppendAverage(file, 'M', lastDate);
-        if (rc != 0) return rc;
+        if (Status st = AppendAverage(file, 'M', lastDate); !st.ok()) return st;
       }
-      rc = AppendPrice(file, rec);
-      if (rc != 0) return rc;
+      if (Status st = AppendPrice(file, rec); !st.ok()) return st;
     }
   }
   if (stored) *stored = true;
@@ -350,27 +362,26 @@ bool WidenTitleExtremes(TitleNode& title, const Float48& kurs) {
   return moved;
 }
 
-int WriteTitleExtremes(const TitleNode& title) {
+Status WriteTitleExtremes(const TitleNode& title) {
   TitleRecord rec;
-  int rc = ReadTitle(title.RecordNumber, rec);
-  if (rc != 0) return rc;
+  if (Status st = ReadTitle(title.RecordNumber, rec); !st.ok()) return st;
   rec.KursMin = title.KursMin;
   rec.KursMax = title.KursMax;
   return RewriteTitle(rec);
 }
 
-int StoreTitleExtremes(TitleNode& title, const Float48& kurs) {
+Status StoreTitleExtremes(TitleNode& title, const Float48& kurs) {
   double price = kurs.ToDouble();
-  int result = 0;
+  Status result;
   if (price < title.KursMin.ToDouble()) {
     title.KursMin = kurs;
-    int rc = UpdateTitleExtreme(title, kurs, true);
-    if (result == 0) result = rc;
+    Status st = UpdateTitleExtreme(title, kurs, true);
+    if (result.ok()) result = std::move(st);
   }
   if (price > title.KursMax.ToDouble()) {
     title.KursMax = kurs;
-    int rc = UpdateTitleExtreme(title, kurs, false);
-    if (result == 0) result = rc;
+    Status st = UpdateTitleExtreme(title, kurs, false);
+    if (result.ok()) result = std::move(st);
   }
   return result;
 }

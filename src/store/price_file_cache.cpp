@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
 #include "platform/files/files.h"
 #include "platform/files/result_codes.h"
 #include "store/dates.h"
@@ -86,22 +87,28 @@ void PriceFileCache::CloseFd(Entry& e) {
   open_.erase(e.OpenPos);
 }
 
-int PriceFileCache::OpenFd(Entry& e) {
+// The code of a step on the entry's file as a Status that names it.
+Status PriceFileCache::Result(int code, FileAction action, const Entry& e) {
+  return code == kOk ? Status() : Status(code, action, FileKind::PriceFile, Utf8ToCp437(e.OsPath));
+}
+
+Status PriceFileCache::OpenFd(Entry& e) {
   if (e.File.IsOpen()) {
     open_.splice(open_.end(), open_, e.OpenPos);
-    return 0;
+    return {};
   }
   while (!open_.empty() && open_.size() >= capacity_) CloseFd(*open_.front());
   int fd = -1;
-  if (int rc = OpenFileForWriting(e.OsPath, WriteOpen::Existing, fd); rc != 0) return rc;
+  if (int rc = OpenFileForWriting(e.OsPath, WriteOpen::Existing, fd); rc != 0) return Result(rc, FileAction::Open, e);
   e.File.Fd = fd;
+  e.File.Shown = Utf8ToCp437(e.OsPath);
   e.OpenPos = open_.insert(open_.end(), &e);
-  return 0;
+  return {};
 }
 
-int PriceFileCache::Use(const void* key, const std::string& osPath) {
+Status PriceFileCache::Use(const void* key, const std::string& osPath) {
   ++clock_;
-  if (current_ && current_->Key == key && current_->Loaded) return 0;
+  if (current_ && current_->Key == key && current_->Loaded) return {};
   current_ = nullptr;
   auto it = byKey_.find(key);
   if (it == byKey_.end()) {
@@ -112,35 +119,33 @@ int PriceFileCache::Use(const void* key, const std::string& osPath) {
   Entry& e = *it->second;
   if (!e.Loaded) {
     e.OsPath = osPath;
-    if (int rc = Load(e); rc != 0) {
+    if (Status st = Load(e); !st.ok()) {
       CloseFd(e);
-      return rc;
+      return st;
     }
   }
   current_ = &e;
-  return 0;
+  return {};
 }
 
-int PriceFileCache::Load(Entry& e) {
+Status PriceFileCache::Load(Entry& e) {
   e.Loaded = false;
   e.Held.clear();
   e.ExtremesHeld = false;
   e.SumW = e.SumM = 0.0;
   e.DaysW = e.DaysM = 0;
-  int rc = OpenFd(e);
-  if (rc == 0) rc = FileSize(e.File.Fd, e.Bytes);
-  if (rc != 0) return rc;
+  if (Status st = OpenFd(e); !st.ok()) return st;
+  if (int rc = FileSize(e.File.Fd, e.Bytes); rc != 0) return Result(rc, FileAction::Read, e);
   e.Written = e.Count = static_cast<std::int32_t>(e.Bytes / static_cast<std::int64_t>(kPriceRecordSize));
   if (e.Count == 0) {
     e.Loaded = true;
-    return 0;
+    return {};
   }
   const std::int32_t start = std::max<std::int32_t>(0, e.Count - kTailRead);
   std::vector<PriceRecord> tail(static_cast<std::size_t>(e.Count - start));
   std::int32_t got = 0;
-  rc = ReadPriceBlock(e.File, start, e.Count - start, tail.data(), got);
-  if (rc == 0 && got != e.Count - start) rc = kReadPastEnd;
-  if (rc != 0) return rc;
+  if (Status st = ReadPriceBlock(e.File, start, e.Count - start, tail.data(), got); !st.ok()) return st;
+  if (got != e.Count - start) return Result(kReadPastEnd, FileAction::Read, e);
   e.Last = tail.back();
   std::int32_t lastW = -1, lastM = -1;
   for (std::int32_t p = e.Count - 1; p >= start; --p) {
@@ -154,9 +159,9 @@ int PriceFileCache::Load(Entry& e) {
     if (last >= 0 || start == 0) continue;
     std::int32_t pos = start - 1;
     PriceRecord found;
-    rc = FindLastOfKind(e.File, kind, pos, found);
-    if (rc == 0) last = pos;
-    else if (rc != kNoSuchRecord) return rc;
+    Status st = FindLastOfKind(e.File, kind, pos, found);
+    if (st.ok()) last = pos;
+    else if (st != kNoSuchRecord) return st;
   }
   auto add = [&](std::int32_t pos, const PriceRecord& r) {
     if (r.Kurstyp != 'T') return;
@@ -168,15 +173,14 @@ int PriceFileCache::Load(Entry& e) {
   PriceRecord buf[kTailRead];
   for (std::int32_t p = first; p < start;) {
     std::int32_t want = std::min(kTailRead, start - p);
-    rc = ReadPriceBlock(e.File, p, want, buf, got);
-    if (rc == 0 && got != want) rc = kReadPastEnd;
-    if (rc != 0) return rc;
+    if (Status st = ReadPriceBlock(e.File, p, want, buf, got); !st.ok()) return st;
+    if (got != want) return Result(kReadPastEnd, FileAction::Read, e);
     for (std::int32_t i = 0; i < got; ++i) add(p + i, buf[i]);
     p += got;
   }
   for (std::int32_t p = std::max(first, start); p < e.Count; ++p) add(p, tail[static_cast<std::size_t>(p - start)]);
   e.Loaded = true;
-  return 0;
+  return {};
 }
 
 void PriceFileCache::Hold(Entry& e, const PriceRecord& rec) {
@@ -200,15 +204,15 @@ void PriceFileCache::Hold(Entry& e, const PriceRecord& rec) {
 
 // The average of the daily records since the last record of `kind`,
 // held dated `datum`.
-int PriceFileCache::HoldAverage(Entry& e, char kind, std::string_view datum) {
+Status PriceFileCache::HoldAverage(Entry& e, char kind, std::string_view datum) {
   double sum = kind == 'W' ? e.SumW : e.SumM;
   std::int32_t days = kind == 'W' ? e.DaysW : e.DaysM;
-  if (days == 0) return 0;
+  if (days == 0) return {};
   Float48 value;
-  int rc = EncodeFloat48(Float48Div(sum, static_cast<double>(days)), value);
-  if (rc != 0) return rc;
+  if (int rc = EncodeFloat48(Float48Div(sum, static_cast<double>(days)), value); rc != 0)
+    return Result(rc, FileAction::Write, e);
   Hold(e, MakePriceRecord(datum, value, kind));
-  return 0;
+  return {};
 }
 
 void PriceFileCache::Fail(Entry& e, int code) {
@@ -231,15 +235,17 @@ void PriceFileCache::Fail(Entry& e, int code) {
   if (current_ == &e) current_ = nullptr;
 }
 
-int PriceFileCache::WriteHeld(Entry& e) {
+Status PriceFileCache::WriteHeld(Entry& e) {
   if (!e.Held.empty()) {
-    int rc = OpenFd(e);
-    if (rc == 0)
-      rc = WriteRecordsAt(e.File.Fd, e.Held.data(), e.Held.size() * kPriceRecordSize,
-                          static_cast<std::int64_t>(e.Written) * static_cast<std::int64_t>(kPriceRecordSize), e.Bytes);
-    if (rc != 0) {
-      Fail(e, rc);
-      return rc;
+    Status st = OpenFd(e);
+    if (st.ok())
+      st = Result(WriteRecordsAt(e.File.Fd, e.Held.data(), e.Held.size() * kPriceRecordSize,
+                                 static_cast<std::int64_t>(e.Written) * static_cast<std::int64_t>(kPriceRecordSize),
+                                 e.Bytes),
+                  FileAction::Write, e);
+    if (!st.ok()) {
+      Fail(e, st.code());
+      return st;
     }
     e.Written = e.Count;
     e.Bytes = std::max(e.Bytes, static_cast<std::int64_t>(e.Written) * static_cast<std::int64_t>(kPriceRecordSize));
@@ -247,53 +253,54 @@ int PriceFileCache::WriteHeld(Entry& e) {
   }
   if (e.ExtremesHeld && e.Title) {
     e.ExtremesHeld = false;
-    if (int rc = WriteTitleExtremes(*e.Title); rc != 0) {
-      failures_.push_back(HeldWriteFailure{e.Title, e.OsPath, rc, 0});
-      return rc;
+    if (Status st = WriteTitleExtremes(*e.Title); !st.ok()) {
+      failures_.push_back(HeldWriteFailure{e.Title, e.OsPath, st.code(), 0});
+      return st;
     }
   }
-  return 0;
+  return {};
 }
 
 // A price of the last stored date replaces it (the entry's way): what is
 // held goes out first, the record is written in place and the sums are
 // read anew.
-int PriceFileCache::ReplaceLast(Entry& e, TitleNode& title, const PriceRecord& rec) {
-  int rc = WriteHeld(e);
-  if (rc != 0) return rc;
-  rc = OpenFd(e);
-  if (rc == 0)
-    rc = WriteRecordsAt(e.File.Fd, &rec, sizeof rec,
-                        static_cast<std::int64_t>(e.Written - 1) * static_cast<std::int64_t>(kPriceRecordSize), e.Bytes);
-  if (rc == 0) rc = Load(e);
-  if (rc != 0) {
-    Fail(e, rc);
-    return rc;
+Status PriceFileCache::ReplaceLast(Entry& e, TitleNode& title, const PriceRecord& rec) {
+  if (Status st = WriteHeld(e); !st.ok()) return st;
+  Status st = OpenFd(e);
+  if (st.ok())
+    st = Result(WriteRecordsAt(e.File.Fd, &rec, sizeof rec,
+                               static_cast<std::int64_t>(e.Written - 1) * static_cast<std::int64_t>(kPriceRecordSize),
+                               e.Bytes),
+                FileAction::Write, e);
+  if (st.ok()) st = Load(e);
+  if (!st.ok()) {
+    Fail(e, st.code());
+    return st;
   }
   return StoreTitleExtremes(title, rec.Kurs);
 }
 
-int PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored) {
+Status PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored) {
   if (stored) *stored = false;
-  if (!current_ || !current_->Loaded) return kNotOpen;
+  if (!current_ || !current_->Loaded) return Status(kNotOpen, FileAction::Write, FileKind::PriceFile, "");
   Entry& e = *current_;
   e.Title = &title;
   const std::string_view newDate = rec.Datum.View();
   if (e.Count > 0) {
     std::string_view lastDate = e.Last.Datum.View();
-    if (newDate < lastDate) return 0;
+    if (newDate < lastDate) return {};
     if (newDate == lastDate) {
-      if (variant == AppendVariant::Import) return 0;
-      int rc = ReplaceLast(e, title, rec);
-      if (rc == 0 && stored) *stored = true;
-      return rc;
+      if (variant == AppendVariant::Import) return {};
+      Status st = ReplaceLast(e, title, rec);
+      if (st.ok() && stored) *stored = true;
+      return st;
     }
   }
   // Room for the record and the two averages it may close.
   const std::size_t block = std::min(std::max(kHeldBudget / std::max<std::size_t>(1, byKey_.size()), kSmallestBlock),
                                      static_cast<std::size_t>(block_));
   if (e.Held.size() + 3 > block) {
-    if (int rc = WriteHeld(e); rc != 0) return rc;
+    if (Status st = WriteHeld(e); !st.ok()) return st;
   }
   if (e.Count > 0) {
     // A failing average leaves nothing of the record held.
@@ -301,17 +308,17 @@ int PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, Append
     const std::int32_t count = e.Count, daysW = e.DaysW, daysM = e.DaysM;
     const double sumW = e.SumW, sumM = e.SumM;
     std::string_view lastDate = last.Datum.View();
-    int rc = 0;
-    if (IsNewWeek(newDate, lastDate) == 1) rc = HoldAverage(e, 'W', lastDate);
+    Status st;
+    if (IsNewWeek(newDate, lastDate) == 1) st = HoldAverage(e, 'W', lastDate);
     std::string_view newMonth = newDate.size() >= 6 ? newDate.substr(4, 2) : std::string_view();
     std::string_view lastMonth = lastDate.size() >= 6 ? lastDate.substr(4, 2) : std::string_view();
-    if (rc == 0 && newMonth != lastMonth) rc = HoldAverage(e, 'M', lastDate);
-    if (rc != 0) {
+    if (st.ok() && newMonth != lastMonth) st = HoldAverage(e, 'M', lastDate);
+    if (!st.ok()) {
       e.Held.resize(e.Held.size() - static_cast<std::size_t>(e.Count - count));
       e.Count = count;
       e.Last = last;
       e.SumW = sumW, e.SumM = sumM, e.DaysW = daysW, e.DaysM = daysM;
-      return rc;
+      return st;
     }
   }
   Hold(e, rec);
@@ -322,7 +329,7 @@ int PriceFileCache::AppendDaily(TitleNode& title, const PriceRecord& rec, Append
     e.StoredMax = oldMax;
   }
   if (stored) *stored = true;
-  return 0;
+  return {};
 }
 
 }  // namespace zov

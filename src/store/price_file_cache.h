@@ -49,15 +49,15 @@ class PriceFileCache {
   // Makes the price file at osPath (an existing file) the current one;
   // `key` names it among the known ones (a title). A file seen for the
   // first time (or again after an error or CloseAll) is opened and its
-  // tail read. 0 or a DOS error number.
-  [[nodiscard]] int Use(const void* key, const std::string& osPath);
+  // tail read. 0 or a DOS error number, naming the file.
+  [[nodiscard]] Status Use(const void* key, const std::string& osPath);
   // Whole records of the current file, the held ones included.
   std::int32_t Count() const;
   // AppendDailyPrice on the current file, with the same records in the
   // same order; the new records are held. KursMin/KursMax move in `title`
   // at once. A write failure of the file's earlier block (recorded for
   // TakeFailures) returns its code with *stored false.
-  [[nodiscard]] int AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored = nullptr);
+  [[nodiscard]] Status AppendDaily(TitleNode& title, const PriceRecord& rec, AppendVariant variant, bool* stored = nullptr);
   // Writes every held block and the title updates after them.
   void Flush();
   // Flush, then closes every file and forgets what it knew.
@@ -71,13 +71,14 @@ class PriceFileCache {
 
  private:
   struct Entry;
-  [[nodiscard]] int Load(Entry& e);
-  [[nodiscard]] int OpenFd(Entry& e);
+  static Status Result(int code, FileAction action, const Entry& e);
+  [[nodiscard]] Status Load(Entry& e);
+  [[nodiscard]] Status OpenFd(Entry& e);
   void CloseFd(Entry& e);
   void Hold(Entry& e, const PriceRecord& rec);
-  [[nodiscard]] int HoldAverage(Entry& e, char kind, std::string_view datum);
-  [[nodiscard]] int WriteHeld(Entry& e);
-  [[nodiscard]] int ReplaceLast(Entry& e, TitleNode& title, const PriceRecord& rec);
+  [[nodiscard]] Status HoldAverage(Entry& e, char kind, std::string_view datum);
+  [[nodiscard]] Status WriteHeld(Entry& e);
+  [[nodiscard]] Status ReplaceLast(Entry& e, TitleNode& title, const PriceRecord& rec);
   void Fail(Entry& e, int code);
 
   std::size_t capacity_;

@@ -1,5 +1,7 @@
 #include "store/status.h"
 
+#include <ostream>
+
 #include "base/cp437.h"
 
 namespace zov {
@@ -17,6 +19,11 @@ constexpr std::string_view kWhat[3][3] = {
 
 std::string_view Status::what() const {
   return kWhat[static_cast<std::size_t>(kind_)][static_cast<std::size_t>(action_)];
+}
+
+void PrintTo(const Status& st, std::ostream* os) {
+  *os << st.code();
+  if (!st.ok()) *os << " (" << st.what() << ' ' << st.file() << ')';
 }
 
 }  // namespace zov

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -44,11 +45,18 @@ class Status {
   // Kursdatei", which a box shows above the file's name.
   std::string_view what() const;
 
+  // Compares the code alone: a result is checked against 0 or against one
+  // of the expected codes (kNoSuchRecord, kReadPastEnd) as before.
+  friend bool operator==(const Status& st, int code) { return st.code_ == code; }
+
  private:
   int code_ = kOk;
   FileAction action_ = FileAction::Open;
   FileKind kind_ = FileKind::PriceFile;
   std::string file_;
 };
+
+// The code, and for a failure what failed and the file (test output).
+void PrintTo(const Status& st, std::ostream* os);
 
 }  // namespace zov

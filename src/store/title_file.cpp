@@ -10,11 +10,23 @@
 namespace zov {
 namespace {
 
-[[nodiscard]] int WriteRecordAt(const TitleRecord& rec, std::int64_t off) {
-  return zov::WriteRecordAt(Data().TitleFile.Fd, &rec, sizeof rec, off);
+// The title file as a failure names it: the path it was opened by, or
+// the one it would be opened by.
+std::string TitleFileShown() {
+  const std::string& shown = Data().TitleFile.Shown;
+  return shown.empty() ? DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName) : shown;
+}
+
+
+[[nodiscard]] Status WriteRecordAt(const TitleRecord& rec, std::int64_t off) {
+  return TitleFileResult(zov::WriteRecordAt(Data().TitleFile.Fd, &rec, sizeof rec, off), FileAction::Write);
 }
 
 }  // namespace
+
+Status TitleFileResult(int code, FileAction action) {
+  return code == kOk ? Status() : Status(code, action, FileKind::TitleFile, TitleFileShown());
+}
 
 TitleFileState::~TitleFileState() { Close(); }  // at exit: the records went out with their writes
 
@@ -24,6 +36,7 @@ void TitleFileState::Close() {
   (void)CloseFile(Fd);
   Pos = 0;
   OsPathName.clear();
+  Shown.clear();
   ReadOnly = false;
 }
 
@@ -37,9 +50,10 @@ TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dos
   return r;
 }
 
-int OpenTitleFile() {
+Status OpenTitleFile() {
   CloseTitleFile();
-  std::string os = OsPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName));
+  std::string shown = DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName);
+  std::string os = OsPath(shown);
   int fd = -1;
   bool readOnly = false;
   int rc = OpenFileForWriting(os, WriteOpen::OpenOrCreate, fd);
@@ -50,12 +64,13 @@ int OpenTitleFile() {
     rc = OpenFileForReading(os, fd);
     readOnly = rc == 0;
   }
-  if (rc != 0) return rc;
+  if (rc != 0) return Status(rc, FileAction::Open, FileKind::TitleFile, std::move(shown));
   Data().TitleFile.Fd = fd;
   Data().TitleFile.Pos = 0;
   Data().TitleFile.OsPathName = os;
+  Data().TitleFile.Shown = std::move(shown);
   Data().TitleFile.ReadOnly = readOnly;
-  return 0;
+  return {};
 }
 
 void CloseTitleFile() { Data().TitleFile.Close(); }
@@ -71,64 +86,62 @@ bool TitleFileReadOnly() { return Data().TitleFile.Fd >= 0 && Data().TitleFile.R
 const std::string& TitleFileOsPath() { return Data().TitleFile.OsPathName; }
 std::int32_t TitleFilePosition() { return Data().TitleFile.Pos; }
 
-int TitleRecordCount(std::int32_t& count) {
-  if (Data().TitleFile.Fd < 0) return kNotOpen;
+Status TitleRecordCount(std::int32_t& count) {
+  if (Data().TitleFile.Fd < 0) return TitleFileResult(kNotOpen, FileAction::Read);
   std::int64_t size = 0;
-  if (int rc = FileSize(Data().TitleFile.Fd, size); rc != 0) return rc;
+  if (int rc = FileSize(Data().TitleFile.Fd, size); rc != 0) return TitleFileResult(rc, FileAction::Read);
   count = static_cast<std::int32_t>(size / static_cast<std::int64_t>(kTitleRecordSize));
-  return 0;
+  return {};
 }
 
-int ReadTitle(std::int32_t n, TitleRecord& rec) {
-  if (Data().TitleFile.Fd < 0) return kNotOpen;
-  if (n < 0) return kReadPastEnd;
+Status ReadTitle(std::int32_t n, TitleRecord& rec) {
+  if (Data().TitleFile.Fd < 0) return TitleFileResult(kNotOpen, FileAction::Read);
+  if (n < 0) return TitleFileResult(kReadPastEnd, FileAction::Read);
   TitleRecord tmp;
   std::size_t got = 0;
   if (int rc = ReadAt(Data().TitleFile.Fd, &tmp, sizeof tmp, static_cast<std::int64_t>(n) * kTitleRecordSize, got); rc != 0)
-    return rc;
-  if (got != sizeof tmp) return kReadPastEnd;
+    return TitleFileResult(rc, FileAction::Read);
+  if (got != sizeof tmp) return TitleFileResult(kReadPastEnd, FileAction::Read);
   rec = tmp;
   Data().TitleFile.Pos = n;
-  return 0;
+  return {};
 }
 
-int ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got) {
+Status ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got) {
   got = 0;
-  if (Data().TitleFile.Fd < 0) return kNotOpen;
-  if (first < 0 || count <= 0) return 0;
+  if (Data().TitleFile.Fd < 0) return TitleFileResult(kNotOpen, FileAction::Read);
+  if (first < 0 || count <= 0) return {};
   std::size_t have = 0;
   if (int rc = ReadAt(Data().TitleFile.Fd, out, static_cast<std::size_t>(count) * kTitleRecordSize,
                       static_cast<std::int64_t>(first) * kTitleRecordSize, have);
       rc != 0)
-    return rc;
+    return TitleFileResult(rc, FileAction::Read);
   got = static_cast<std::int32_t>(have / kTitleRecordSize);
-  return 0;
+  return {};
 }
 
-int AppendTitle(const TitleRecord& rec) {
+Status AppendTitle(const TitleRecord& rec) {
   std::int32_t count = 0;
-  int rc = TitleRecordCount(count);
-  if (rc != 0) return rc;
+  if (Status st = TitleRecordCount(count); !st.ok()) return st;
   // A partial tail record (interrupted write) is overwritten.
-  rc = WriteRecordAt(rec, static_cast<std::int64_t>(count) * kTitleRecordSize);
-  if (rc != 0) return rc;
+  if (Status st = WriteRecordAt(rec, static_cast<std::int64_t>(count) * kTitleRecordSize); !st.ok()) return st;
   Data().TitleFile.Pos = count;
-  return 0;
+  return {};
 }
 
-int RewriteTitle(const TitleRecord& rec) {
-  if (Data().TitleFile.Fd < 0) return kNotOpen;
+Status RewriteTitle(const TitleRecord& rec) {
+  if (Data().TitleFile.Fd < 0) return TitleFileResult(kNotOpen, FileAction::Write);
   return WriteRecordAt(rec, static_cast<std::int64_t>(Data().TitleFile.Pos) * kTitleRecordSize);
 }
 
-int MarkTitleDeleted(const TitleRecord& rec) {
-  if (Data().TitleFile.Fd < 0) return kNotOpen;
+Status MarkTitleDeleted(const TitleRecord& rec) {
+  if (Data().TitleFile.Fd < 0) return TitleFileResult(kNotOpen, FileAction::Write);
   TitleRecord copy = rec;
   copy.DeletionMark = '*';
-  int rc = WriteRecordAt(copy, static_cast<std::int64_t>(Data().TitleFile.Pos) * kTitleRecordSize);
-  if (rc != 0) return rc;
+  if (Status st = WriteRecordAt(copy, static_cast<std::int64_t>(Data().TitleFile.Pos) * kTitleRecordSize); !st.ok())
+    return st;
   ++Data().TitleFile.Pos;
-  return 0;
+  return {};
 }
 
 }  // namespace zov

@@ -11,6 +11,7 @@
 
 #include "platform/files/result_codes.h"
 #include "store/float48.h"
+#include "store/status.h"
 
 namespace zov {
 
@@ -45,6 +46,7 @@ struct TitleFileState {
   int Fd = -1;
   std::int32_t Pos = 0;
   std::string OsPathName;
+  std::string Shown;  // CP437, as a failure names it
   bool ReadOnly = false;
   TitleFileState() = default;
   TitleFileState(const TitleFileState&) = delete;
@@ -66,7 +68,7 @@ TitleRecord MakeNewTitleRecord(std::string_view aktienname, std::string_view dos
 // Opens DirectoryPrefix(Config.TitlePath) + "TITEL.DAT" for reading and
 // writing, creating it empty when missing. A file that was open is closed
 // first. 0 or a DOS-style error number (the file is then closed).
-[[nodiscard]] int OpenTitleFile();
+[[nodiscard]] Status OpenTitleFile();
 // Closes the title file (reorganisation, restore); harmless when closed.
 void CloseTitleFile();
 bool TitleFileIsOpen();
@@ -78,27 +80,30 @@ bool TitleFileReplaced();
 // OS path of the open title file ("" when closed).
 const std::string& TitleFileOsPath();
 
+// The code of an operation on the title file as a Status that names it.
+Status TitleFileResult(int code, FileAction action);
+
 // Reads record n into rec and stands at n again. 100 when n is at or past
 // the last whole record (a partial tail record included); rec is unchanged
 // on any failure. 6 when the file is not open.
-[[nodiscard]] int ReadTitle(std::int32_t n, TitleRecord& rec);
+[[nodiscard]] Status ReadTitle(std::int32_t n, TitleRecord& rec);
 // Writes rec after the last whole record and stands at it.
-[[nodiscard]] int AppendTitle(const TitleRecord& rec);
+[[nodiscard]] Status AppendTitle(const TitleRecord& rec);
 // Writes rec at the current position (the record last read) and stands at
 // it again.
-[[nodiscard]] int RewriteTitle(const TitleRecord& rec);
+[[nodiscard]] Status RewriteTitle(const TitleRecord& rec);
 // Writes a copy of rec with DeletionMark '*' at the current position; the
 // position then stands after it. rec itself is not changed.
-[[nodiscard]] int MarkTitleDeleted(const TitleRecord& rec);
+[[nodiscard]] Status MarkTitleDeleted(const TitleRecord& rec);
 // The current record position (the number of the record last read or
 // appended).
 std::int32_t TitleFilePosition();
 // Number of whole records in the open title file.
-[[nodiscard]] int TitleRecordCount(std::int32_t& count);
+[[nodiscard]] Status TitleRecordCount(std::int32_t& count);
 
 // Reads up to `count` records from record `first` on in one block read;
 // `got` is the number of whole records read. Does not move the position.
 // For bulk loading; 0 or an error number.
-[[nodiscard]] int ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got);
+[[nodiscard]] Status ReadTitleBlock(std::int32_t first, std::int32_t count, TitleRecord* out, std::int32_t& got);
 
 }  // namespace zov

@@ -225,6 +225,45 @@ TEST_F(EntryTest, DiscardingThatCannotBeWrittenIsReported) {
   }
 }
 
+// A row that cannot be stored names the file that failed: the price file,
+// or TITEL.DAT when the price went in but the title's new extremes did not.
+TEST_F(EntryTest, StoringThatCannotBeWrittenNamesTheFileThatFailed) {
+  struct Case {
+    const char* what;
+    long failingStep;     // 0: none
+    bool titleGone;       // the title's record is no longer in TITEL.DAT
+    const char* shown;
+    std::vector<PriceRecord> after;
+  } cases[] = {
+      {"the price file is full", 1, false, "             ALPHA.KRS", {Rec("19910627", 100)}},
+      {"the extremes cannot be written", 2, false, "             TITEL.DAT",
+       {Rec("19910627", 100), Rec("19910628", 150)}},
+      {"the title is gone", 0, true, "             ALPHA.KRS", {Rec("19910627", 100)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.path() + "/TITEL.DAT");
+    std::filesystem::remove(dir_.path() + "/ALPHA.KRS");
+    ASSERT_EQ(OpenTitleFile(), 0);
+    AddTitle("Alpha", "ALPHA", {Rec("19910627", 100)});
+    LoadTitles();
+    headless::Start({.mouse = false});
+    EntrySlots slots;
+    Window(3, 8, 77, 19);
+    LoadEntryRow(slots[1], 2, Data().Titles.Head);
+    Window(1, 1, 80, 25);
+    slots[1].New = Rec("19910628", 150);
+    if (c.titleGone) Data().Titles.Head->RecordNumber = -1;
+    if (c.failingStep > 0) SetFileFault(FileFault::IoError, c.failingStep);
+    EXPECT_THROW((void)StoreEntryRow(slots, 13), headless::ScriptExhausted);
+    ResetFileSteps();
+    EXPECT_TRUE(headless::ScreenContains("Schreibfehler beim Zugriff auf die Datei")) << headless::ScreenUtf8();
+    EXPECT_TRUE(headless::ScreenContains(c.shown)) << headless::ScreenUtf8();
+    ExpectPrices("ALPHA", c.after);
+    FreeTitleList(Data().Titles);
+  }
+}
+
 // ---- Mode 'E'.
 
 class SingleEntryTest : public EntryTest {

@@ -445,8 +445,8 @@ class WriteStepsTest : public ::testing::Test {
          [] {
            PriceFile f;
            TitleNode* t = FindTitleByName("Alpha");
-           int rc = OpenPriceFile("ALPHA", f);
-           if (rc == 0) rc = AppendDailyPrice(f, *t, Rec("19910708", 180), AppendVariant::Entry);
+           int rc = OpenPriceFile("ALPHA", f).code();
+           if (rc == 0) rc = AppendDailyPrice(f, *t, Rec("19910708", 180), AppendVariant::Entry).code();
            if (rc != 0) ShowMessageLines("", "Schreibfehler beim Zugriff auf die Datei");
          },
          {"Schreibfehler beim Zugriff auf die Datei"}},
@@ -496,11 +496,11 @@ class WriteStepsTest : public ::testing::Test {
            PriceFile f;
            TitleNode* t = FindTitleByName("Alpha");
            CorrectionRows rows;
-           int rc = OpenPriceFile("ALPHA", f);
-           if (rc == 0) rc = FillCorrectionRows(f, rows);
+           int rc = OpenPriceFile("ALPHA", f).code();
+           if (rc == 0) rc = FillCorrectionRows(f, rows).code();
            for (int r = 1; r <= rows.Count; ++r) rows.Row[static_cast<std::size_t>(r)].Kurs = F(200 + r);
-           if (rc == 0) rc = WriteBackCorrection(f, rows);
-           if (rc == 0) rc = RecomputeTitleExtremes(f, *t);
+           if (rc == 0) rc = WriteBackCorrection(f, rows).code();
+           if (rc == 0) rc = RecomputeTitleExtremes(f, *t).code();
            if (rc != 0) ShowMessageLines("", "Schreibfehler beim Zugriff auf die Datei");
          },
          {"Schreibfehler beim Zugriff auf die Datei"}},

@@ -41,9 +41,9 @@ class PriceFileCacheTest : public TempDirTest {
     PriceFile f;
     ASSERT_EQ(OpenPriceFile("PLAIN", f), 0);
     bool s1 = false, s2 = false;
-    int rc1 = AppendDailyPrice(f, *plain_, MakePriceRecord(date, F(price), 'T'), v, &s1);
+    int rc1 = AppendDailyPrice(f, *plain_, MakePriceRecord(date, F(price), 'T'), v, &s1).code();
     ASSERT_EQ(cache_.Use(cached_, Path("CACHED.KRS")), 0);
-    int rc2 = cache_.AppendDaily(*cached_, MakePriceRecord(date, F(price), 'T'), v, &s2);
+    int rc2 = cache_.AppendDaily(*cached_, MakePriceRecord(date, F(price), 'T'), v, &s2).code();
     ASSERT_EQ(rc1, rc2) << date;
     ASSERT_EQ(s1, s2) << date;
     std::int32_t n = 0;

@@ -26,7 +26,7 @@ class PriceFileTest : public TempDirTest {
   }
   int Add(const char* date, double price, AppendVariant v = AppendVariant::Entry,
           bool* stored = nullptr) {
-    return AppendDailyPrice(file_, *node_, MakePriceRecord(date, F(price), 'T'), v, stored);
+    return AppendDailyPrice(file_, *node_, MakePriceRecord(date, F(price), 'T'), v, stored).code();
   }
   // The file as "date kind price" lines.
   std::vector<std::string> Dump() {
