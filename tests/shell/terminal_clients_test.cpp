@@ -342,6 +342,15 @@ TEST(TerminalSetup, TextScreenSitsInTheMiddleOfALargerTerminal) {
   const auto atHome = PlaceOf(small.WaitFor("Optionen"), "Optionen");
   const auto centred = PlaceOf(large.WaitFor("Optionen"), "Optionen");
   EXPECT_EQ(centred, std::make_pair(atHome.first + 7, atHome.second + 20));
+  // A click where the terminal shows "Grafik" opens it (a mouse report as
+  // the terminal sends it: press and release, columns and rows from 1).
+  const auto grafik = PlaceOf(large.Capture(), "Grafik");
+  const std::string at = {static_cast<char>(33 + grafik.second), static_cast<char>(33 + grafik.first)};
+  large.Send("-l " + ShellQuoted("\033[M " + at));
+  large.Send("-l " + ShellQuoted("\033[M#" + at));
+  const std::string opened = large.WaitFor("Liniengrafik");
+  EXPECT_EQ(PlaceOf(opened, "Liniengrafik").first, grafik.first + 2) << opened;
+  large.Keys("Escape");
   // Made larger still, it moves to the new middle.
   large.Resize(160, 50);
   const std::string moved = large.WaitUntilPlaced("Optionen", atHome.first + 12, atHome.second + 40);
