@@ -124,10 +124,10 @@ void SelectItem(int m, int item) {
 }
 
 // The menu's extended keys as KeyCodes.
-constexpr int kAltX = key::Extended(scan::AltLetter('X')), kF9 = key::Extended(scan::kF9), kLeft = key::Extended(scan::kLeft),
-              kRight = key::Extended(scan::kRight), kUp = key::Extended(scan::kUp),
-              kDown = key::Extended(scan::kDown), kHome = key::Extended(scan::kHome),
-              kEnd = key::Extended(scan::kEnd);
+constexpr int kAltX = key::Extended(scan::AltLetter('X')), kF9 = key::Extended(scan::kF9),
+              kLeft = key::Extended(scan::kLeft), kRight = key::Extended(scan::kRight),
+              kUp = key::Extended(scan::kUp), kDown = key::Extended(scan::kDown),
+              kHome = key::Extended(scan::kHome), kEnd = key::Extended(scan::kEnd);
 
 // The KeyCode of Alt and a letter.
 int AltKey(char letter) { return key::Extended(scan::AltLetter(UpCaseChar(letter))); }
