@@ -277,9 +277,6 @@ int ChooseAdapter(const std::string& adapterArg) {
 
 namespace {
 
-// Told once the desktop stands: title and lines of a message, or empty.
-std::array<std::string, 4> g_startUpProblem;
-
 // Both the title and the price directory take new files.
 bool DataFolderWritable() {
   for (std::string_view dir : {Data().Config.TitlePath.View(), Data().Config.PricePath.View()}) {
@@ -292,7 +289,7 @@ bool DataFolderWritable() {
 }  // namespace
 
 int StartUp(const std::string& adapterArg) {
-  g_startUpProblem = {};
+  TheShell().StartUpProblem = {};
   StartToolkit();
   TheMachine().MouseEvent = false;
   Window(1, 1, 80, 25);
@@ -315,7 +312,7 @@ int StartUp(const std::string& adapterArg) {
   }
   if (moved) {
     if (writable) (void)SaveConfig();  // else said again at the next start
-    g_startUpProblem = {"Datenordner verschoben", "   CONFIG.ZOV nennt einen Ordner, den es nicht",
+    TheShell().StartUpProblem = {"Datenordner verschoben", "   CONFIG.ZOV nennt einen Ordner, den es nicht",
                         std::string("   mehr gibt. Titel und Kurse werden aus diesem"_cp),
                         std::string("   Datenordner gelesen und hier gespeichert."_cp)};
   }
@@ -323,15 +320,15 @@ int StartUp(const std::string& adapterArg) {
   const bool titleFileThere =
       !ResolveExistingPath(DirectoryPrefix(Data().Config.TitlePath.View()) + std::string(kTitleFileName)).empty();
   if (!loaded.ok() && titleFileThere)
-    g_startUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
+    TheShell().StartUpProblem = {"Titeldatei nicht lesbar", "   Die Titeldatei TITEL.DAT kann nicht gelesen",
                         std::string("   werden. Sie bleibt unverändert; Titel und"_cp),
                         std::string("   Kurse sind nicht verfügbar."_cp)};
   else if (TitleFileReadOnly() && IsLinkPath(TitleFileOsPath()))
-    g_startUpProblem = {"Titeldatei nur lesbar", "   TITEL.DAT ist ein Verweis auf eine Datei",
+    TheShell().StartUpProblem = {"Titeldatei nur lesbar", "   TITEL.DAT ist ein Verweis auf eine Datei",
                         std::string("   anderswo: die Titel werden nur gelesen."_cp),
                         std::string("   Zum Ändern die Datei in den Ordner legen."_cp)};
   else if (!writable || TitleFileReadOnly())
-    g_startUpProblem = {std::string("Datenordner schreibgeschützt"_cp),
+    TheShell().StartUpProblem = {std::string("Datenordner schreibgeschützt"_cp),
                         "   Der Datenordner kann nur gelesen werden.",
                         std::string("   Ansehen, Grafik und Analyse sind möglich;"_cp),
                         std::string("   Eingaben können nicht gespeichert werden."_cp)};
@@ -341,13 +338,13 @@ int StartUp(const std::string& adapterArg) {
   if (DataFolderLock lock; writable && !TitleFileReadOnly() && lock.TryAcquire() == 0) {
     std::vector<std::string> reported;
     RemoveDeadRunScratch(reported);
-    if (!reported.empty() && g_startUpProblem[0].empty()) {
+    if (!reported.empty() && TheShell().StartUpProblem[0].empty()) {
       std::string shown = Utf8ToCp437(reported.front(), '?');
       if (shown.rfind("./", 0) == 0) shown.erase(0, 2);
       for (char& c : shown)
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
       if (shown.size() > 38) shown = "..." + shown.substr(shown.size() - 35);
-      g_startUpProblem = {"Reste entfernt", std::string("   Beim Start wurde entfernt, was keine Datei"),
+      TheShell().StartUpProblem = {"Reste entfernt", std::string("   Beim Start wurde entfernt, was keine Datei"),
                           std::string("   dieses Programms war (Verweis o. ä.):"_cp),
                           "   " + shown + (reported.size() > 1 ? " (+" + std::to_string(reported.size() - 1) + ")" : "")};
     }
@@ -383,9 +380,9 @@ void DrawDesktop() {
 
 void MenuLoop() {
   auto& s = TheShell().MenuState;
-  if (!g_startUpProblem[0].empty()) {
-    ShowMessageLines(g_startUpProblem[0], g_startUpProblem[1], g_startUpProblem[2], g_startUpProblem[3]);
-    g_startUpProblem = {};
+  if (!TheShell().StartUpProblem[0].empty()) {
+    ShowMessageLines(TheShell().StartUpProblem[0], TheShell().StartUpProblem[1], TheShell().StartUpProblem[2], TheShell().StartUpProblem[3]);
+    TheShell().StartUpProblem = {};
   }
   ShowMouse();
   while (s.LastKey != 'q') {

@@ -57,6 +57,8 @@ struct ShellState {
   // When set, runs instead of the dialog behind a menu item (true: a
   // dialog ran). Only the tests set it.
   std::function<bool(const MenuItem&)> CommandOverride;
+  // Told once the desk stands: the title and lines of a message, or empty.
+  std::array<std::string, 4> StartUpProblem;
   void Reset() { *this = ShellState{}; }
 };
 ShellState& TheShell();
