@@ -5,23 +5,22 @@
 #include "platform/machine/console.h"
 #include "base/cp437.h"
 #include "platform/print/printer_port.h"
+#include "ui/screen.h"
 
 namespace zov {
 namespace {
-
-std::uint8_t lastStatus = 0;
 
 bool Failed(std::uint8_t status) { return (status & kPrinterFailureBits) != 0; }
 
 }  // namespace
 
-std::uint8_t LastPrinterStatus() { return lastStatus; }
-void SetLastPrinterStatus(std::uint8_t status) { lastStatus = status; }
+std::uint8_t LastPrinterStatus() { return TheMachine().PrinterStatus; }
+void SetLastPrinterStatus(std::uint8_t status) { TheMachine().PrinterStatus = status; }
 
 bool PrinterReady(int port) {
   std::uint8_t status = PrinterPortStatus(port);
   if (!Failed(status)) return true;
-  lastStatus = status;
+  SetLastPrinterStatus(status);
   return false;
 }
 
@@ -29,7 +28,7 @@ bool PrintString(std::string_view s, int port) {
   std::size_t sent = 0;
   std::uint8_t status = PrinterPortWrite(port, s, sent);
   if (!Failed(status)) return true;
-  lastStatus = status;
+  SetLastPrinterStatus(status);
   return false;
 }
 
@@ -42,7 +41,7 @@ std::string_view PrinterErrorText(std::uint8_t status) {
 
 void PrinterError() {
   std::string line = std::string("Fehler bei Zugriff auf Drucker: ");
-  line += PrinterErrorText(lastStatus);
+  line += PrinterErrorText(LastPrinterStatus());
   line += "\r\n";
   Write(line);
 }
@@ -50,7 +49,7 @@ void PrinterError() {
 bool EndPrintJob(int port) {
   std::uint8_t status = PrinterPortFinish(port);
   if (!Failed(status)) return true;
-  lastStatus = status;
+  SetLastPrinterStatus(status);
   return false;
 }
 

@@ -8,7 +8,6 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/console.h"
 #include "platform/print/printer_port.h"
-#include "ui/printer.h"
 #include "platform/graphics/graphics.h"
 #include "base/strings.h"
 
@@ -121,7 +120,6 @@ void Machine::Reset() {
   SetOfferedGraph(kVga, kVgaHi);
   (void)PrinterPortFinish(0);
   (void)SetPrinterTarget("");
-  SetLastPrinterStatus(0);
   ResetTextScreen();
   MouseDrvInstall(false);
   ClearTodayOverride();

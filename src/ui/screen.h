@@ -91,6 +91,7 @@ struct Machine {
   bool HaveShape = false;         // LastShape went to the driver
   MouseShape LastShape{};
   GraphicsMessageRecord GraphicsMessage;
+  std::uint8_t PrinterStatus = 0;  // the printer's status at its last failure
 
   // Back to the state at start, the emulated PC's devices with it.
   void Reset();
