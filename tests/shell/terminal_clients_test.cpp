@@ -158,16 +158,22 @@ class TerminalInTmux : public ::testing::Test {
   static inline TmuxSession* tmux_ = nullptr;
 };
 
-// The line chart's texts whole at their places and its lines as Braille
-// dots over the whole terminal; ends on the desktop.
-void CheckLineChartTexts(TmuxSession& tmux, int cols) {
+// From the desktop into the line chart of the first title of the list;
+// the screen once the chart is drawn.
+std::string OpenFirstLineChart(TmuxSession& tmux) {
   tmux.Keys("M-g");
   tmux.WaitFor("Liniengrafik");
   tmux.Keys("Enter");  // Liniengrafik
   tmux.WaitFor("Aktientitel");
   tmux.Keys("F1");
   tmux.Keys("Enter");  // the first title of the list
-  std::string chart = tmux.WaitFor("Tageskurse");
+  return tmux.WaitFor("Tageskurse");
+}
+
+// The line chart's texts whole at their places and its lines as Braille
+// dots over the whole terminal; ends on the desktop.
+void CheckLineChartTexts(TmuxSession& tmux, int cols) {
+  std::string chart = OpenFirstLineChart(tmux);
   // A scale label at the left, the date text, the key bar and the hint bar.
   EXPECT_TRUE(std::regex_search(chart, std::regex(R"(\d{2,}\.\d\d)"))) << chart;
   EXPECT_TRUE(std::regex_search(chart, std::regex(R"(Tageskurse: \d\d\.\d\d\.\d{4} bis \d\d\.\d\d\.\d{4})")))
@@ -364,13 +370,7 @@ TEST(TerminalSetup, ChartInATooSmallTerminalAsksToEnlargeInsteadOfCuttingItsText
   TmuxSession tmux(80, 25, std::string(ZOV_BINARY) + " --terminal --graphics text --data " + data.path());
   ASSERT_TRUE(tmux.Started()) << "tmux is installed but did not start";
   tmux.WaitFor("Grafik");
-  tmux.Keys("M-g");
-  tmux.WaitFor("Liniengrafik");
-  tmux.Keys("Enter");
-  tmux.WaitFor("Aktientitel");
-  tmux.Keys("F1");
-  tmux.Keys("Enter");
-  tmux.WaitFor("Tageskurse");
+  OpenFirstLineChart(tmux);
   tmux.Resize(70, 20);
   const std::string small = tmux.WaitFor("mindestens 80 x 25");
   EXPECT_EQ(small.find("kurse"), std::string::npos) << small;
@@ -397,13 +397,7 @@ TEST(TerminalSetup, WithoutAUtf8LocaleFramesAreLineDrawingAndUmlautsSpeltOut) {
   EXPECT_NE(coded.find("\x0elqqq"), std::string::npos) << coded.substr(0, 400);
   tmux.Keys("Escape");
   // A chart's art: ASCII only (a Braille dot would show as rubbish).
-  tmux.Keys("M-g");
-  tmux.WaitFor("Liniengrafik");
-  tmux.Keys("Enter");
-  tmux.WaitFor("Aktientitel");
-  tmux.Keys("F1");
-  tmux.Keys("Enter");
-  const std::string chart = tmux.WaitFor("Tageskurse");
+  const std::string chart = OpenFirstLineChart(tmux);
   EXPECT_TRUE(std::all_of(chart.begin(), chart.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
       << chart;
   EXPECT_NE(chart.find("|"), std::string::npos) << chart;  // the price axis
