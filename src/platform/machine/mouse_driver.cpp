@@ -8,14 +8,24 @@
 namespace zov {
 namespace {
 
+// The presses (or releases) of each button since they were last asked
+// for, with the place of the last one.
+struct ButtonEvents {
+  int count[2] = {0, 0};
+  int x[2] = {0, 0}, y[2] = {0, 0};
+
+  void Note(int button, int atX, int atY) {
+    ++count[button];
+    x[button] = atX;
+    y[button] = atY;
+  }
+};
+
 struct DriverState {
   bool installed = false;
   int x = 320, y = 100;
   int buttons = 0;
-  int pressCount[2] = {0, 0};
-  int pressX[2] = {0, 0}, pressY[2] = {0, 0};
-  int releaseCount[2] = {0, 0};
-  int releaseX[2] = {0, 0}, releaseY[2] = {0, 0};
+  ButtonEvents presses, releases;
   int minX = 0, maxX = 639, minY = 0, maxY = 199;
   int visibility = -1;  // shown when 0
   int handlerMask = 0;
@@ -47,7 +57,7 @@ bool MouseDrvReset(int* buttons) {
   g_mouse.maxX = g_mouse.virtualWidth - 1;
   g_mouse.minY = 0;
   g_mouse.maxY = g_mouse.virtualHeight - 1;
-  for (int b = 0; b < 2; ++b) g_mouse.pressCount[b] = g_mouse.releaseCount[b] = 0;
+  for (int b = 0; b < 2; ++b) g_mouse.presses.count[b] = g_mouse.releases.count[b] = 0;
   g_mouse.handlerMask = 0;
   g_mouse.handler = nullptr;
   if (buttons) *buttons = 2;
@@ -74,26 +84,29 @@ void MouseDrvSetPos(int x, int y) {
   g_mouse.y = std::clamp(y, g_mouse.minY, g_mouse.maxY);
 }
 
-int MouseDrvPressInfo(int button, int& count, int& x, int& y) {
+namespace {
+
+// Hands out a button's events and counts them from 0 again; the buttons
+// held now.
+int TakeButtonEvents(ButtonEvents& events, int button, int& count, int& x, int& y) {
   Pump();
   count = x = y = 0;
   if (!g_mouse.installed || button < 0 || button > 1) return 0;
-  count = g_mouse.pressCount[button];
-  x = g_mouse.pressX[button];
-  y = g_mouse.pressY[button];
-  g_mouse.pressCount[button] = 0;
+  count = events.count[button];
+  x = events.x[button];
+  y = events.y[button];
+  events.count[button] = 0;
   return g_mouse.buttons;
 }
 
+}  // namespace
+
+int MouseDrvPressInfo(int button, int& count, int& x, int& y) {
+  return TakeButtonEvents(g_mouse.presses, button, count, x, y);
+}
+
 int MouseDrvReleaseInfo(int button, int& count, int& x, int& y) {
-  Pump();
-  count = x = y = 0;
-  if (!g_mouse.installed || button < 0 || button > 1) return 0;
-  count = g_mouse.releaseCount[button];
-  x = g_mouse.releaseX[button];
-  y = g_mouse.releaseY[button];
-  g_mouse.releaseCount[button] = 0;
-  return g_mouse.buttons;
+  return TakeButtonEvents(g_mouse.releases, button, count, x, y);
 }
 
 void MouseDrvXRange(int minX, int maxX) {
@@ -136,14 +149,10 @@ void MouseDrvInput(int x, int y, int buttons) {
   for (int b = 0; b < 2; ++b) {
     int bit = 1 << b;
     if ((g_mouse.buttons & bit) && !(old & bit)) {
-      ++g_mouse.pressCount[b];
-      g_mouse.pressX[b] = nx;
-      g_mouse.pressY[b] = ny;
+      g_mouse.presses.Note(b, nx, ny);
       events |= b == 0 ? 2 : 8;
     } else if (!(g_mouse.buttons & bit) && (old & bit)) {
-      ++g_mouse.releaseCount[b];
-      g_mouse.releaseX[b] = nx;
-      g_mouse.releaseY[b] = ny;
+      g_mouse.releases.Note(b, nx, ny);
       events |= b == 0 ? 4 : 16;
     }
   }
